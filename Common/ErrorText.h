@@ -1,0 +1,30 @@
+/*
+ * The ErrorText rule: a message of length L goes into a buffer of capacity C
+ * whole (with its zero) when C >= L + 4; when 4 < C < L + 4 its first C - 4
+ * bytes are written, then "..." and a zero, filling the buffer exactly; when
+ * C <= 4 or there is no buffer nothing is written. Platform-free.
+ */
+#ifndef ORVISTO_ERRORTEXT_H
+#define ORVISTO_ERRORTEXT_H
+
+#include <stdint.h>
+
+/* The capacity every HTTP operation gives its ErrorText. */
+enum { ERROR_TEXT_CAPACITY = 1025 };
+
+/* Writes message by the rule. Returns 1 when it was written whole. */
+int SetErrorText(char* errorText, uint32_t capacity, const char* message);
+
+/* printf-style SetErrorText; the formatted text is what is measured. */
+int SetErrorTextF(char* errorText, uint32_t capacity, const char* format, ...)
+#ifdef __GNUC__
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+
+/* Appends text behind the message already in errorText, by the same rule
+ * against the remaining room (the "..." lands at the end of the buffer).
+ * Call it only after a SetErrorText that returned 1. */
+void AppendErrorText(char* errorText, uint32_t capacity, const char* text);
+
+#endif

@@ -1,0 +1,23 @@
+/* Running a PAC script's FindProxyForURL and reducing its answer to a proxy
+ * list. Platform-free (name resolution goes through PacResolver). */
+#ifndef ORVISTO_PACEVALUATOR_H
+#define ORVISTO_PACEVALUATOR_H
+
+#include <stdint.h>
+
+/* One evaluation (top-level code and the call together) ends after this. */
+enum { PAC_TIME_LIMIT_MS = 10000 };
+/* The script engine's heap may not grow beyond this. */
+enum { PAC_HEAP_LIMIT_BYTES = 64 * 1024 * 1024 };
+
+/*
+ * Runs script (length bytes, not zero-terminated) with the PAC helper
+ * functions installed, calls FindProxyForURL(url, host) and gives the entries
+ * of its answer: DIRECT as (null, null), PROXY host:port as heap copies.
+ * Returns 1 with at least one entry, or 0 (nothing stored, a one-line
+ * diagnostic on standard output). The arrays are released with FreeStringList.
+ */
+int EvaluatePacScript(const char* script, uint32_t length, const char* url, const char* host,
+                      uint32_t* count, char*** hosts, char*** ports);
+
+#endif

@@ -1,0 +1,110 @@
+#include "Connector.h"
+
+#include <stdlib.h>
+
+#include "ByteBuffer.h"
+#include "DirectPost.h"
+#include "EventSource.h"
+#include "ServiceRequest.h"
+#include "TcpTransport.h"
+#include "WebRequest.h"
+
+OrvistoBase::OrvistoBase() : codePage(0)
+{
+    /* The registration is best effort: a connector works without it. */
+    InstallEventSource(EVENT_SOURCE_NAME);
+}
+
+OrvistoBase::~OrvistoBase() = default;
+
+Orvisto::Orvisto() = default;
+Orvisto::~Orvisto() = default;
+
+void Orvisto::Release()
+{
+    try {
+        OrvistoBase* base = this;
+        delete base;
+    } catch (...) {
+    }
+}
+
+void Orvisto::FreeBuffer(ByteBuffer* buffer)
+{
+    try {
+        if (buffer && buffer->data) {
+            free(buffer->data);
+            buffer->data = nullptr;
+            buffer->length = 0;
+        }
+    } catch (...) {
+    }
+}
+
+int Orvisto::SendTcpRequest(const ByteBuffer* request, const char* host, const char* port,
+                            ByteBuffer* response)
+{
+    try {
+        return ::SendTcpRequest(request, host, port, response);
+    } catch (...) {
+        return RESULT_FAILED;
+    }
+}
+
+int Orvisto::SendServiceRequest(const ByteBuffer* request, char* servers, const char* port,
+                                int serviceType, int useProxy, const char* proxyAddress,
+                                const char* proxyPort, int proxyAuth, const char* proxyUser,
+                                const char* proxyPassword, ByteBuffer* response)
+{
+    try {
+        return ::SendServiceRequest(*this, request, servers, port, serviceType, useProxy,
+                                    proxyAddress, proxyPort, proxyAuth, proxyUser,
+                                    proxyPassword, response);
+    } catch (...) {
+        return RESULT_FAILED;
+    }
+}
+
+int Orvisto::SendPostRequestDirect(const char* path, const ByteBuffer* request,
+                                   const char* host, const char* port, ByteBuffer* response)
+{
+    try {
+        return ::SendPostRequestDirect(*this, path, request, host, port, response);
+    } catch (...) {
+        return RESULT_FAILED;
+    }
+}
+
+int Orvisto::SendGetRequest(const char* url, int useProxy, const char* proxyAddress,
+                            const char* proxyPort, int proxyAuth, const char* proxyUser,
+                            const char* proxyPassword, ByteBuffer* response,
+                            const char* fileName)
+{
+    try {
+        return ::SendGetRequest(*this, url, useProxy, proxyAddress, proxyPort, proxyAuth,
+                                proxyUser, proxyPassword, response, fileName);
+    } catch (...) {
+        return RESULT_FAILED;
+    }
+}
+
+int Orvisto::SendPostRequest(const ByteBuffer* request, const char* url, const char* port,
+                             int useProxy, const char* proxyAddress, const char* proxyPort,
+                             int proxyAuth, const char* proxyUser, const char* proxyPassword,
+                             ByteBuffer* response)
+{
+    try {
+        return ::SendPostRequest(*this, request, url, port, useProxy, proxyAddress, proxyPort,
+                                 proxyAuth, proxyUser, proxyPassword, response);
+    } catch (...) {
+        return RESULT_FAILED;
+    }
+}
+
+int Orvisto::SetCodePage(int newCodePage)
+{
+    if (newCodePage != 0 && newCodePage != 65001)
+        return 1;
+    codePage = static_cast<uint32_t>(newCodePage);
+    return 0;
+}

@@ -1,0 +1,17 @@
+/* The calling thread's request identifier. Windows only. */
+#ifndef ORVISTO_REQUESTID_H
+#define ORVISTO_REQUESTID_H
+
+/* Called from the loader notifications. */
+void AttachRequestIdSlot();
+void DetachRequestIdSlot();
+void DetachRequestIdThread();
+
+/* The calling thread's identifier, or null when the thread never set one (or
+ * there is no slot). The text lives until the thread ends. */
+const char* CurrentRequestId();
+
+/* Stores up to 127 bytes of messageId (null: empty). 1 stored, 0 not. */
+int SetThreadRequestId(const char* messageId);
+
+#endif

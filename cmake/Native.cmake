@@ -1,0 +1,21 @@
+# Native unit tests of the platform-free core, under ASan and UBSan.
+find_package(Threads REQUIRED)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+file(GLOB ORVISTO_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
+add_executable(orvisto_unit_tests ${ORVISTO_UNIT_TESTS})
+orvisto_own_sources(orvisto_unit_tests)
+target_link_libraries(orvisto_unit_tests PRIVATE orvisto_core GTest::gtest_main Threads::Threads)
+target_compile_definitions(orvisto_unit_tests PRIVATE
+  ORVISTO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+gtest_discover_tests(orvisto_unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+
+# Benchmarks (not tests): each bench/native_*.cpp is a Linux program.
+file(GLOB ORVISTO_NATIVE_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/native_*.cpp)
+foreach(src IN LISTS ORVISTO_NATIVE_BENCHES)
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  orvisto_own_sources(${name})
+  target_link_libraries(${name} PRIVATE orvisto_core)
+endforeach()

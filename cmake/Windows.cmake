@@ -1,0 +1,71 @@
+# The DLL, its import libraries, the message-table DLL, the host tool and the
+# tests that run under Wine.
+
+# Everything that needs Windows: sockets, SSPI, the Event Log, the connector.
+add_library(orvisto_win STATIC
+  DLL/Connector.cpp DLL/RequestId.cpp DLL/ServiceRequest.cpp DLL/WebRequest.cpp
+  DLL/DirectPost.cpp
+  http/ExchangeState.cpp http/HttpExchange.cpp http/FileWriter.cpp
+  proxy/ProxyAuth.cpp proxy/ProxyLoop.cpp
+  diagnostics/EventSource.cpp diagnostics/RequestReport.cpp
+  tcp/TcpTransport.cpp)
+orvisto_own_sources(orvisto_win)
+target_compile_definitions(orvisto_win PUBLIC ORVISTO_BUILDING_DLL)
+target_link_libraries(orvisto_win PUBLIC orvisto_core ws2_32 advapi32 secur32)
+
+# Only system DLLs may be imported: the run time goes in statically.
+set(ORVISTO_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
+
+add_library(Orvisto SHARED DLL/Exports.cpp DLL/Orvisto.def DLL/Orvisto.rc)
+orvisto_own_sources(Orvisto)
+target_link_libraries(Orvisto PRIVATE orvisto_win)
+target_link_options(Orvisto PRIVATE ${ORVISTO_STATIC_RUNTIME})
+set_target_properties(Orvisto PROPERTIES PREFIX "" OUTPUT_NAME Orvisto
+  IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a"
+  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+
+# The import library for MSVC hosts, made from the same .def.
+find_program(DLLTOOL x86_64-w64-mingw32-dlltool REQUIRED)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/lib/Orvisto.lib
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/lib
+  COMMAND ${DLLTOOL} -m i386:x86-64 -d ${CMAKE_SOURCE_DIR}/DLL/Orvisto.def
+          -D Orvisto.dll -l ${CMAKE_BINARY_DIR}/lib/Orvisto.lib
+  DEPENDS ${CMAKE_SOURCE_DIR}/DLL/Orvisto.def VERBATIM)
+add_custom_target(OrvistoMsvcImport ALL DEPENDS ${CMAKE_BINARY_DIR}/lib/Orvisto.lib)
+
+# KesvarMessages.dll: a resource-only DLL with the event texts.
+find_program(WINDMC x86_64-w64-mingw32-windmc REQUIRED)
+set(MC_DIR ${CMAKE_BINARY_DIR}/messages)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${MC_DIR}
+  COMMAND ${WINDMC} -h ${MC_DIR} -r ${MC_DIR} ${CMAKE_SOURCE_DIR}/diagnostics/KesvarMessages.mc
+  COMMAND ${CMAKE_RC_COMPILER} -I ${MC_DIR} ${MC_DIR}/KesvarMessages.rc -O coff
+          -o ${MC_DIR}/KesvarMessages.o
+  COMMAND ${CMAKE_C_COMPILER} -shared -nostdlib -Wl,-e,0 -o ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll
+          ${MC_DIR}/KesvarMessages.o
+  DEPENDS ${CMAKE_SOURCE_DIR}/diagnostics/KesvarMessages.mc VERBATIM)
+add_custom_target(KesvarMessages ALL DEPENDS ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll)
+
+# The host command-line tool: loads the DLL like any host.
+add_executable(orvisto tools/orvisto.cpp)
+target_include_directories(orvisto PRIVATE ${CMAKE_SOURCE_DIR}/include)
+target_compile_options(orvisto PRIVATE -Wall -Wextra)
+target_link_options(orvisto PRIVATE ${ORVISTO_STATIC_RUNTIME})
+add_dependencies(orvisto Orvisto)
+
+install(TARGETS Orvisto RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+install(FILES ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll DESTINATION bin)
+install(FILES ${CMAKE_BINARY_DIR}/lib/Orvisto.lib DESTINATION lib)
+install(FILES ${CMAKE_SOURCE_DIR}/include/Orvisto.h DESTINATION include)
+
+# Benchmarks (not tests): each bench/win_*.cpp is a Windows program.
+file(GLOB ORVISTO_WIN_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/win_*.cpp)
+foreach(src IN LISTS ORVISTO_WIN_BENCHES)
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  orvisto_own_sources(${name})
+  target_link_libraries(${name} PRIVATE orvisto_win)
+  target_link_options(${name} PRIVATE ${ORVISTO_STATIC_RUNTIME})
+endforeach()
+
+include(cmake/WineTests.cmake)

@@ -1,0 +1,67 @@
+# Tests that run under Wine. Every tests/win/test_*.cpp is one test program,
+# linked with the library's objects (for routines below the connector) and
+# run with Orvisto.dll beside it (for the connector as hosts see it).
+# A line "// peers: a b" in a test file makes its test need the loopback
+# peers tests/peers/a.sh and tests/peers/b.sh, started once per run.
+
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+set(ORVISTO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+set(ORVISTO_PEERS_DIR ${CMAKE_BINARY_DIR}/peers)
+set(ORVISTO_TEST_ENV
+  WINEPREFIX=${ORVISTO_WINEPREFIX} WINEDEBUG=-all
+  ORVISTO_PEERS_DIR=${ORVISTO_PEERS_DIR} ORVISTO_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+  ORVISTO_BIN_DIR=${CMAKE_BINARY_DIR}/bin)
+
+# The Wine prefix: made once, its wineserver kept up for the whole run.
+add_test(NAME wine.start COMMAND bash ${CMAKE_SOURCE_DIR}/tests/peers/wine.sh start ${ORVISTO_WINEPREFIX})
+add_test(NAME wine.stop COMMAND bash ${CMAKE_SOURCE_DIR}/tests/peers/wine.sh stop ${ORVISTO_WINEPREFIX})
+set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
+
+# Loopback peers.
+file(GLOB ORVISTO_PEERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/peers/*.sh)
+foreach(script IN LISTS ORVISTO_PEERS)
+  get_filename_component(peer ${script} NAME_WE)
+  if(peer STREQUAL "wine" OR peer STREQUAL "lib")
+    continue()
+  endif()
+  add_test(NAME peer.${peer}.start COMMAND bash ${script} start ${ORVISTO_PEERS_DIR}/${peer})
+  add_test(NAME peer.${peer}.stop COMMAND bash ${script} stop ${ORVISTO_PEERS_DIR}/${peer})
+  set_tests_properties(peer.${peer}.start PROPERTIES FIXTURES_SETUP peer_${peer} TIMEOUT 300
+    ENVIRONMENT "${ORVISTO_TEST_ENV}")
+  set_tests_properties(peer.${peer}.stop PROPERTIES FIXTURES_CLEANUP peer_${peer} TIMEOUT 60
+    ENVIRONMENT "${ORVISTO_TEST_ENV}")
+endforeach()
+
+file(GLOB ORVISTO_WIN_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/support/*.cpp)
+add_library(orvisto_win_test_support STATIC ${ORVISTO_WIN_SUPPORT})
+orvisto_own_sources(orvisto_win_test_support)
+target_include_directories(orvisto_win_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/win/support)
+target_link_libraries(orvisto_win_test_support PUBLIC orvisto_win GTest::gtest dbghelp)
+
+file(GLOB ORVISTO_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/test_*.cpp)
+foreach(src IN LISTS ORVISTO_WIN_TESTS)
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  orvisto_own_sources(${name})
+  target_link_libraries(${name} PRIVATE orvisto_win_test_support GTest::gtest_main)
+  target_link_options(${name} PRIVATE ${ORVISTO_STATIC_RUNTIME})
+  add_dependencies(${name} Orvisto KesvarMessages orvisto)
+  add_test(NAME win.${name} COMMAND ${name} --gtest_brief=1
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  set(fixtures wine)
+  file(STRINGS ${src} peer_lines REGEX "^// peers:")
+  foreach(line IN LISTS peer_lines)
+    string(REGEX REPLACE "^// peers:[ ]*" "" line "${line}")
+    string(REPLACE " " ";" line_peers "${line}")
+    foreach(peer IN LISTS line_peers)
+      if(peer)
+        list(APPEND fixtures peer_${peer})
+      endif()
+    endforeach()
+  endforeach()
+  set_tests_properties(win.${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}"
+    ENVIRONMENT "${ORVISTO_TEST_ENV}" TIMEOUT 900)
+endforeach()

@@ -1,0 +1,21 @@
+/* Timing a request with the performance counter. */
+#ifndef ORVISTO_REQUESTTIMER_H
+#define ORVISTO_REQUESTTIMER_H
+
+#include <stdint.h>
+
+struct RequestTimer {
+    int64_t frequency;
+    int64_t start;
+};
+
+/* Platform-free: ((end - start) * 1000) / frequency in double precision,
+ * truncated towards zero. */
+uint32_t ElapsedMilliseconds(int64_t frequency, int64_t start, int64_t end);
+
+#ifdef _WIN32
+void StartRequestTimer(RequestTimer* timer);
+uint32_t StopRequestTimer(const RequestTimer* timer);
+#endif
+
+#endif

@@ -1,0 +1,55 @@
+/* The per-proxy-entry connection and authentication record. Windows only. */
+#ifndef ORVISTO_EXCHANGESTATE_H
+#define ORVISTO_EXCHANGESTATE_H
+
+#include <winsock2.h>
+#include <windows.h>
+#define SECURITY_WIN32
+#include <sspi.h>
+
+#include <stdint.h>
+
+#include "Schemes.h"
+
+class OrvistoBase;
+
+/* Text fields hold at most 256 characters and their zero. */
+enum { EXCHANGE_TEXT_SIZE = 257 };
+
+struct ExchangeState {
+    uint32_t allowedSchemes;
+    uint32_t triedSchemes;
+    int32_t schemeIndex;       /* 0..8; 8: no scheme left */
+    uint32_t currentScheme;    /* 1 << schemeIndex while an attempt runs, else 0 */
+    char servicePrincipalName[EXCHANGE_TEXT_SIZE];
+    char proxyUser[EXCHANGE_TEXT_SIZE];
+    char proxyPassword[EXCHANGE_TEXT_SIZE];
+    CredHandle credentials;    /* both halves all-ones when none */
+    CtxtHandle securityContext;
+    ULONG contextAttributes;
+    TimeStamp credentialsExpiry;
+    TimeStamp contextExpiry;
+    SOCKET keptSocket;         /* the NTLM connection between attempts */
+};
+
+/*
+ * Creates a record for one proxy entry (proxyInUse) or the direct entry.
+ * The service principal name is "HTTP/" and the proxy's host name without any
+ * ":port". Returns 1 and *out, or 0 (nothing stored) when memory runs out or a
+ * text does not fit its field.
+ */
+int CreateExchangeState(const OrvistoBase& connector, int proxyInUse, const char* proxyHost,
+                        int userGiven, const char* user, const char* password,
+                        ExchangeState** out);
+
+/* Closes the kept socket, deletes the context, frees the credentials, clears
+ * currentScheme. A null record is allowed. */
+void ResetExchangeState(const OrvistoBase& connector, ExchangeState* state);
+
+/* Reset, wipe the credentials, free. A null record is allowed. */
+void ReleaseExchangeState(const OrvistoBase& connector, ExchangeState* state);
+
+/* A handle is live when neither half is all-ones. */
+int IsSecurityHandleLive(const SecHandle* handle);
+
+#endif

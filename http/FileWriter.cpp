@@ -1,0 +1,3 @@
+#include "FileWriter.h"
+
+int WriteBufferToFile(const char*, const unsigned char*, uint32_t) { return 0; }

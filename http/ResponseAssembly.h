@@ -1,0 +1,83 @@
+/*
+ * Assembling one HTTP response in one contiguous heap block: the receive
+ * buffer, the completeness test after every receive, in-place chunked
+ * decoding, and handing the body over. The socket loop around it lives in
+ * HttpExchange; this part never touches a socket. Platform-free.
+ *
+ * Use:
+ *   StartResponseAssembly(&a);
+ *   loop { ReserveResponseSpace(&a, &space, &room); n = recv(space, room);
+ *          status = AddReceivedBytes(&a, n); }   n == 0 means the peer closed
+ *   then read a.data / a.held, or TakeResponseBody(), then EndResponseAssembly.
+ */
+#ifndef ORVISTO_RESPONSEASSEMBLY_H
+#define ORVISTO_RESPONSEASSEMBLY_H
+
+#include <stdint.h>
+
+#include "Orvisto.h"
+
+/* First size of the receive buffer; it grows by doubling. */
+enum { RESPONSE_INITIAL_CAPACITY = 65536 };
+
+enum AssemblyStatus {
+    ASSEMBLY_MORE = 0,              /* wait for more bytes */
+    ASSEMBLY_COMPLETE = 1,          /* the response is complete: judge it */
+    ASSEMBLY_TRUNCATED = 2,         /* the peer closed before its framing was met */
+    ASSEMBLY_BAD_CHUNK_SIZE = 3,    /* a chunk-size line that is no size */
+    ASSEMBLY_BAD_CONTENT_LENGTH = 4 /* a negative Content-Length */
+};
+
+struct ResponseAssembly {
+    char* data;          /* the block; the raw response (chunked: decoded) */
+    int32_t held;        /* bytes of the response held in data */
+    int32_t capacity;    /* size of the block */
+    int32_t headLength;  /* length of the head with its blank line; -1 until seen */
+    /* Private to the assembly: */
+    int32_t framing;     /* how the end of the body is known */
+    int32_t bodyLength;  /* Content-Length, when that is the framing */
+    int32_t chunkRead;   /* offset of the next undecoded byte */
+    int32_t chunkWrite;  /* end of the decoded body so far */
+    int32_t chunkLeft;   /* data bytes of the current chunk still to move */
+    int32_t chunkState;  /* where the chunk decoder stands */
+    int32_t received;    /* bytes received in all, for the decoder's bookkeeping */
+};
+
+/* Gets the first block. 1, or 0 when memory runs out. */
+int StartResponseAssembly(ResponseAssembly* assembly);
+
+/*
+ * Gives the free space behind the held bytes, growing the block (doubling)
+ * when none is left. 1, or 0 when memory runs out or the response would reach
+ * 2 GiB; then the old block is still owned by the assembly.
+ */
+int ReserveResponseSpace(ResponseAssembly* assembly, char** space, int32_t* room);
+
+/*
+ * Takes count newly received bytes (written into the reserved space); count 0
+ * means the peer closed the connection. Returns an AssemblyStatus. Once it
+ * returns anything but ASSEMBLY_MORE, data and held describe the whole
+ * response as received (for a chunked body: head, decoded data, trailer).
+ *
+ * Content-Length and chunked coding both present: chunked decides.
+ * Closed before the head was complete: ASSEMBLY_COMPLETE with what is held
+ * (the status check then reports it).
+ */
+int AddReceivedBytes(ResponseAssembly* assembly, int32_t count);
+
+/* Offset and length of the body of a complete response; 0 when there is no
+ * blank line. */
+int LocateResponseBody(const ResponseAssembly* assembly, int32_t* offset, int32_t* length);
+
+/*
+ * Hands the body to out without copying the whole response twice: the body is
+ * moved to the start of the block, the block is shrunk to exactly its length
+ * and out takes it; the assembly is then empty. 1, or 0 when there is no
+ * body (the assembly is unchanged).
+ */
+int TakeResponseBody(ResponseAssembly* assembly, ByteBuffer* out);
+
+/* Frees the block (if any). */
+void EndResponseAssembly(ResponseAssembly* assembly);
+
+#endif

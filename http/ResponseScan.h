@@ -1,0 +1,61 @@
+/*
+ * Stateless scanners over a byte range (pointer and signed 32-bit length; a
+ * length below 1 is empty). None reads outside its range or relies on a zero
+ * terminator. White space is exactly SP, HT, CR and LF; a line end is CR LF.
+ * Case folding touches only A-Z. Platform-free.
+ */
+#ifndef ORVISTO_RESPONSESCAN_H
+#define ORVISTO_RESPONSESCAN_H
+
+#include <stdint.h>
+
+/* Offset of the first occurrence of pattern wholly inside the range, or -1. */
+int32_t FindBytes(const char* data, int32_t length, const char* pattern);
+int32_t FindBytesNoCase(const char* data, int32_t length, const char* pattern);
+
+/* Offset of the first white-space byte outside quotes and escapes that ends the
+ * leading token, or -1 when the range ends first. */
+int32_t TokenLength(const char* data, int32_t length);
+
+/* 1 when the token has the word's length and equals it ignoring case. */
+int TokenEqualsNoCase(const char* token, int32_t length, const char* word);
+
+/*
+ * Finds a header field by its whole name at the start of a header line: the
+ * name follows a CR LF inside the range, optional SP/HT and a colon follow it,
+ * and the first line of the range (the status line, when the range is a head)
+ * is never a field. Folded continuation lines belong to the field. Pass the
+ * head only (up to and including its blank line). Returns 1 and the offset of
+ * the name and the field's length (name to the byte before its final line end)
+ * through the non-null outputs, else 0.
+ */
+int FindHeaderField(const char* data, int32_t length, const char* name, int32_t* nameOffset,
+                    int32_t* fieldLength);
+
+/* Status code of the first line of the range ("HTTP/x.y NNN ..."). 1 found. */
+int ParseStatusCode(const char* data, int32_t length, int* status);
+
+/* Content-Length of a head. 1 found (the value may be negative), 0 absent. */
+int ParseContentLength(const char* data, int32_t length, int32_t* value);
+
+/* 1 when the head's Transfer-Encoding lists "chunked". */
+int IsChunked(const char* data, int32_t length);
+
+/* Outcomes of ParseChunkSize. */
+enum {
+    CHUNK_SIZE_INVALID = -1,    /* the line is complete but is no chunk size */
+    CHUNK_SIZE_INCOMPLETE = 0,  /* the line end has not arrived */
+    CHUNK_SIZE_FOUND = 1
+};
+
+/* Longest chunk size accepted, in hexadecimal digits (32 bits). */
+enum { CHUNK_SIZE_MAX_DIGITS = 8 };
+
+/*
+ * Reads the chunk-size line at the start of the range: optional white space,
+ * 1 to 8 hexadecimal digits, then only white space or a ';' extension.
+ * On CHUNK_SIZE_FOUND gives the line's length with its line end, and the size.
+ */
+int ParseChunkSize(const char* data, int32_t length, int32_t* lineLength, uint32_t* size);
+
+#endif

@@ -1,0 +1,27 @@
+/* Base64 of RFC 4648 with "=" padding and no line breaks. Platform-free. */
+#ifndef ORVISTO_BASE64_H
+#define ORVISTO_BASE64_H
+
+#include <stdint.h>
+
+#include "Orvisto.h"
+
+/* Characters for n input bytes: 4 * ceil(n / 3). */
+uint32_t Base64EncodedLength(uint32_t inputLength);
+
+/* Encodes input into output->data (room for Base64EncodedLength bytes, given by
+ * the caller); sets output->length. Writes no zero. Returns 1. */
+int Base64Encode(const ByteBuffer* input, ByteBuffer* output);
+
+/* A new zero-terminated heap text (free() it). 1, or 0 when memory runs out. */
+int Base64EncodeToString(const ByteBuffer* input, char** text);
+
+/* Decodes text (length characters, not zero-terminated) into a new output
+ * block. 0 for an empty text, a length not a multiple of 4, bad padding, or no
+ * memory; characters outside the alphabet count as 0. */
+int Base64Decode(uint32_t length, const char* text, ByteBuffer* output);
+
+/* The 6-bit value of one character; 0 outside the alphabet. */
+unsigned Base64DecodeChar(char c);
+
+#endif

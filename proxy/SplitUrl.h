@@ -1,0 +1,19 @@
+/* Cutting a URL into host field and path. Platform-free. */
+#ifndef ORVISTO_SPLITURL_H
+#define ORVISTO_SPLITURL_H
+
+/* Host field and path buffers hold at most 271 characters and their zero. */
+enum { URL_PART_SIZE = 272 };
+
+/*
+ * Skips an "http://" or "https://" prefix (any case); the host field is the
+ * text up to the next '/'; the path follows that '/' and every '/' directly
+ * after it. Either output may be null. Returns 1, or 0 (outputs emptied) when
+ * url is null or a part does not fit its buffer.
+ */
+int SplitUrl(const char* url, char* hostOut, char* pathOut);
+
+/* Length of an "http://" or "https://" prefix (any case) at the start, or 0. */
+int UrlSchemePrefixLength(const char* url);
+
+#endif

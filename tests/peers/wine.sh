@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Makes the test run's Wine prefix and keeps one wineserver up for it, so that
+# each test program starts in a fraction of a second.
+set -euo pipefail
+action=$1 prefix=$2
+export WINEPREFIX=$prefix WINEDEBUG=-all
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+server=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+case $action in
+  start)
+    if [ ! -f "$prefix/system.reg" ]; then
+      mkdir -p "$prefix"
+      "$wine" wineboot -i >/dev/null 2>&1 || true
+      "$server" -w || true
+    fi
+    "$server" -p
+    ;;
+  stop)
+    "$server" -k 2>/dev/null || true
+    ;;
+esac

@@ -1,0 +1,30 @@
+/* Records every event a module reports, whole (Wine's own trace cuts long
+ * texts), by wrapping ReportEventA in the module's import table. The original
+ * is still called. */
+#ifndef ORVISTO_TEST_EVENTCAPTURE_H
+#define ORVISTO_TEST_EVENTCAPTURE_H
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct CapturedEvent {
+    std::string source;   /* as given to RegisterEventSourceA */
+    WORD type;
+    WORD category;
+    DWORD eventId;
+    std::string text;     /* the one insertion string */
+    WORD stringCount;
+    DWORD dataSize;
+    bool sidGiven;
+};
+
+/* Starts capturing the events of module (the DLL, or the test program itself
+ * for routines linked into it). Safe to call more than once. */
+bool CaptureEvents(HMODULE module);
+
+/* Events since the last call, in order (per thread of the process). */
+std::vector<CapturedEvent> TakeCapturedEvents();
+
+#endif

@@ -1,0 +1,23 @@
+/* Loading Orvisto.dll the way a host does, for the tests. */
+#ifndef ORVISTO_TEST_ORVISTOHOST_H
+#define ORVISTO_TEST_ORVISTOHOST_H
+
+#include <windows.h>
+
+#include "Orvisto.h"
+
+struct OrvistoHost {
+    HMODULE dll = nullptr;
+    OrvistoGetVersionFn getVersion = nullptr;
+    OrvistoGetInterfaceFn getInterface = nullptr;
+    OrvistoSetThreadMessageIDFn setThreadMessageId = nullptr;
+};
+
+/* Loads Orvisto.dll from the test program's folder (once per process) and
+ * starts capturing its events. */
+const OrvistoHost& LoadOrvisto();
+
+/* A new connector; null on failure. */
+IOrvisto* NewConnector();
+
+#endif
