@@ -13,7 +13,10 @@ case $action in
       "$wine" wineboot -i >/dev/null 2>&1 || true
       "$server" -w || true
     fi
-    "$server" -p
+    "$server" -p </dev/null >/dev/null 2>&1
+    # Start Wine's own services now, detached from the test runner's output:
+    # they outlive the program that starts them and would hold its pipes.
+    "$wine" wineboot -u </dev/null >/dev/null 2>&1 || true
     ;;
   stop)
     "$server" -k 2>/dev/null || true
