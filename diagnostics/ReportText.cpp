@@ -1,4 +1,115 @@
 #include "ReportText.h"
 
-int ReportIsNeeded(uint32_t result, uint32_t elapsed) { return result != 0 || elapsed >= REPORT_SLOW_MS; }
-void BuildReportText(const ReportInput*, char* text) { text[0] = 0; }
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "Base64.h"
+#include "Messages.h"
+
+namespace {
+
+/* The report being filled. Once a piece had to be cut the report is complete
+ * and every later append adds nothing. */
+struct Report {
+    char* text;
+    uint32_t fill;
+    bool complete;
+};
+
+/* Room kept for "..." and the zero at the end of a cut report. */
+const uint32_t CUT_MARK_ROOM = 4;
+
+void Append(Report* report, const char* piece)
+{
+    if (report->complete || !piece)
+        return;
+    size_t length = strlen(piece);
+    uint32_t room = REPORT_TEXT_SIZE - report->fill;
+    if (room >= length + CUT_MARK_ROOM) {
+        memcpy(report->text + report->fill, piece, length + 1);
+        report->fill += static_cast<uint32_t>(length);
+        return;
+    }
+    if (room > CUT_MARK_ROOM)
+        memcpy(report->text + report->fill, piece, room - CUT_MARK_ROOM);
+    memcpy(report->text + REPORT_TEXT_SIZE - CUT_MARK_ROOM, "...", 4);
+    report->complete = true;
+}
+
+/* Formats a piece in full (no piece is limited before the append rule) and
+ * appends it. A piece that cannot get its memory is left out. */
+void AppendF(Report* report, const char* format, ...)
+{
+    if (report->complete)
+        return;
+    va_list args;
+    va_start(args, format);
+    int length = vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (length < 0)
+        return;
+    char* piece = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
+    if (!piece)
+        return;
+    va_start(args, format);
+    vsnprintf(piece, static_cast<size_t>(length) + 1, format, args);
+    va_end(args);
+    Append(report, piece);
+    free(piece);
+}
+
+const char* OrEmpty(const char* text)
+{
+    return text ? text : "";
+}
+
+void AppendRequestBytes(Report* report, const ByteBuffer* request)
+{
+    if (!request || !request->data || request->length == 0)
+        return;
+    char* encoded = nullptr;
+    int haveEncoding = Base64EncodeToString(request, &encoded);
+    AppendF(report, REPORT_REQUEST, static_cast<int>(request->length));
+    if (haveEncoding) {
+        Append(report, encoded);
+        free(encoded);
+    }
+    Append(report, ".\n");
+}
+
+} // namespace
+
+int ReportIsNeeded(uint32_t result, uint32_t elapsed)
+{
+    return result != 0 || elapsed >= REPORT_SLOW_MS;
+}
+
+void BuildReportText(const ReportInput* input, char* text)
+{
+    Report report = {text, 0, false};
+    text[0] = '\0';
+
+    if (input->result != 0)
+        AppendF(&report, REPORT_FAILED, static_cast<int>(input->result));
+    else
+        AppendF(&report, REPORT_SLOW, static_cast<int>(input->elapsed));
+    AppendF(&report, REPORT_IDS, static_cast<int>(input->processId),
+            static_cast<int>(input->threadId));
+    AppendF(&report, REPORT_SERVER, OrEmpty(input->serverAddress), OrEmpty(input->serverPort));
+    if (input->useProxy)
+        AppendF(&report, REPORT_PROXY, OrEmpty(input->proxyAddress), OrEmpty(input->proxyPort),
+                input->proxyAuth ? OrEmpty(input->proxyUser) : "");
+    else
+        Append(&report, REPORT_NO_PROXY);
+
+    if (input->errorText && input->errorText[0]) {
+        Append(&report, REPORT_INFO);
+        Append(&report, input->errorText);
+        Append(&report, ".\n");
+    } else {
+        Append(&report, REPORT_NO_INFO);
+    }
+    AppendRequestBytes(&report, input->request);
+}
