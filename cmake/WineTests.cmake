@@ -65,3 +65,9 @@ foreach(src IN LISTS ORVISTO_WIN_TESTS)
   set_tests_properties(win.${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}"
     ENVIRONMENT "${ORVISTO_TEST_ENV}" TIMEOUT 900)
 endforeach()
+
+add_test(NAME win.eventlog_channel
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/eventlog_channel.sh ${CMAKE_BINARY_DIR}/bin
+          ${CMAKE_SOURCE_DIR}/scripts/wine-run)
+set_tests_properties(win.eventlog_channel PROPERTIES FIXTURES_REQUIRED wine
+  ENVIRONMENT "${ORVISTO_TEST_ENV}" TIMEOUT 120)
