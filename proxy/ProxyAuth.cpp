@@ -1,3 +1,365 @@
+/*
+ * Sending one request through one proxy entry (or directly) and answering the
+ * peer's demands for authentication.
+ *
+ * The schemes are tried in bit order: none, Basic, Negotiate, NTLM. Each
+ * attempt is one HttpExchange of head + authorization lines + CR LF + body.
+ * A 401/407 answer sends the loop round again with the same scheme and the
+ * new challenges; a scheme that cannot be prepared is given up (its SSPI
+ * handles and kept socket released) and the next allowed one is prepared
+ * against the challenges of the first 401/407 answer.
+ */
 #include "ProxyAuth.h"
 
-int RunAuthenticatedExchange(const OrvistoBase&, ExchangeState*, const char*, int32_t, const char*, const ByteBuffer*, ByteBuffer*, const char*, char*, uint32_t) { return RESULT_FAILED; }
+#include <stdio.h>
+#include <string.h>
+
+#include "Base64.h"
+#include "ByteBuffer.h"
+#include "Challenges.h"
+#include "ErrorText.h"
+#include "ExchangeState.h"
+#include "HttpExchange.h"
+#include "Messages.h"
+#include "Schemes.h"
+
+/* "Proxy-Connection: Keep-Alive" CR LF */
+static const char KEEP_ALIVE_LINE[] = "Proxy-Connection: Keep-Alive\r\n";
+/* "Proxy-Authorization: " before the scheme name */
+static const char AUTHORIZATION_NAME[] = "Proxy-Authorization: ";
+static const char CRLF[] = "\r\n";
+
+/*
+ * A peer that answers every round with 401/407 and a fresh token could keep
+ * an SSPI handshake going for as long as the package plays along. No real
+ * handshake needs more than a few rounds per scheme; this bounds the whole
+ * loop over all four schemes.
+ */
+static const int MAX_ATTEMPTS = 32;
+
+/* ASCII-only, case-insensitive equality of two zero-terminated texts. */
+static int NamesEqualNoCase(const char* a, const char* b)
+{
+    for (;; a++, b++) {
+        unsigned char ca = static_cast<unsigned char>(*a);
+        unsigned char cb = static_cast<unsigned char>(*b);
+        if (ca >= 'A' && ca <= 'Z')
+            ca = static_cast<unsigned char>(ca - 'A' + 'a');
+        if (cb >= 'A' && cb <= 'Z')
+            cb = static_cast<unsigned char>(cb - 'A' + 'a');
+        if (ca != cb)
+            return 0;
+        if (!ca)
+            return 1;
+    }
+}
+
+/* The first slot of list naming scheme, or CHALLENGE_SLOTS when none does
+ * (or there is no list or no name). */
+static int FindChallenge(const ChallengeList* list, const char* scheme)
+{
+    if (!list || !scheme)
+        return CHALLENGE_SLOTS;
+    for (int j = 0; j < CHALLENGE_SLOTS; j++) {
+        if (list->schemeName[j] && NamesEqualNoCase(list->schemeName[j], scheme))
+            return j;
+    }
+    return CHALLENGE_SLOTS;
+}
+
+/* Frees a buffer that may hold credentials, overwriting it first. */
+static void WipeAndFree(ByteBuffer* buffer)
+{
+    if (buffer->data)
+        SecureZeroMemory(buffer->data, buffer->length);
+    FreeByteBuffer(buffer);
+}
+
+/*
+ * FormatProxyAuthorization
+ *
+ * keepAlive  non-zero: the "Proxy-Connection: Keep-Alive" line goes first
+ * schemeName the scheme name written after "Proxy-Authorization: "
+ * token      the bytes sent base64-coded after the name
+ * header     receives exactly the header lines, no zero
+ *
+ * Returns 1, or 0 when memory runs out (header then stays empty).
+ */
+int FormatProxyAuthorization(const OrvistoBase&, int keepAlive, const char* schemeName,
+                             const ByteBuffer* token, ByteBuffer* header)
+{
+    header->length = 0;
+    header->data = nullptr;
+    const uint64_t keepLength = keepAlive ? sizeof KEEP_ALIVE_LINE - 1 : 0;
+    const uint64_t nameLength = strlen(schemeName);
+    const uint64_t codedLength = Base64EncodedLength(token->length);
+    const uint64_t total = keepLength + (sizeof AUTHORIZATION_NAME - 1) + nameLength + 1 +
+                           codedLength + (sizeof CRLF - 1);
+    /* A token so long that its base64 does not fit a 32-bit length. */
+    if (token->length > UINT32_MAX / 4 * 3 || total > UINT32_MAX)
+        return 0;
+    if (!AllocateByteBuffer(header, static_cast<uint32_t>(total)))
+        return 0;
+
+    unsigned char* out = header->data;
+    memcpy(out, KEEP_ALIVE_LINE, keepLength);
+    out += keepLength;
+    memcpy(out, AUTHORIZATION_NAME, sizeof AUTHORIZATION_NAME - 1);
+    out += sizeof AUTHORIZATION_NAME - 1;
+    memcpy(out, schemeName, nameLength);
+    out += nameLength;
+    *out++ = ' ';
+    ByteBuffer coded = {0, out};
+    Base64Encode(token, &coded);
+    out += codedLength;
+    memcpy(out, CRLF, sizeof CRLF - 1);
+    return 1;
+}
+
+/*
+ * AcquireSchemeCredentials
+ *
+ * package  the SSPI package ("Negotiate" or "NTLM")
+ * state    receives the credentials handle and its expiry
+ *
+ * The credentials are those of the user the calling thread runs as; the
+ * Basic user and password are not given to the package. Returns 1 when the
+ * handle is live afterwards (also when it already was), else 0.
+ */
+int AcquireSchemeCredentials(const OrvistoBase&, const char* package, ExchangeState* state)
+{
+    if (IsSecurityHandleLive(&state->credentials))
+        return 1;
+    if (state->triedSchemes & state->currentScheme)
+        return 0;
+    SECURITY_STATUS status = AcquireCredentialsHandleA(
+        nullptr, const_cast<char*>(package), SECPKG_CRED_BOTH, nullptr, nullptr, nullptr,
+        nullptr, &state->credentials, &state->credentialsExpiry);
+    if (status != SEC_E_OK) {
+        /* Keep the handle's "none" value whatever the package left in it. */
+        state->credentials.dwLower = static_cast<ULONG_PTR>(-1);
+        state->credentials.dwUpper = static_cast<ULONG_PTR>(-1);
+        return 0;
+    }
+    return 1;
+}
+
+/*
+ * StepSecurityContext
+ *
+ * state   its credentials; its context is created or continued
+ * input   the peer's token; used only when the context already exists
+ * output  receives the package's next token (release it with
+ *         FreeContextBuffer when its data is not null)
+ *
+ * Returns 1 for any non-negative status, 0 for a negative one (output empty).
+ */
+int StepSecurityContext(const OrvistoBase&, ExchangeState* state, const ByteBuffer* input,
+                        ByteBuffer* output)
+{
+    output->length = 0;
+    output->data = nullptr;
+
+    const int continuing = IsSecurityHandleLive(&state->securityContext);
+    SecBuffer inToken = {input ? input->length : 0, SECBUFFER_TOKEN,
+                         input ? input->data : nullptr};
+    SecBufferDesc inDesc = {SECBUFFER_VERSION, 1, &inToken};
+    SecBuffer outToken = {0, SECBUFFER_TOKEN, nullptr};
+    SecBufferDesc outDesc = {SECBUFFER_VERSION, 1, &outToken};
+
+    SECURITY_STATUS status = InitializeSecurityContextA(
+        &state->credentials, continuing ? &state->securityContext : nullptr,
+        state->servicePrincipalName, ISC_REQ_ALLOCATE_MEMORY, 0, SECURITY_NATIVE_DREP,
+        continuing ? &inDesc : nullptr, 0, &state->securityContext, &outDesc,
+        &state->contextAttributes, &state->contextExpiry);
+    if (status < 0) {
+        if (outToken.pvBuffer)
+            FreeContextBuffer(outToken.pvBuffer);
+        if (!continuing) {
+            /* No context was made: keep the handle's "none" value. */
+            state->securityContext.dwLower = static_cast<ULONG_PTR>(-1);
+            state->securityContext.dwUpper = static_cast<ULONG_PTR>(-1);
+        }
+        return 0;
+    }
+    output->length = outToken.cbBuffer;
+    output->data = static_cast<unsigned char*>(outToken.pvBuffer);
+    return 1;
+}
+
+/* Basic: "user:password" base64-coded, sent once. */
+static int PrepareBasic(const OrvistoBase& connector, const ExchangeState* state,
+                        ByteBuffer* header)
+{
+    char credentials[BASIC_CREDENTIALS_SIZE];
+    int length = snprintf(credentials, sizeof credentials, "%s:%s", state->proxyUser,
+                          state->proxyPassword);
+    int ready = 0;
+    /* Longer credentials would go out cut short: refuse them instead. */
+    if (length >= 0 && length < static_cast<int>(sizeof credentials)) {
+        ByteBuffer token = {static_cast<uint32_t>(length),
+                            reinterpret_cast<unsigned char*>(credentials)};
+        ready = FormatProxyAuthorization(connector, 0, "Basic", &token, header);
+    }
+    SecureZeroMemory(credentials, sizeof credentials);
+    return ready;
+}
+
+/*
+ * PrepareProxyAuthorization
+ *
+ * state       currentScheme names the scheme to prepare
+ * challenges  the challenges to answer, or null
+ * header      receives the authorization lines (empty for no scheme)
+ *
+ * Returns 1 when the header is ready, 0 when this scheme cannot be used now.
+ */
+int PrepareProxyAuthorization(const OrvistoBase& connector, ExchangeState* state,
+                              const ChallengeList* challenges, ByteBuffer* header)
+{
+    header->length = 0;
+    header->data = nullptr;
+
+    int index = 0;
+    while (index < SCHEME_COUNT && !(state->currentScheme & (1u << index)))
+        index++;
+    if (index == SCHEME_COUNT)
+        return 0;
+    const SchemeEntry& scheme = SCHEME_TABLE[index];
+    const int slot = FindChallenge(challenges, scheme.headerName);
+
+    switch (1u << index) {
+    case SCHEME_NONE:
+        return !(state->triedSchemes & SCHEME_NONE);
+    case SCHEME_BASIC:
+        if (state->triedSchemes & SCHEME_BASIC)
+            return 0;
+        return PrepareBasic(connector, state, header);
+    case SCHEME_NEGOTIATE:
+    case SCHEME_NTLM: {
+        /* Offered by the latest challenges, or not usable now (in particular
+         * on the first attempt, which has none). */
+        if (slot == CHALLENGE_SLOTS)
+            return 0;
+        if (!AcquireSchemeCredentials(connector, scheme.package, state))
+            return 0;
+        ByteBuffer token;
+        if (!StepSecurityContext(connector, state, &challenges->token[slot], &token))
+            return 0;
+        const int keepAlive = (1u << index) == SCHEME_NTLM;
+        const int ready =
+            FormatProxyAuthorization(connector, keepAlive, scheme.headerName, &token, header);
+        if (token.data)
+            FreeContextBuffer(token.data);
+        return ready;
+    }
+    default:
+        return 0;
+    }
+}
+
+/* head + header + CR LF + body as one new request buffer. 1, or 0 when
+ * memory runs out or the request would not fit a 32-bit length. */
+static int BuildRequest(const char* head, const ByteBuffer* header, const ByteBuffer* body,
+                        ByteBuffer* request)
+{
+    const uint64_t headLength = strlen(head);
+    const uint64_t bodyLength = body && body->data ? body->length : 0;
+    const uint64_t total = headLength + header->length + (sizeof CRLF - 1) + bodyLength;
+    if (total > UINT32_MAX)
+        return 0;
+    if (!AllocateByteBuffer(request, static_cast<uint32_t>(total)))
+        return 0;
+    unsigned char* out = request->data;
+    memcpy(out, head, headLength);
+    out += headLength;
+    if (header->length)
+        memcpy(out, header->data, header->length);
+    out += header->length;
+    memcpy(out, CRLF, sizeof CRLF - 1);
+    out += sizeof CRLF - 1;
+    if (bodyLength)
+        memcpy(out, body->data, bodyLength);
+    return 1;
+}
+
+/*
+ * RunAuthenticatedExchange
+ *
+ * state      the proxy entry's record (allowed schemes, credentials, SSPI
+ *            handles, kept NTLM connection)
+ * host, port where to connect (the proxy, or the server without one)
+ * head       the request head, ending with the CR LF of its last header line
+ * body       the request body, or null
+ * response, fileName  passed to HttpExchange unchanged
+ * errorText, errorCapacity  the ErrorText buffer
+ *
+ * Returns HttpExchange's result of the last attempt, or 1 for a failure of
+ * this loop; 2 only when no allowed scheme is left after a 401/407.
+ */
+int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
+                             const char* host, int32_t port, const char* head,
+                             const ByteBuffer* body, ByteBuffer* response,
+                             const char* fileName, char* errorText, uint32_t errorCapacity)
+{
+    ChallengeList* first = nullptr;   /* the challenges of the first 401/407 */
+    ChallengeList* current = nullptr; /* the challenges of the latest one */
+    int result = RESULT_FAILED;
+
+    SetErrorText(errorText, errorCapacity, MSG_PROXY_INTERACTION);
+    for (int attempt = 0; attempt < MAX_ATTEMPTS; attempt++) {
+        while (state->schemeIndex < SCHEME_INDEX_END &&
+               !(state->allowedSchemes & (1u << state->schemeIndex)))
+            state->schemeIndex++;
+        if (state->schemeIndex >= SCHEME_INDEX_END)
+            break;
+
+        state->currentScheme = 1u << state->schemeIndex;
+        ByteBuffer header;
+        if (!PrepareProxyAuthorization(connector, state, current, &header)) {
+            if (current != first) {
+                FreeChallengeList(current);
+                current = first;
+            }
+            ResetExchangeState(connector, state);
+            state->schemeIndex++;
+            continue;
+        }
+        if (current != first) {
+            FreeChallengeList(current);
+            current = first;
+        }
+
+        ByteBuffer request = {0, nullptr};
+        const int built = BuildRequest(head, &header, body, &request);
+        WipeAndFree(&header);
+        if (!built) {
+            SetErrorText(errorText, errorCapacity, MSG_NO_MEMORY);
+            FreeChallengeList(first);
+            return RESULT_FAILED;
+        }
+
+        ChallengeList* returned = nullptr;
+        result = HttpExchange(connector, host, port, &request, response, fileName, state,
+                              &returned, errorText, errorCapacity);
+        if (state->currentScheme == SCHEME_BASIC)
+            WipeAndFree(&request);
+        else
+            FreeByteBuffer(&request);
+        if (result != RESULT_AUTH_FAILED) {
+            FreeChallengeList(returned);
+            break;
+        }
+        current = returned;
+        if (!first)
+            first = returned;
+        state->triedSchemes |= state->currentScheme;
+    }
+
+    if (result == RESULT_OK && errorText && errorCapacity)
+        errorText[0] = '\0';
+    if (current != first)
+        FreeChallengeList(current);
+    FreeChallengeList(first);
+    return result;
+}
