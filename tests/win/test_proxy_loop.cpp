@@ -95,6 +95,9 @@ struct Call {
     int useProxy = 0;
     std::optional<std::string> proxyAddress;
     const char* proxyPort = nullptr;
+    int proxyAuth = 0;
+    const char* proxyUser = nullptr;
+    const char* proxyPassword = nullptr;
     bool errorText = true;
 };
 
@@ -107,7 +110,7 @@ Outcome Send(const Call& call)
     outcome.result = SendViaProxies(
         Connector(), call.host.c_str(), call.path.c_str(), "80", head.c_str(), nullptr,
         call.useProxy, call.proxyAddress ? call.proxyAddress->c_str() : nullptr,
-        call.proxyPort, 0, nullptr, nullptr, &response, nullptr,
+        call.proxyPort, call.proxyAuth, call.proxyUser, call.proxyPassword, &response, nullptr,
         call.errorText ? error : nullptr, call.errorText ? sizeof error : 0);
     if (response.data)
         outcome.body.assign(reinterpret_cast<const char*>(response.data), response.length);
@@ -213,6 +216,33 @@ TEST(ProxyLoop, PacEntriesAreTriedUntilOneIsReached)
         if (c.errorLead) {
             EXPECT_TRUE(StartsWith(outcome.error, Lead(c.errorLead))) << outcome.error;
         }
+    }
+}
+
+TEST(ProxyLoop, CredentialsGoToProxiesOnly)
+{
+    struct Case {
+        const char* script;
+        const char* peer;
+        const char* expected;  // in what the peer recorded
+    } cases[] = {
+        // bob:right in base64, on the first attempt through the proxy.
+        {"chain_answer.js", "proxy-a.requests", "\r\nProxy-Authorization: Basic Ym9iOnJpZ2h0\r\n"},
+        // The direct entry after a refused proxy carries no proxy header.
+        {"refused_then_direct.js", "origin.log", "/cred/1 HTTP/1.1|-|-"},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Call call = ThroughScript(c.script, "cred/" + std::to_string(i++));
+        call.proxyAuth = 1;
+        call.proxyUser = "bob";
+        call.proxyPassword = "right";
+        Recording peer(c.peer);
+        Outcome outcome = Send(call);
+        EXPECT_EQ(RESULT_OK, outcome.result) << outcome.error;
+        std::string recorded = peer.Added();
+        EXPECT_NE(std::string::npos, recorded.find(c.expected)) << recorded;
     }
 }
 
