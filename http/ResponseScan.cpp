@@ -1,12 +1,332 @@
+/*
+ * Stateless scanners over one byte range of a response.
+ *
+ * Every routine is a single forward pass bounded by the range it is given:
+ * nothing here relies on a zero terminator in the data, and every index is
+ * checked against the range length before it is read.
+ *
+ * Head grammar as read here (a line end is CR LF; a lone LF ends nothing):
+ *
+ *   head        = first-line CRLF *( field-line CRLF ) CRLF
+ *   field-line  = name *( SP / HT ) ":" value *( CRLF ( SP / HT ) value )
+ *
+ * Chunk-size line:
+ *
+ *   chunk-line  = *WS 1*8HEXDIG *WS [ ";" extension ] CRLF
+ */
 #include "ResponseScan.h"
 
-/* placeholder until the scanners land */
-int32_t FindBytes(const char*, int32_t, const char*) { return -1; }
-int32_t FindBytesNoCase(const char*, int32_t, const char*) { return -1; }
-int32_t TokenLength(const char*, int32_t) { return -1; }
-int TokenEqualsNoCase(const char*, int32_t, const char*) { return 0; }
-int FindHeaderField(const char*, int32_t, const char*, int32_t*, int32_t*) { return 0; }
-int ParseStatusCode(const char*, int32_t, int*) { return 0; }
-int ParseContentLength(const char*, int32_t, int32_t*) { return 0; }
-int IsChunked(const char*, int32_t) { return 0; }
-int ParseChunkSize(const char*, int32_t, int32_t*, uint32_t*) { return CHUNK_SIZE_INCOMPLETE; }
+#include <string.h>
+
+#include "TextNumber.h"
+
+/* Longest number token copied out of a field: ten decimal digits hold any
+ * 32-bit value; a longer token is taken as no value at all. */
+enum { NUMBER_TOKEN_MAX = 10 };
+
+static const char CRLF[] = "\r\n";
+
+static bool IsWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+static bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+static char FoldCase(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+static int32_t PatternLength(const char* pattern)
+{
+    size_t length = strlen(pattern);
+    return length > size_t(INT32_MAX) ? INT32_MAX : int32_t(length);
+}
+
+static bool EqualNoCase(const char* a, const char* b, int32_t length)
+{
+    for (int32_t i = 0; i < length; i++) {
+        if (FoldCase(a[i]) != FoldCase(b[i]))
+            return false;
+    }
+    return true;
+}
+
+static int32_t SkipWhiteSpace(const char* data, int32_t from, int32_t end)
+{
+    while (from < end && IsWhiteSpace(data[from]))
+        from++;
+    return from;
+}
+
+int32_t FindBytes(const char* data, int32_t length, const char* pattern)
+{
+    if (!data || !pattern || length < 1)
+        return -1;
+    int32_t m = PatternLength(pattern);
+    if (m == 0 || m > length)
+        return -1;
+    /* A candidate must leave room for the whole pattern, so the first-byte
+     * search covers only the offsets 0 .. length - m. */
+    const int32_t lastStart = length - m;
+    int32_t from = 0;
+    while (from <= lastStart) {
+        const void* hit = memchr(data + from, pattern[0], size_t(lastStart - from + 1));
+        if (!hit)
+            return -1;
+        int32_t candidate = int32_t(static_cast<const char*>(hit) - data);
+        if (memcmp(data + candidate + 1, pattern + 1, size_t(m - 1)) == 0)
+            return candidate;
+        from = candidate + 1;
+    }
+    return -1;
+}
+
+int32_t FindBytesNoCase(const char* data, int32_t length, const char* pattern)
+{
+    if (!data || !pattern || length < 1)
+        return -1;
+    int32_t m = PatternLength(pattern);
+    if (m == 0 || m > length)
+        return -1;
+    const int32_t lastStart = length - m;
+    const char first = FoldCase(pattern[0]);
+    for (int32_t i = 0; i <= lastStart; i++) {
+        if (FoldCase(data[i]) == first && EqualNoCase(data + i + 1, pattern + 1, m - 1))
+            return i;
+    }
+    return -1;
+}
+
+int32_t TokenLength(const char* data, int32_t length)
+{
+    if (!data)
+        return -1;
+    bool quoted = false;
+    bool escaped = false;
+    for (int32_t i = 0; i < length; i++) {
+        char c = data[i];
+        if (c == '"') {
+            if (escaped)
+                escaped = false;
+            else
+                quoted = !quoted;
+        } else if (c == '\\') {
+            escaped = !escaped;
+        } else if (!quoted && !escaped && IsWhiteSpace(c)) {
+            return i;
+        } else {
+            escaped = false;
+        }
+    }
+    return -1;
+}
+
+int TokenEqualsNoCase(const char* token, int32_t length, const char* word)
+{
+    if (!token || !word || length < 0)
+        return 0;
+    if (PatternLength(word) != length)
+        return 0;
+    return EqualNoCase(token, word, length) ? 1 : 0;
+}
+
+/*
+ * Length of the field that starts at data[start], whose name is nameLength
+ * bytes: up to the line end that is not followed by SP or HT. -1 when that
+ * line end is not inside the range.
+ */
+static int32_t FieldLengthAt(const char* data, int32_t length, int32_t start, int32_t nameLength)
+{
+    int32_t from = start + nameLength;
+    for (;;) {
+        int32_t lineEnd = FindBytes(data + from, length - from, CRLF);
+        if (lineEnd < 0)
+            return -1;
+        lineEnd += from;
+        int32_t next = lineEnd + 2;
+        if (next >= length || !IsBlank(data[next]))
+            return lineEnd - start;
+        from = next;
+    }
+}
+
+/* True when data[start..] begins with the name, then SP/HT, then a colon,
+ * all on the same line. */
+static bool FieldNameAt(const char* data, int32_t length, int32_t start, const char* name,
+                        int32_t nameLength)
+{
+    if (length - start < nameLength || !EqualNoCase(data + start, name, nameLength))
+        return false;
+    int32_t i = start + nameLength;
+    while (i < length && IsBlank(data[i]))
+        i++;
+    return i < length && data[i] == ':';
+}
+
+int FindHeaderField(const char* data, int32_t length, const char* name, int32_t* nameOffset,
+                    int32_t* fieldLength)
+{
+    if (!data || !name || length < 1)
+        return 0;
+    int32_t nameLength = PatternLength(name);
+    if (nameLength == 0)
+        return 0;
+    /* Walk line starts: each follows a CR LF. The first line of the range is
+     * skipped; an empty line is the end of the head, beyond which no field
+     * stands. */
+    int32_t from = 0;
+    for (;;) {
+        int32_t lineEnd = FindBytes(data + from, length - from, CRLF);
+        if (lineEnd < 0)
+            return 0;
+        int32_t start = from + lineEnd + 2;
+        if (start >= length)
+            return 0;
+        if (length - start >= 2 && data[start] == '\r' && data[start + 1] == '\n')
+            return 0;
+        if (FieldNameAt(data, length, start, name, nameLength)) {
+            int32_t field = FieldLengthAt(data, length, start, nameLength);
+            if (field < 0)
+                return 0;
+            if (nameOffset)
+                *nameOffset = start;
+            if (fieldLength)
+                *fieldLength = field;
+            return 1;
+        }
+        from = start;
+    }
+}
+
+int ParseStatusCode(const char* data, int32_t length, int* status)
+{
+    if (!data || length < 1)
+        return 0;
+    /* Only the first line, and only once its line end has arrived. */
+    int32_t end = FindBytes(data, length, CRLF);
+    if (end < 4 || !EqualNoCase(data, "HTTP", 4))
+        return 0;
+    int32_t i = SkipWhiteSpace(data, 4, end);
+    if (i >= end || data[i] != '/')
+        return 0;
+    int32_t version = TokenLength(data + i, end - i);
+    if (version < 0)
+        return 0;
+    i = SkipWhiteSpace(data, i + version, end);
+    if (end - i < 3)
+        return 0;
+    if (end - i > 3 && !IsWhiteSpace(data[i + 3]))
+        return 0;
+    if (status)
+        *status = int(ParseTextNumberRange(data + i, 3));
+    return 1;
+}
+
+/*
+ * Offset of the value of the field called name (after its colon and any
+ * white space, folded line ends included) and the end of the field.
+ * 0 when the field is absent or holds nothing after the colon.
+ */
+static int FieldValue(const char* data, int32_t length, const char* name, int32_t* value,
+                      int32_t* end)
+{
+    int32_t offset = 0;
+    int32_t field = 0;
+    if (!FindHeaderField(data, length, name, &offset, &field))
+        return 0;
+    int32_t fieldEnd = offset + field;
+    int32_t i = SkipWhiteSpace(data, offset + PatternLength(name), fieldEnd);
+    if (i >= fieldEnd || data[i] != ':')
+        return 0;
+    i = SkipWhiteSpace(data, i + 1, fieldEnd);
+    if (i >= fieldEnd)
+        return 0;
+    *value = i;
+    *end = fieldEnd;
+    return 1;
+}
+
+int ParseContentLength(const char* data, int32_t length, int32_t* value)
+{
+    int32_t i = 0;
+    int32_t end = 0;
+    if (!FieldValue(data, length, "Content-Length", &i, &end))
+        return 0;
+    int32_t token = TokenLength(data + i, end - i);
+    if (token < 0)
+        token = end - i;
+    if (token > NUMBER_TOKEN_MAX)
+        return 0;
+    if (value)
+        *value = ParseTextNumberRange(data + i, token);
+    return 1;
+}
+
+int IsChunked(const char* data, int32_t length)
+{
+    int32_t i = 0;
+    int32_t end = 0;
+    if (!FieldValue(data, length, "Transfer-Encoding", &i, &end))
+        return 0;
+    /* Codings are separated by white space; one trailing comma belongs to
+     * the separator, so "gzip, chunked" lists chunked and "gzip,chunked"
+     * is a single unknown coding. */
+    while (i < end) {
+        int32_t token = TokenLength(data + i, end - i);
+        if (token < 0)
+            token = end - i;
+        int32_t word = token;
+        if (word > 0 && data[i + word - 1] == ',')
+            word--;
+        if (TokenEqualsNoCase(data + i, word, "chunked"))
+            return 1;
+        i = SkipWhiteSpace(data, i + token, end);
+    }
+    return 0;
+}
+
+static int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = FoldCase(c);
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+int ParseChunkSize(const char* data, int32_t length, int32_t* lineLength, uint32_t* size)
+{
+    if (!data || length < 1)
+        return CHUNK_SIZE_INCOMPLETE;
+    int32_t window = length < CHUNK_LINE_MAX ? length : CHUNK_LINE_MAX;
+    int32_t end = FindBytes(data, window, CRLF);
+    if (end < 0)
+        return length >= CHUNK_LINE_MAX ? CHUNK_SIZE_INVALID : CHUNK_SIZE_INCOMPLETE;
+
+    const void* semicolon = memchr(data, ';', size_t(end));
+    int32_t sizeEnd = semicolon ? int32_t(static_cast<const char*>(semicolon) - data) : end;
+
+    int32_t i = SkipWhiteSpace(data, 0, sizeEnd);
+    uint32_t value = 0;
+    int32_t digits = 0;
+    for (; i < sizeEnd && HexValue(data[i]) >= 0; i++, digits++) {
+        if (digits == CHUNK_SIZE_MAX_DIGITS)
+            return CHUNK_SIZE_INVALID;
+        value = (value << 4) | uint32_t(HexValue(data[i]));
+    }
+    if (digits == 0)
+        return CHUNK_SIZE_INVALID;
+    if (SkipWhiteSpace(data, i, sizeEnd) != sizeEnd)
+        return CHUNK_SIZE_INVALID;
+    if (lineLength)
+        *lineLength = end + 2;
+    if (size)
+        *size = value;
+    return CHUNK_SIZE_FOUND;
+}

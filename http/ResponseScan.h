@@ -22,17 +22,20 @@ int TokenEqualsNoCase(const char* token, int32_t length, const char* word);
 
 /*
  * Finds a header field by its whole name at the start of a header line: the
- * name follows a CR LF inside the range, optional SP/HT and a colon follow it,
- * and the first line of the range (the status line, when the range is a head)
- * is never a field. Folded continuation lines belong to the field. Pass the
- * head only (up to and including its blank line). Returns 1 and the offset of
- * the name and the field's length (name to the byte before its final line end)
+ * name follows a CR LF inside the range, optional SP/HT and a colon follow it.
+ * The first line of the range (the status line, when the range is a head) is
+ * never a field, and the search ends at the first empty line (the end of the
+ * head). Folded continuation lines belong to the field. A range that starts
+ * with the CR LF ending an earlier field finds a field on the very next line,
+ * so fields can be walked one after another. Returns 1 and the offset of the
+ * name and the field's length (name to the byte before its final line end)
  * through the non-null outputs, else 0.
  */
 int FindHeaderField(const char* data, int32_t length, const char* name, int32_t* nameOffset,
                     int32_t* fieldLength);
 
-/* Status code of the first line of the range ("HTTP/x.y NNN ..."). 1 found. */
+/* Status code of the first line of the range ("HTTP/x.y NNN ..."), once that
+ * line's end has arrived. 1 found. */
 int ParseStatusCode(const char* data, int32_t length, int* status);
 
 /* Content-Length of a head. 1 found (the value may be negative), 0 absent. */
@@ -51,10 +54,18 @@ enum {
 /* Longest chunk size accepted, in hexadecimal digits (32 bits). */
 enum { CHUNK_SIZE_MAX_DIGITS = 8 };
 
+/* Longest chunk-size line, extensions and line end included: a longer line
+ * is invalid rather than incomplete, so that no peer can keep a decoder
+ * waiting for a line end that never comes. Real lines are a few bytes. */
+enum { CHUNK_LINE_MAX = 4096 };
+
 /*
  * Reads the chunk-size line at the start of the range: optional white space,
- * 1 to 8 hexadecimal digits, then only white space or a ';' extension.
- * On CHUNK_SIZE_FOUND gives the line's length with its line end, and the size.
+ * 1 to 8 hexadecimal digits, then only white space or a ';' extension, and
+ * the line end. No digit, a ninth digit, any other byte before the ';' or line
+ * end, or no line end within CHUNK_LINE_MAX bytes: CHUNK_SIZE_INVALID. A line
+ * whose end has not arrived yet: CHUNK_SIZE_INCOMPLETE. On CHUNK_SIZE_FOUND
+ * gives the line's length with its line end, and the size.
  */
 int ParseChunkSize(const char* data, int32_t length, int32_t* lineLength, uint32_t* size);
 
