@@ -1,7 +1,137 @@
 #include "Base64.h"
 
-uint32_t Base64EncodedLength(uint32_t n) { return (n + 2) / 3 * 4; }
-int Base64Encode(const ByteBuffer*, ByteBuffer* o) { o->length = 0; return 1; }
-int Base64EncodeToString(const ByteBuffer*, char**) { return 0; }
-int Base64Decode(uint32_t, const char*, ByteBuffer*) { return 0; }
-unsigned Base64DecodeChar(char) { return 0; }
+#include <stdlib.h>
+
+#include "ByteBuffer.h"
+
+namespace {
+
+const char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const char PAD = '=';
+
+/* A text may end in at most "==": one group of 4 carries at least 1 byte. */
+const uint32_t MAX_PADS = 2;
+
+/* Writes the characters of one group of 1 to 3 bytes, padded to 4. */
+void EncodeGroup(const unsigned char* in, uint32_t count, char* out)
+{
+    const uint32_t bits = (uint32_t)in[0] << 16 | (count > 1 ? (uint32_t)in[1] << 8 : 0) |
+                          (count > 2 ? (uint32_t)in[2] : 0);
+    out[0] = ALPHABET[bits >> 18 & 0x3F];
+    out[1] = ALPHABET[bits >> 12 & 0x3F];
+    out[2] = count > 1 ? ALPHABET[bits >> 6 & 0x3F] : PAD;
+    out[3] = count > 2 ? ALPHABET[bits & 0x3F] : PAD;
+}
+
+/* The 24 bits of four characters, first character most significant. */
+uint32_t GroupBits(const char* in)
+{
+    return Base64DecodeChar(in[0]) << 18 | Base64DecodeChar(in[1]) << 12 |
+           Base64DecodeChar(in[2]) << 6 | Base64DecodeChar(in[3]);
+}
+
+/* Number of trailing '=' of a text whose length is a positive multiple of 4,
+ * or MAX_PADS + 1 when the padding is not acceptable: after the first '='
+ * only '=' may follow. */
+uint32_t CountPads(uint32_t length, const char* text)
+{
+    uint32_t first = length;
+    for (uint32_t i = 0; i < length; i++) {
+        if (text[i] == PAD) {
+            first = i;
+            break;
+        }
+    }
+    for (uint32_t i = first; i < length; i++) {
+        if (text[i] != PAD)
+            return MAX_PADS + 1;
+    }
+    return length - first;
+}
+
+}  // namespace
+
+uint32_t Base64EncodedLength(uint32_t inputLength)
+{
+    if (inputLength > BASE64_MAX_INPUT)
+        return 0;
+    return (inputLength / 3 + (inputLength % 3 != 0)) * 4;
+}
+
+int Base64Encode(const ByteBuffer* input, ByteBuffer* output)
+{
+    output->length = 0;
+    const uint32_t n = input->length;
+    if (n > BASE64_MAX_INPUT)
+        return 0;
+    const unsigned char* in = input->data;
+    char* out = reinterpret_cast<char*>(output->data);
+    uint32_t done = 0;
+    for (; n - done >= 3; done += 3, out += 4)
+        EncodeGroup(in + done, 3, out);
+    if (done < n)
+        EncodeGroup(in + done, n - done, out);
+    output->length = Base64EncodedLength(n);
+    return 1;
+}
+
+int Base64EncodeToString(const ByteBuffer* input, char** text)
+{
+    *text = nullptr;
+    if (input->length > BASE64_MAX_INPUT)
+        return 0;
+    const size_t size = (size_t)Base64EncodedLength(input->length) + 1;
+    char* result = static_cast<char*>(malloc(size));
+    if (!result)
+        return 0;
+    ByteBuffer coded = {0, reinterpret_cast<unsigned char*>(result)};
+    Base64Encode(input, &coded);
+    result[coded.length] = '\0';
+    *text = result;
+    return 1;
+}
+
+unsigned Base64DecodeChar(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return (unsigned)(c - 'A');
+    if (c >= 'a' && c <= 'z')
+        return (unsigned)(c - 'a') + 26;
+    if (c >= '0' && c <= '9')
+        return (unsigned)(c - '0') + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return 0;
+}
+
+int Base64Decode(uint32_t length, const char* text, ByteBuffer* output)
+{
+    if (length == 0 || length % 4 != 0 || !text)
+        return 0;
+    const uint32_t pads = CountPads(length, text);
+    if (pads > MAX_PADS)
+        return 0;
+    ByteBuffer decoded = {0, nullptr};
+    if (!AllocateByteBuffer(&decoded, length / 4 * 3 - pads))
+        return 0;
+
+    unsigned char* out = decoded.data;
+    const uint32_t fullGroups = pads ? length / 4 - 1 : length / 4;
+    for (uint32_t g = 0; g < fullGroups; g++, out += 3) {
+        const uint32_t bits = GroupBits(text + g * 4);
+        out[0] = (unsigned char)(bits >> 16);
+        out[1] = (unsigned char)(bits >> 8);
+        out[2] = (unsigned char)bits;
+    }
+    if (pads) {
+        /* The '=' characters count as 0; only the bytes they leave are kept. */
+        const uint32_t bits = GroupBits(text + fullGroups * 4);
+        out[0] = (unsigned char)(bits >> 16);
+        if (pads == 1)
+            out[1] = (unsigned char)(bits >> 8);
+    }
+    *output = decoded;
+    return 1;
+}

@@ -6,19 +6,27 @@
 
 #include "Orvisto.h"
 
-/* Characters for n input bytes: 4 * ceil(n / 3). */
+/* Longest input whose encoding, 4 * ceil(n / 3) characters, still fits a
+ * 32-bit length: 1073741823 groups of 3 bytes. */
+enum : uint32_t { BASE64_MAX_INPUT = UINT32_MAX / 4 * 3 };
+
+/* Characters for n input bytes: 4 * ceil(n / 3); 0 when n exceeds
+ * BASE64_MAX_INPUT. */
 uint32_t Base64EncodedLength(uint32_t inputLength);
 
 /* Encodes input into output->data (room for Base64EncodedLength bytes, given by
- * the caller); sets output->length. Writes no zero. Returns 1. */
+ * the caller); sets output->length. Writes no zero. Returns 1, or 0 (nothing
+ * written, length 0) when the input exceeds BASE64_MAX_INPUT. */
 int Base64Encode(const ByteBuffer* input, ByteBuffer* output);
 
-/* A new zero-terminated heap text (free() it). 1, or 0 when memory runs out. */
+/* A new zero-terminated heap text (free() it). 1, or 0 when memory runs out or
+ * the input exceeds BASE64_MAX_INPUT. */
 int Base64EncodeToString(const ByteBuffer* input, char** text);
 
 /* Decodes text (length characters, not zero-terminated) into a new output
- * block. 0 for an empty text, a length not a multiple of 4, bad padding, or no
- * memory; characters outside the alphabet count as 0. */
+ * block; output is left as it was on failure. 0 for an empty text, a length
+ * not a multiple of 4, a '=' followed by anything but '=', more than two '=',
+ * or no memory; characters outside the alphabet count as 0. */
 int Base64Decode(uint32_t length, const char* text, ByteBuffer* output);
 
 /* The 6-bit value of one character; 0 outside the alphabet. */

@@ -5,12 +5,15 @@
 #include <stdint.h>
 
 /* Makes room for inUse + toAdd elements of elementSize bytes in *array,
- * doubling the capacity (1 at first). 1, or 0 with the list unchanged. */
+ * doubling the capacity (1 at first) as often as that takes. The first inUse
+ * elements (at most the old capacity) are kept; new room is zero-filled.
+ * 1, or 0 with the list unchanged. */
 int ReserveStringList(uint32_t toAdd, uint32_t inUse, uint32_t elementSize, void** array,
                       uint32_t* capacity);
 
 /* Stores a heap copy of string (or null) at index, reserving room for
- * index + 1 entries. 1, or 0 when memory runs out. */
+ * index + 1 entries. An entry already there is replaced, not freed: the
+ * owner sets each index once. 1, or 0 when memory runs out. */
 int SetStringList(const char* string, uint32_t index, char*** array, uint32_t* capacity);
 
 /* Frees the first inUse non-null entries and the array; null is allowed. */
@@ -25,7 +28,8 @@ struct ProxyList {
     uint32_t portsCapacity;
 };
 
-/* Appends one entry (copies of host and port, either may be null). 1 or 0. */
+/* Appends one entry (copies of host and port, either may be null). 1, or 0
+ * with the count unchanged. */
 int AppendProxyEntry(ProxyList* list, const char* host, const char* port);
 
 /* Frees both arrays and empties the list. */

@@ -1,4 +1,67 @@
 #include "SplitUrl.h"
 
-int SplitUrl(const char*, char*, char*) { return 0; }
-int UrlSchemePrefixLength(const char*) { return 0; }
+#include <string.h>
+
+namespace {
+
+const char HTTP_PREFIX[] = "http://";
+const char HTTPS_PREFIX[] = "https://";
+
+/* 1 when text starts with prefix, A-Z folded to a-z; prefix is lower case. */
+int StartsWithNoCase(const char* text, const char* prefix)
+{
+    for (; *prefix; text++, prefix++) {
+        char c = *text;
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+        if (c != *prefix)
+            return 0;
+    }
+    return 1;
+}
+
+/* Copies length bytes and a zero into a URL_PART_SIZE buffer, or refuses. */
+int CopyPart(const char* part, size_t length, char* out)
+{
+    if (!out)
+        return 1;
+    if (length >= URL_PART_SIZE)
+        return 0;
+    memcpy(out, part, length);
+    out[length] = '\0';
+    return 1;
+}
+
+}  // namespace
+
+int UrlSchemePrefixLength(const char* url)
+{
+    if (!url)
+        return 0;
+    if (StartsWithNoCase(url, HTTP_PREFIX))
+        return (int)(sizeof HTTP_PREFIX - 1);
+    if (StartsWithNoCase(url, HTTPS_PREFIX))
+        return (int)(sizeof HTTPS_PREFIX - 1);
+    return 0;
+}
+
+int SplitUrl(const char* url, char* hostOut, char* pathOut)
+{
+    if (hostOut)
+        hostOut[0] = '\0';
+    if (pathOut)
+        pathOut[0] = '\0';
+    if (!url)
+        return 0;
+    const char* host = url + UrlSchemePrefixLength(url);
+    const size_t hostLength = strcspn(host, "/");
+    const char* path = host + hostLength;
+    while (*path == '/')
+        path++;
+    if (!CopyPart(host, hostLength, hostOut) || !CopyPart(path, strlen(path), pathOut)) {
+        if (hostOut)
+            hostOut[0] = '\0';
+        return 0;
+    }
+    return 1;
+}

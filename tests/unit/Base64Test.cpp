@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "Base64.h"
+#include "ByteBuffer.h"
+
+namespace {
+
+std::string Encode(const std::string& bytes)
+{
+    ByteBuffer input = {(uint32_t)bytes.size(), (unsigned char*)bytes.data()};
+    char* text = nullptr;
+    EXPECT_EQ(1, Base64EncodeToString(&input, &text));
+    std::string result = text ? text : "<null>";
+    free(text);
+    return result;
+}
+
+/* Decodes into a string, or "<fail>" when the text is refused. */
+std::string Decode(const std::string& text)
+{
+    ByteBuffer output = {0, nullptr};
+    if (!Base64Decode((uint32_t)text.size(), text.data(), &output)) {
+        EXPECT_EQ(nullptr, output.data) << "a refused text left output behind";
+        return "<fail>";
+    }
+    std::string result((const char*)output.data, output.length);
+    FreeByteBuffer(&output);
+    return result;
+}
+
+}  // namespace
+
+TEST(Base64, EncodesGroupsAndPadding)
+{
+    struct Case {
+        std::string bytes, text;
+    } cases[] = {
+        {"", ""},
+        {"a", "YQ=="},
+        {"ab", "YWI="},
+        {"abc", "YWJj"},
+        {"abcd", "YWJjZA=="},
+        {std::string("\0\0\0", 3), "AAAA"},
+        {"\xff\xfe\xfd", "//79"},
+        {"\xfb\xff", "+/8="},
+        {"user:pa:ss", "dXNlcjpwYTpzcw=="},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.text, Encode(c.bytes)) << c.text;
+}
+
+TEST(Base64, EncodeWritesExactlyItsLengthAndNoZero)
+{
+    const unsigned char bytes[] = {'a', 'b', 'c', 'd'};
+    ByteBuffer input = {sizeof bytes, (unsigned char*)bytes};
+    unsigned char out[12];
+    memset(out, '#', sizeof out);
+    ByteBuffer output = {0, out};
+    ASSERT_EQ(1, Base64Encode(&input, &output));
+    EXPECT_EQ(8u, output.length);
+    EXPECT_EQ(0, memcmp(out, "YWJjZA==####", sizeof out));
+}
+
+TEST(Base64, LengthRefusesInputsWhoseTextWouldOverflow)
+{
+    EXPECT_EQ(0u, Base64EncodedLength(0));
+    EXPECT_EQ(4u, Base64EncodedLength(1));
+    EXPECT_EQ(4u, Base64EncodedLength(3));
+    EXPECT_EQ(8u, Base64EncodedLength(4));
+    EXPECT_EQ(4294967292u, Base64EncodedLength(BASE64_MAX_INPUT));
+    EXPECT_EQ(0u, Base64EncodedLength(BASE64_MAX_INPUT + 1));
+    EXPECT_EQ(0u, Base64EncodedLength(UINT32_MAX));
+
+    /* The length alone decides the refusal: no byte is read or written. */
+    ByteBuffer huge = {BASE64_MAX_INPUT + 1, nullptr};
+    ByteBuffer output = {123, nullptr};
+    EXPECT_EQ(0, Base64Encode(&huge, &output));
+    EXPECT_EQ(0u, output.length);
+    char* text = (char*)"untouched";
+    EXPECT_EQ(0, Base64EncodeToString(&huge, &text));
+    EXPECT_EQ(nullptr, text);
+}
+
+TEST(Base64, DecodesByTheAcceptanceRules)
+{
+    struct Case {
+        std::string text, bytes;
+    } cases[] = {
+        {"QQ==", "A"},
+        {"QUI=", "AB"},
+        {"QUJD", "ABC"},
+        {"YWJjZA==", "abcd"},
+        {"//79", "\xff\xfe\xfd"},
+        /* Characters outside the alphabet count as 0 and do not fail. */
+        {"Q?==", "@"},
+        {"????", std::string("\0\0\0", 3)},
+        /* Refused texts. */
+        {"", "<fail>"},
+        {"QQ", "<fail>"},
+        {"QUJDR", "<fail>"},
+        {"QQ=A", "<fail>"},
+        {"Q===", "<fail>"},
+        {"====", "<fail>"},
+        {"QQ==QUJD", "<fail>"},
+        {"Q=Q=", "<fail>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bytes, Decode(c.text)) << c.text;
+}
+
+TEST(Base64, DecodeReadsOnlyItsLength)
+{
+    /* The text is not zero-terminated: what follows it must not count. */
+    const char text[] = "QUJD=junk";
+    ByteBuffer output = {0, nullptr};
+    ASSERT_EQ(1, Base64Decode(4, text, &output));
+    EXPECT_EQ(3u, output.length);
+    EXPECT_EQ(0, memcmp(output.data, "ABC", 3));
+    FreeByteBuffer(&output);
+}
+
+TEST(Base64, DecodeCharCoversTheAlphabet)
+{
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (unsigned i = 0; i < 64; i++)
+        EXPECT_EQ(i, Base64DecodeChar(alphabet[i])) << alphabet[i];
+    for (char c : {'=', '-', '_', ' ', '\0', '\x80', '\xff'})
+        EXPECT_EQ(0u, Base64DecodeChar(c)) << (int)c;
+}
+
+TEST(Base64, RoundTripsEveryByteValueAtEveryLength)
+{
+    std::string bytes;
+    for (int i = 0; i < 256; i++)
+        bytes += (char)(i * 7 + 3);
+    for (size_t n = 1; n <= bytes.size(); n += 1) {
+        const std::string part = bytes.substr(0, n);
+        ASSERT_EQ(part, Decode(Encode(part))) << n;
+    }
+}

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+
+#include "SplitUrl.h"
+
+TEST(SplitUrl, CutsHostFieldAndPath)
+{
+    struct Case {
+        const char* url;
+        const char* host;
+        const char* path;
+    } cases[] = {
+        {"http://wpad1/proxy.pac", "wpad1", "proxy.pac"},
+        {"HTTPS://ca1.example:8443/services/cmp/", "ca1.example:8443", "services/cmp/"},
+        {"HtTp://host", "host", ""},
+        {"host:8080", "host:8080", ""},
+        {"host/", "host", ""},
+        {"host///a//b", "host", "a//b"},
+        {"http://", "", ""},
+        {"", "", ""},
+        {"/only/path", "", "only/path"},
+        {"ftp://host/x", "ftp:", "host/x"},
+        {"http:/host/x", "http:", "host/x"},
+        {"https//host", "https", "host"},
+        {"10.0.0.1:3128", "10.0.0.1:3128", ""},
+    };
+    for (const Case& c : cases) {
+        char host[URL_PART_SIZE];
+        char path[URL_PART_SIZE];
+        ASSERT_EQ(1, SplitUrl(c.url, host, path)) << c.url;
+        EXPECT_STREQ(c.host, host) << c.url;
+        EXPECT_STREQ(c.path, path) << c.url;
+    }
+}
+
+TEST(SplitUrl, EitherOutputMayBeLeftOut)
+{
+    char part[URL_PART_SIZE];
+    ASSERT_EQ(1, SplitUrl("http://h1/p1", part, nullptr));
+    EXPECT_STREQ("h1", part);
+    ASSERT_EQ(1, SplitUrl("http://h1/p1", nullptr, part));
+    EXPECT_STREQ("p1", part);
+    EXPECT_EQ(1, SplitUrl("h1", nullptr, nullptr));
+}
+
+TEST(SplitUrl, RefusesPartsThatDoNotFitAndNullUrls)
+{
+    const std::string fits(URL_PART_SIZE - 1, 'h');
+    const std::string tooLong(URL_PART_SIZE, 'h');
+    struct Case {
+        std::string url;
+        int result;
+    } cases[] = {
+        {"http://" + fits + "/" + fits, 1},
+        {"http://" + tooLong, 0},
+        {"http://" + tooLong + "/p", 0},
+        {"http://h/" + tooLong, 0},
+        {"h/" + fits + "x", 0},
+    };
+    for (const Case& c : cases) {
+        /* Guard bytes behind each buffer catch a write past its end. */
+        char host[URL_PART_SIZE + 8];
+        char path[URL_PART_SIZE + 8];
+        memset(host, '#', sizeof host);
+        memset(path, '#', sizeof path);
+        EXPECT_EQ(c.result, SplitUrl(c.url.c_str(), host, path)) << c.url.size();
+        for (size_t i = URL_PART_SIZE; i < sizeof host; i++) {
+            EXPECT_EQ('#', host[i]);
+            EXPECT_EQ('#', path[i]);
+        }
+        if (c.result == 0) {
+            EXPECT_STREQ("", host);
+            EXPECT_STREQ("", path);
+        }
+    }
+
+    /* A part that is not asked for is not measured. */
+    char host[URL_PART_SIZE];
+    EXPECT_EQ(1, SplitUrl(("h/" + tooLong).c_str(), host, nullptr));
+    EXPECT_STREQ("h", host);
+
+    char path[URL_PART_SIZE] = "x";
+    strcpy(host, "x");
+    EXPECT_EQ(0, SplitUrl(nullptr, host, path));
+    EXPECT_STREQ("", host);
+    EXPECT_STREQ("", path);
+}
+
+TEST(SplitUrl, SchemePrefixLength)
+{
+    struct Case {
+        const char* url;
+        int length;
+    } cases[] = {
+        {"http://x", 7}, {"HTTP://", 7}, {"https://x", 8}, {"hTtPs://", 8},
+        {"http:/x", 0},  {"http", 0},    {"httpx://", 0},  {"", 0},
+        {" http://x", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.length, UrlSchemePrefixLength(c.url)) << c.url;
+    EXPECT_EQ(0, UrlSchemePrefixLength(nullptr));
+}
