@@ -1,6 +1,124 @@
+/*
+ * The record that carries one proxy entry's connection and authentication
+ * state from one exchange to the next.
+ */
 #include "ExchangeState.h"
 
-int CreateExchangeState(const OrvistoBase&, int, const char*, int, const char*, const char*, ExchangeState**) { return 0; }
-void ResetExchangeState(const OrvistoBase&, ExchangeState*) {}
-void ReleaseExchangeState(const OrvistoBase&, ExchangeState*) {}
-int IsSecurityHandleLive(const SecHandle*) { return 0; }
+#include <stdlib.h>
+#include <string.h>
+
+/* Kerberos service names carry no port: "HTTP/proxy1", never "HTTP/proxy1:8080". */
+static const char SERVICE_CLASS[] = "HTTP/";
+
+/* The longest text a field takes, without its zero. */
+static const size_t TEXT_MAX = EXCHANGE_TEXT_SIZE - 1;
+
+static void MarkHandleEmpty(SecHandle* handle)
+{
+    handle->dwLower = ~static_cast<ULONG_PTR>(0);
+    handle->dwUpper = ~static_cast<ULONG_PTR>(0);
+}
+
+int IsSecurityHandleLive(const SecHandle* handle)
+{
+    const ULONG_PTR none = ~static_cast<ULONG_PTR>(0);
+    return handle && handle->dwLower != none && handle->dwUpper != none;
+}
+
+/* Length of the host name in a proxy host text: up to the first ':'. */
+static size_t HostNameLength(const char* proxyHost)
+{
+    const char* colon = strchr(proxyHost, ':');
+    return colon ? static_cast<size_t>(colon - proxyHost) : strlen(proxyHost);
+}
+
+/* 1 when every text the record would take fits its field. */
+static int TextsFit(int proxyInUse, const char* proxyHost, int userGiven, const char* user,
+                    const char* password)
+{
+    if (!proxyInUse)
+        return 1;
+    if (HostNameLength(proxyHost) > TEXT_MAX - (sizeof SERVICE_CLASS - 1))
+        return 0;
+    if (!userGiven)
+        return 1;
+    return strlen(user) <= TEXT_MAX && strlen(password) <= TEXT_MAX;
+}
+
+/*
+ * proxyInUse  non-zero when the request goes through the proxy proxyHost
+ *             (a host name, possibly followed by ":port")
+ * userGiven   non-zero when user and password are to be used for Basic
+ * out         receives the new record
+ *
+ * Returns 1, or 0 with *out untouched when memory runs out or a text is
+ * longer than its field.
+ */
+int CreateExchangeState(const OrvistoBase&, int proxyInUse, const char* proxyHost,
+                        int userGiven, const char* user, const char* password,
+                        ExchangeState** out)
+{
+    if (!proxyHost)
+        proxyHost = "";
+    if (!user)
+        user = "";
+    if (!password)
+        password = "";
+    if (!TextsFit(proxyInUse, proxyHost, userGiven, user, password))
+        return 0;
+
+    ExchangeState* state = static_cast<ExchangeState*>(calloc(1, sizeof(ExchangeState)));
+    if (!state)
+        return 0;
+    state->keptSocket = INVALID_SOCKET;
+    MarkHandleEmpty(&state->credentials);
+    MarkHandleEmpty(&state->securityContext);
+
+    if (proxyInUse) {
+        state->allowedSchemes = SCHEME_NONE | SCHEME_BASIC | SCHEME_NEGOTIATE | SCHEME_NTLM;
+        const size_t hostLength = HostNameLength(proxyHost);
+        memcpy(state->servicePrincipalName, SERVICE_CLASS, sizeof SERVICE_CLASS - 1);
+        memcpy(state->servicePrincipalName + sizeof SERVICE_CLASS - 1, proxyHost, hostLength);
+        if (userGiven) {
+            /* The first request through the proxy already carries Basic. */
+            state->allowedSchemes &= ~static_cast<uint32_t>(SCHEME_NONE);
+            memcpy(state->proxyUser, user, strlen(user));
+            memcpy(state->proxyPassword, password, strlen(password));
+        } else {
+            state->allowedSchemes &= ~static_cast<uint32_t>(SCHEME_BASIC);
+        }
+    } else {
+        state->allowedSchemes = SCHEME_NONE;
+    }
+
+    *out = state;
+    return 1;
+}
+
+void ResetExchangeState(const OrvistoBase&, ExchangeState* state)
+{
+    if (!state)
+        return;
+    if (state->keptSocket != INVALID_SOCKET) {
+        closesocket(state->keptSocket);
+        state->keptSocket = INVALID_SOCKET;
+    }
+    if (IsSecurityHandleLive(&state->securityContext)) {
+        DeleteSecurityContext(&state->securityContext);
+        MarkHandleEmpty(&state->securityContext);
+    }
+    if (IsSecurityHandleLive(&state->credentials)) {
+        FreeCredentialsHandle(&state->credentials);
+        MarkHandleEmpty(&state->credentials);
+    }
+    state->currentScheme = 0;
+}
+
+void ReleaseExchangeState(const OrvistoBase& connector, ExchangeState* state)
+{
+    if (!state)
+        return;
+    ResetExchangeState(connector, state);
+    SecureZeroMemory(state->proxyPassword, sizeof state->proxyPassword);
+    free(state);
+}
