@@ -1,0 +1,232 @@
+#include "SspiBridge.h"
+
+#include <mutex>
+#include <set>
+
+#include "ImportPatch.h"
+
+namespace {
+
+const char SECUR32[] = "secur32.dll";
+
+/* Room for the output token when the bridge supplies the block: far more
+ * than a Kerberos AP-REQ or an NTLM message needs. */
+const unsigned long BRIDGE_TOKEN_ROOM = 64 * 1024;
+
+using AcquireFn = decltype(&AcquireCredentialsHandleA);
+using InitializeFn = decltype(&InitializeSecurityContextA);
+using FreeBufferFn = decltype(&FreeContextBuffer);
+using DeleteContextFn = decltype(&DeleteSecurityContext);
+using FreeCredentialsFn = decltype(&FreeCredentialsHandle);
+
+std::mutex lock;
+SspiBridgeMode mode = SSPI_RECORD_ONLY;
+std::string refusedPackage;
+std::vector<SspiCall> calls;
+SspiReleases releases;
+std::set<void*> producedTokens; /* handed to the library, not yet freed */
+std::set<void*> bridgeBlocks;   /* of those, the blocks the bridge allocated */
+
+AcquireFn originalAcquire = nullptr;
+InitializeFn originalInitialize = nullptr;
+FreeBufferFn originalFreeBuffer = nullptr;
+DeleteContextFn originalDeleteContext = nullptr;
+FreeCredentialsFn originalFreeCredentials = nullptr;
+
+SECURITY_STATUS SEC_ENTRY BridgeAcquire(SEC_CHAR* principal, SEC_CHAR* package,
+                                        unsigned long credentialUse, void* logonId,
+                                        void* authData, SEC_GET_KEY_FN keyFunction,
+                                        void* keyArgument, PCredHandle credentials,
+                                        PTimeStamp expiry)
+{
+    SspiCall call;
+    call.function = "AcquireCredentialsHandleA";
+    call.package = package ? package : "";
+    call.credentialUse = credentialUse;
+    call.principalGiven = principal != nullptr;
+    call.authDataGiven = authData != nullptr;
+
+    SspiBridgeMode current;
+    bool refused;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        current = mode;
+        refused = !refusedPackage.empty() && call.package == refusedPackage;
+    }
+    unsigned long use = credentialUse;
+    if (current == SSPI_ADAPT_WINE && use == SECPKG_CRED_BOTH)
+        use = SECPKG_CRED_OUTBOUND;
+    call.status = refused ? SEC_E_SECPKG_NOT_FOUND
+                          : originalAcquire(principal, package, use, logonId, authData,
+                                            keyFunction, keyArgument, credentials, expiry);
+
+    std::lock_guard<std::mutex> guard(lock);
+    if (call.status == SEC_E_OK)
+        releases.credentialsAcquired++;
+    calls.push_back(call);
+    return call.status;
+}
+
+SECURITY_STATUS SEC_ENTRY BridgeInitialize(PCredHandle credentials, PCtxtHandle context,
+                                           SEC_CHAR* target, unsigned long requirements,
+                                           unsigned long reserved1, unsigned long representation,
+                                           PSecBufferDesc input, unsigned long reserved2,
+                                           PCtxtHandle newContext, PSecBufferDesc output,
+                                           unsigned long* attributes, PTimeStamp expiry)
+{
+    SspiCall call;
+    call.function = "InitializeSecurityContextA";
+    call.target = target ? target : "";
+    call.requirements = requirements;
+    call.representation = representation;
+    call.contextGiven = context != nullptr;
+    call.inputGiven = input != nullptr;
+    if (input && input->cBuffers > 0 && input->pBuffers)
+        call.inputLength = input->pBuffers[0].cbBuffer;
+    SecBuffer* out = (output && output->cBuffers > 0) ? output->pBuffers : nullptr;
+    if (output)
+        call.outputBuffers = output->cBuffers;
+    if (out) {
+        call.outputLengthGiven = out->cbBuffer;
+        call.outputDataGiven = out->pvBuffer != nullptr;
+    }
+
+    SspiBridgeMode current;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        current = mode;
+    }
+    void* block = nullptr;
+    unsigned long passed = requirements;
+    if (current == SSPI_ADAPT_WINE && (requirements & ISC_REQ_ALLOCATE_MEMORY) && out &&
+        output->cBuffers == 1 && out->cbBuffer == 0 && !out->pvBuffer) {
+        block = HeapAlloc(GetProcessHeap(), 0, BRIDGE_TOKEN_ROOM);
+        if (block) {
+            out->pvBuffer = block;
+            out->cbBuffer = BRIDGE_TOKEN_ROOM;
+            passed &= ~static_cast<unsigned long>(ISC_REQ_ALLOCATE_MEMORY);
+        }
+    }
+    call.status = originalInitialize(credentials, context, target, passed, reserved1,
+                                     representation, input, reserved2, newContext, output,
+                                     attributes, expiry);
+    if (block && (call.status < 0 || out->cbBuffer == 0)) {
+        HeapFree(GetProcessHeap(), 0, block);
+        out->pvBuffer = nullptr;
+        out->cbBuffer = 0;
+        block = nullptr;
+    }
+
+    std::lock_guard<std::mutex> guard(lock);
+    if (call.status >= 0) {
+        if (!context)
+            releases.contextsMade++;
+        if (out && out->pvBuffer) {
+            call.outputLength = out->cbBuffer;
+            releases.tokensProduced++;
+            producedTokens.insert(out->pvBuffer);
+            if (block)
+                bridgeBlocks.insert(block);
+        }
+    }
+    calls.push_back(call);
+    return call.status;
+}
+
+SECURITY_STATUS SEC_ENTRY BridgeFreeBuffer(void* buffer)
+{
+    bool ours = false;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (producedTokens.erase(buffer))
+            releases.tokensFreed++;
+        ours = bridgeBlocks.erase(buffer) > 0;
+    }
+    if (ours)
+        return HeapFree(GetProcessHeap(), 0, buffer) ? SEC_E_OK : SEC_E_INVALID_HANDLE;
+    return originalFreeBuffer(buffer);
+}
+
+SECURITY_STATUS SEC_ENTRY BridgeDeleteContext(PCtxtHandle context)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        releases.contextsDeleted++;
+    }
+    return originalDeleteContext(context);
+}
+
+SECURITY_STATUS SEC_ENTRY BridgeFreeCredentials(PCredHandle credentials)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        releases.credentialsFreed++;
+    }
+    return originalFreeCredentials(credentials);
+}
+
+/* Patches one import, keeping the first original seen. */
+template <typename Fn> bool Patch(HMODULE module, const char* name, Fn wrapper, Fn* original)
+{
+    void* previous = nullptr;
+    if (!PatchImport(module, SECUR32, name, reinterpret_cast<void*>(wrapper), &previous))
+        return false;
+    if (previous != reinterpret_cast<void*>(wrapper))
+        *original = reinterpret_cast<Fn>(previous);
+    return true;
+}
+
+template <typename Fn> void Unpatch(HMODULE module, const char* name, Fn original)
+{
+    if (original)
+        PatchImport(module, SECUR32, name, reinterpret_cast<void*>(original), nullptr);
+}
+
+} // namespace
+
+bool InstallSspiBridge(HMODULE module, SspiBridgeMode newMode)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        mode = newMode;
+    }
+    bool ok = Patch(module, "AcquireCredentialsHandleA", &BridgeAcquire, &originalAcquire);
+    ok = Patch(module, "InitializeSecurityContextA", &BridgeInitialize, &originalInitialize) &&
+         ok;
+    /* The releasing calls are recorded where the module imports them. */
+    Patch(module, "FreeContextBuffer", &BridgeFreeBuffer, &originalFreeBuffer);
+    Patch(module, "DeleteSecurityContext", &BridgeDeleteContext, &originalDeleteContext);
+    Patch(module, "FreeCredentialsHandle", &BridgeFreeCredentials, &originalFreeCredentials);
+    return ok;
+}
+
+void RemoveSspiBridge(HMODULE module)
+{
+    Unpatch(module, "AcquireCredentialsHandleA", originalAcquire);
+    Unpatch(module, "InitializeSecurityContextA", originalInitialize);
+    Unpatch(module, "FreeContextBuffer", originalFreeBuffer);
+    Unpatch(module, "DeleteSecurityContext", originalDeleteContext);
+    Unpatch(module, "FreeCredentialsHandle", originalFreeCredentials);
+}
+
+void RefuseSspiPackage(const std::string& package)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    refusedPackage = package;
+}
+
+std::vector<SspiCall> TakeSspiCalls()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    std::vector<SspiCall> taken;
+    taken.swap(calls);
+    return taken;
+}
+
+SspiReleases TakeSspiReleases()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    SspiReleases taken = releases;
+    releases = SspiReleases();
+    return taken;
+}
