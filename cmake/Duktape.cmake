@@ -25,7 +25,28 @@ file(CONFIGURE OUTPUT ${DUKTAPE_CONFIG_DIR}/duk_config.h CONTENT "${duk_config}"
 # duktape.c includes its config with quotes, which looks beside duktape.c
 # first: compile a copy that sits beside the generated config.
 configure_file(${DUKTAPE_DIR}/duktape.h ${DUKTAPE_CONFIG_DIR}/duktape.h COPYONLY)
-configure_file(${DUKTAPE_DIR}/duktape.c ${DUKTAPE_CONFIG_DIR}/duktape.c COPYONLY)
+#
+# The regular-expression matcher never reaches the execution-timeout check:
+# it is bounded only by a step count that a backtracking pattern takes
+# 15-30 s to use up. The copy asks the same check every 65536 steps (about
+# a millisecond), so that the deadline holds inside a regular expression too.
+file(READ ${DUKTAPE_DIR}/duktape.c duktape_c)
+set(regexp_step "\t\tre_ctx->steps_count++;\n")
+string(FIND "${duktape_c}" "${regexp_step}" regexp_step_at)
+if(regexp_step_at EQUAL -1)
+  message(FATAL_ERROR "duktape.c: the regular-expression step count was not found")
+endif()
+string(REPLACE "${regexp_step}" "${regexp_step}\
+\t\tif ((re_ctx->steps_count & 0xffffUL) == 0 &&
+\t\t    DUK_USE_EXEC_TIMEOUT_CHECK(re_ctx->thr->heap->heap_udata)) {
+\t\t\tDUK_ERROR_RANGE(re_ctx->thr, \"execution timeout\");
+\t\t\tDUK_WO_NORETURN(return NULL;);
+\t\t}
+" duktape_c "${duktape_c}")
+file(WRITE ${DUKTAPE_CONFIG_DIR}/duktape.c.new "${duktape_c}")
+file(COPY_FILE ${DUKTAPE_CONFIG_DIR}/duktape.c.new ${DUKTAPE_CONFIG_DIR}/duktape.c ONLY_IF_DIFFERENT)
+file(REMOVE ${DUKTAPE_CONFIG_DIR}/duktape.c.new)
+unset(duktape_c)
 
 add_library(duktape STATIC ${DUKTAPE_CONFIG_DIR}/duktape.c)
 target_include_directories(duktape SYSTEM BEFORE PUBLIC ${DUKTAPE_CONFIG_DIR})

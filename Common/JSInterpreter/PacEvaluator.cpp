@@ -1,4 +1,148 @@
+/*
+ * One PAC evaluation: a fresh engine heap with the helper functions, the
+ * script's top-level code, FindProxyForURL(url, host), its answer as text,
+ * the heap destroyed, and then the text read into the proxy list.
+ *
+ * Everything that touches the engine after the heap exists runs inside one
+ * duk_safe_call. An error thrown anywhere in there, by the script, by a
+ * native, by the conversion of an odd answer or by an allocation refused at
+ * the heap's cap, comes back to one place, and the step that was running
+ * says which diagnostic to print. Outside a protected call the engine's
+ * default fatal handler would abort the host process.
+ */
 #include "PacEvaluator.h"
 
-extern "C" int OrvistoPacTimeoutCheck(void*) { return 0; }
-int EvaluatePacScript(const char*, uint32_t, const char*, const char*, uint32_t*, char***, char***) { return 0; }
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "FloatControl.h"
+#include "PacAnswer.h"
+#include "PacFunctions.h"
+#include "PacSandbox.h"
+#include "duktape.h"
+
+namespace {
+
+const char ENTRY_POINT[] = "FindProxyForURL";
+
+enum PacStep { STEP_SCRIPT, STEP_LOOKUP, STEP_CALL, STEP_DONE };
+
+struct PacRun {
+    const char* script;
+    uint32_t length;
+    const char* url;
+    const char* host;
+    PacStep step; /* the step running when an error came back */
+};
+
+/* Runs inside duk_safe_call; leaves the answer text, or for a missing entry
+ * point the value found, as its one result. */
+duk_ret_t RunSteps(duk_context* ctx, void* udata)
+{
+    PacRun* run = static_cast<PacRun*>(udata);
+    run->step = STEP_SCRIPT;
+    /* Before the script's own code: real scripts call the helpers at top level. */
+    InstallPacFunctions(ctx);
+    duk_eval_lstring_noresult(ctx, run->script, run->length); /* -> [ ] */
+
+    run->step = STEP_LOOKUP;
+    if (!duk_get_global_string(ctx, ENTRY_POINT)) /* -> [ undefined ] */
+        return 1;
+
+    run->step = STEP_CALL;
+    duk_push_string(ctx, run->url);  /* -> [ FindProxyForURL url ] */
+    duk_push_string(ctx, run->host); /* -> [ FindProxyForURL url host ] */
+    duk_call(ctx, 2);                /* -> [ answer ] */
+    duk_to_string(ctx, -1);          /* -> [ "answer" ] */
+    run->step = STEP_DONE;
+    return 1;
+}
+
+/* The diagnostic of the step that failed, with the string form of the value
+ * on top of the stack (the error, or what stood in for the entry point). */
+void PrintFailure(duk_context* ctx, const PacRun* run)
+{
+    const char* reason = duk_safe_to_string(ctx, -1);
+    switch (run->step) {
+    case STEP_SCRIPT: {
+        int shown = run->length > INT_MAX ? INT_MAX : static_cast<int>(run->length);
+        printf("duk_peval_lstring(\"%.*s\") failed: %s\n", shown, run->script, reason);
+        break;
+    }
+    case STEP_LOOKUP:
+        printf("duk_get_prop_string(%s) failed: %s\n", ENTRY_POINT, reason);
+        break;
+    case STEP_CALL:
+    case STEP_DONE:
+        printf("FindProxyForURL(%s, %s) failed: %s\n", run->url, run->host, reason);
+        break;
+    }
+    fflush(stdout);
+}
+
+/* Copies the text on top of the stack to a new heap block with room for a
+ * terminating zero. Null when memory runs out. */
+char* CopyAnswer(duk_context* ctx, size_t* length)
+{
+    duk_size_t size = 0;
+    const char* text = duk_get_lstring(ctx, -1, &size);
+    char* copy = static_cast<char*>(malloc(size + 1));
+    if (!copy)
+        return nullptr;
+    memcpy(copy, text, size);
+    copy[size] = 0;
+    *length = size;
+    return copy;
+}
+
+/* Runs the script under the limits and gives a copy of the answer text, or
+ * null after the diagnostic. */
+char* RunScript(const PacLimits& limits, PacRun* run, size_t* answerLength)
+{
+    PacSandbox sandbox;
+    duk_context* ctx = CreateSandboxHeap(&sandbox, limits.timeMs, limits.heapBytes);
+    if (!ctx)
+        return nullptr;
+    char* answer = nullptr;
+    /* -> [ answer ] or [ error ] */
+    if (duk_safe_call(ctx, RunSteps, run, 0, 1) != DUK_EXEC_SUCCESS || run->step != STEP_DONE) {
+        PrintFailure(ctx, run);
+    }
+    else {
+        answer = CopyAnswer(ctx, answerLength);
+        if (!answer) {
+            fputs("Failed to allocate memory\n", stdout);
+            fflush(stdout);
+        }
+    }
+    /* The deadline still holds here: it bounds the finalizers too. */
+    duk_destroy_heap(ctx);
+    return answer;
+}
+
+} // namespace
+
+int EvaluatePacScriptWithin(const PacLimits& limits, const char* script, uint32_t length,
+                            const char* url, const char* host, uint32_t* count, char*** hosts,
+                            char*** ports)
+{
+    PacRun run = {script ? script : "", script ? length : 0, url ? url : "", host ? host : "",
+                  STEP_SCRIPT};
+    SavedFloatControl saved;
+    MaskFloatExceptions(&saved);
+    size_t answerLength = 0;
+    char* answer = RunScript(limits, &run, &answerLength);
+    int result = answer && ReadPacAnswer(answer, answerLength, count, hosts, ports);
+    free(answer);
+    RestoreFloatControl(&saved);
+    return result;
+}
+
+int EvaluatePacScript(const char* script, uint32_t length, const char* url, const char* host,
+                      uint32_t* count, char*** hosts, char*** ports)
+{
+    const PacLimits limits = {PAC_TIME_LIMIT_MS, PAC_HEAP_LIMIT_BYTES};
+    return EvaluatePacScriptWithin(limits, script, length, url, host, count, hosts, ports);
+}

@@ -1,1 +1,263 @@
-/* placeholder until the PAC helper functions land */
+/*
+ * The PAC helper functions. Each is a Duktape native: it takes its arguments
+ * from the value stack (the engine always passes the registered count, the
+ * missing ones as undefined), converts them to strings in place, last first,
+ * pushes one result and returns 1, or returns a negative code that the engine
+ * throws into the script.
+ *
+ * They answer as browsers do for the scripts shared with them: a name that
+ * cannot be resolved gives null or false rather than an error, and only an
+ * argument that can never be right (a network or mask that is no dotted
+ * address) throws a SyntaxError.
+ *
+ * No C++ object with a destructor may live across a call that can throw:
+ * the engine leaves a native with longjmp.
+ */
+#include "PacFunctions.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "PacResolver.h"
+#include "ShellMatch.h"
+
+namespace {
+
+/* gethostname may give up to 255 bytes and its zero. */
+const uint32_t LOCAL_NAME_SIZE = 256;
+/* What myIpAddress answers when this computer's address cannot be found. */
+const char LOOPBACK_TEXT[] = "127.0.0.1";
+
+int EqualIgnoringCase(const char* a, const char* b, size_t length)
+{
+    for (size_t i = 0; i < length; i++) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y)
+            return 0;
+    }
+    return 1;
+}
+
+size_t CountByte(const char* text, size_t length, char wanted)
+{
+    size_t found = 0;
+    for (size_t i = 0; i < length; i++)
+        found += text[i] == wanted;
+    return found;
+}
+
+/* The argument at index as a name for the resolver, or null when it holds a
+ * zero byte (the resolver would see only the part before it). */
+const char* NameArgument(duk_context* ctx, duk_idx_t index)
+{
+    duk_size_t length = 0;
+    const char* name = duk_to_lstring(ctx, index, &length);
+    return strlen(name) == length ? name : nullptr;
+}
+
+int ResolveName(const char* name, uint32_t* address)
+{
+    return name && ResolveIPv4(name, address);
+}
+
+/* dnsDomainIs(host, domain): host ends in domain, letter case ignored.
+ * No label boundary is required, as in browsers: 'xdept1.lan' ends in
+ * 'dept1.lan'. */
+duk_ret_t DnsDomainIs(duk_context* ctx)
+{
+    duk_size_t domainLength = 0, hostLength = 0;
+    const char* domain = duk_to_lstring(ctx, -1, &domainLength);
+    const char* host = duk_to_lstring(ctx, -2, &hostLength);
+    duk_push_boolean(ctx, hostLength >= domainLength &&
+                              EqualIgnoringCase(host + hostLength - domainLength, domain, domainLength));
+    return 1;
+}
+
+/* shExpMatch(str, shexp): the whole of str against the shell expression.
+ * A str that is not a string has nothing to match and is a SyntaxError. */
+duk_ret_t ShExpMatch(duk_context* ctx)
+{
+    duk_size_t patternLength = 0, textLength = 0;
+    const char* pattern = duk_to_lstring(ctx, -1, &patternLength);
+    if (!duk_is_string(ctx, -2))
+        return DUK_RET_SYNTAX_ERROR;
+    const char* text = duk_get_lstring(ctx, -2, &textLength);
+    duk_push_boolean(ctx, ShellMatch(text, textLength, pattern, patternLength));
+    return 1;
+}
+
+/* isInNet(host, pattern, mask): (host AND mask) == (pattern AND mask). A host
+ * that is not a dotted address is resolved by name; one that cannot be
+ * resolved is in no network. */
+duk_ret_t IsInNet(duk_context* ctx)
+{
+    uint32_t mask = 0, pattern = 0, address = 0;
+    const char* maskText = duk_to_string(ctx, -1);
+    const char* patternText = duk_to_string(ctx, -2);
+    const char* host = NameArgument(ctx, -3);
+    if (!ReadDottedAddress(maskText, &mask) || !ReadDottedAddress(patternText, &pattern))
+        return DUK_RET_SYNTAX_ERROR;
+    if (!(host && ReadDottedAddress(host, &address)) && !ResolveName(host, &address)) {
+        duk_push_false(ctx);
+        return 1;
+    }
+    duk_push_boolean(ctx, (address & mask) == (pattern & mask));
+    return 1;
+}
+
+void PushAddressText(duk_context* ctx, uint32_t address)
+{
+    char text[IPV4_TEXT_SIZE];
+    FormatIPv4(address, text);
+    duk_push_string(ctx, text);
+}
+
+/* myIpAddress(): this computer's address, or the loopback address when it
+ * has none that the resolver knows. */
+duk_ret_t MyIpAddress(duk_context* ctx)
+{
+    char name[LOCAL_NAME_SIZE];
+    uint32_t address = 0;
+    if (GetLocalHostName(name, sizeof name) && ResolveIPv4(name, &address))
+        PushAddressText(ctx, address);
+    else
+        duk_push_string(ctx, LOOPBACK_TEXT);
+    return 1;
+}
+
+/* dnsResolve(host): the dotted address of host, or null. */
+duk_ret_t DnsResolve(duk_context* ctx)
+{
+    uint32_t address = 0;
+    if (ResolveName(NameArgument(ctx, -1), &address))
+        PushAddressText(ctx, address);
+    else
+        duk_push_null(ctx);
+    return 1;
+}
+
+/* isPlainHostName(host): no dot in host. */
+duk_ret_t IsPlainHostName(duk_context* ctx)
+{
+    duk_size_t length = 0;
+    const char* host = duk_to_lstring(ctx, -1, &length);
+    duk_push_boolean(ctx, CountByte(host, length, '.') == 0);
+    return 1;
+}
+
+/* localHostOrDomainIs(host, hostdom): host equals hostdom, or a host without
+ * a domain equals the first label of hostdom. Letter case counts. */
+duk_ret_t LocalHostOrDomainIs(duk_context* ctx)
+{
+    duk_size_t wholeLength = 0, hostLength = 0;
+    const char* hostdom = duk_to_lstring(ctx, -1, &wholeLength);
+    const char* host = duk_to_lstring(ctx, -2, &hostLength);
+    size_t compared = wholeLength;
+    const char* dot = static_cast<const char*>(memchr(hostdom, '.', wholeLength));
+    if (dot && !memchr(host, '.', hostLength))
+        compared = static_cast<size_t>(dot - hostdom);
+    duk_push_boolean(ctx, hostLength == compared && memcmp(host, hostdom, compared) == 0);
+    return 1;
+}
+
+/* isResolvable(host): the resolver knows host. */
+duk_ret_t IsResolvable(duk_context* ctx)
+{
+    uint32_t address = 0;
+    duk_push_boolean(ctx, ResolveName(NameArgument(ctx, -1), &address));
+    return 1;
+}
+
+/* dnsDomainLevels(host): the number of dots in host. */
+duk_ret_t DnsDomainLevels(duk_context* ctx)
+{
+    duk_size_t length = 0;
+    const char* host = duk_to_lstring(ctx, -1, &length);
+    duk_push_int(ctx, static_cast<duk_int_t>(CountByte(host, length, '.')));
+    return 1;
+}
+
+/* print(...) and alert(...): the arguments joined by spaces, one line. */
+duk_ret_t WriteLine(duk_context* ctx, FILE* stream)
+{
+    duk_idx_t count = duk_get_top(ctx);
+    duk_push_string(ctx, " ");
+    duk_insert(ctx, 0);
+    duk_join(ctx, count); /* -> [ text ] */
+    duk_size_t length = 0;
+    const char* text = duk_get_lstring(ctx, -1, &length);
+    fwrite(text, 1, length, stream);
+    fputc('\n', stream);
+    fflush(stream);
+    return 0;
+}
+
+duk_ret_t Print(duk_context* ctx)
+{
+    return WriteLine(ctx, stdout);
+}
+
+duk_ret_t Alert(duk_context* ctx)
+{
+    return WriteLine(ctx, stderr);
+}
+
+struct PacFunction {
+    const char* name;
+    duk_c_function function;
+    duk_idx_t argumentCount;
+};
+
+const PacFunction PAC_FUNCTIONS[] = {
+    {"dnsDomainIs", DnsDomainIs, 2},
+    {"shExpMatch", ShExpMatch, 2},
+    {"isInNet", IsInNet, 3},
+    {"myIpAddress", MyIpAddress, 0},
+    {"dnsResolve", DnsResolve, 1},
+    {"isPlainHostName", IsPlainHostName, 1},
+    {"localHostOrDomainIs", LocalHostOrDomainIs, 2},
+    {"isResolvable", IsResolvable, 1},
+    {"dnsDomainLevels", DnsDomainLevels, 1},
+    {"print", Print, DUK_VARARGS},
+    {"alert", Alert, DUK_VARARGS},
+};
+
+} // namespace
+
+void InstallPacFunctions(duk_context* ctx)
+{
+    duk_push_global_object(ctx); /* -> [ global ] */
+    for (const PacFunction& f : PAC_FUNCTIONS) {
+        duk_push_c_function(ctx, f.function, f.argumentCount); /* -> [ global function ] */
+        duk_put_prop_string(ctx, -2, f.name);                  /* -> [ global ] */
+    }
+    duk_pop(ctx); /* -> [ ] */
+}
+
+int ReadDottedAddress(const char* text, uint32_t* address)
+{
+    unsigned char bytes[4];
+    const char* at = text;
+    for (int part = 0; part < 4; part++) {
+        if (part > 0 && *at++ != '.')
+            return 0;
+        unsigned value = 0;
+        int digits = 0;
+        while (*at >= '0' && *at <= '9' && digits < 4) {
+            value = value * 10 + static_cast<unsigned>(*at++ - '0');
+            digits++;
+        }
+        if (digits == 0 || digits > 3 || value > 255)
+            return 0;
+        bytes[part] = static_cast<unsigned char>(value);
+    }
+    if (*at != 0)
+        return 0;
+    memcpy(address, bytes, 4);
+    return 1;
+}

@@ -1,6 +1,35 @@
+/* The PAC name-service seam on Linux: the same BSD calls as Winsock's. */
 #include "PacResolver.h"
 
-int ResolveIPv4(const char*, uint32_t*) { return 0; }
-int GetLocalHostName(char*, uint32_t) { return 0; }
-uint32_t ParseIPv4(const char*) { return 0xFFFFFFFFu; }
-void FormatIPv4(uint32_t, char* out) { out[0] = 0; }
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <string.h>
+#include <unistd.h>
+
+int ResolveIPv4(const char* name, uint32_t* address)
+{
+    const struct hostent* entry = gethostbyname(name);
+    if (!entry || entry->h_addrtype != AF_INET || entry->h_length != 4 || !entry->h_addr_list[0])
+        return 0;
+    memcpy(address, entry->h_addr_list[0], 4);
+    return 1;
+}
+
+int GetLocalHostName(char* name, uint32_t size)
+{
+    if (size == 0 || gethostname(name, size) != 0)
+        return 0;
+    name[size - 1] = 0; /* a name that was cut short comes without its zero */
+    return name[0] != 0;
+}
+
+void FormatIPv4(uint32_t address, char out[IPV4_TEXT_SIZE])
+{
+    struct in_addr in;
+    in.s_addr = address;
+    /* inet_ntoa's text lives in a per-thread buffer until the next call. */
+    const char* text = inet_ntoa(in);
+    strncpy(out, text, IPV4_TEXT_SIZE - 1);
+    out[IPV4_TEXT_SIZE - 1] = 0;
+}

@@ -1,1 +1,43 @@
-/* placeholder until the shell matcher lands */
+/*
+ * A wildcard matcher that never backtracks further than the last '*' seen.
+ *
+ * When a later '*' has matched, any way of extending an earlier one is
+ * covered by extending the later one instead, so only the most recent star
+ * needs a restart point. Each restart moves that point one byte on, which
+ * bounds the work by the product of the two lengths: a pattern such as
+ * '*a*a*a*a*b' against a long host name answers at once, where a
+ * backtracking regular expression would not.
+ */
+#include "ShellMatch.h"
+
+int ShellMatch(const char* text, size_t textLength, const char* pattern, size_t patternLength)
+{
+    size_t t = 0;
+    size_t p = 0;
+    int haveStar = 0;
+    size_t starPattern = 0; /* position just behind the last '*' */
+    size_t starText = 0;    /* where the text stood when that '*' began */
+
+    while (t < textLength) {
+        if (p < patternLength && pattern[p] == '*') {
+            haveStar = 1;
+            starPattern = ++p;
+            starText = t;
+        }
+        else if (p < patternLength && (pattern[p] == '?' || pattern[p] == text[t])) {
+            p++;
+            t++;
+        }
+        else if (haveStar) {
+            /* Let the last '*' take one byte more and try again behind it. */
+            p = starPattern;
+            t = ++starText;
+        }
+        else {
+            return 0;
+        }
+    }
+    while (p < patternLength && pattern[p] == '*')
+        p++;
+    return p == patternLength;
+}

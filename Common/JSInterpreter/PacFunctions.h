@@ -1,0 +1,23 @@
+/* The PAC helper functions that scripts call, as Duktape natives.
+ * Platform-free (names are resolved through PacResolver). */
+#ifndef ORVISTO_PACFUNCTIONS_H
+#define ORVISTO_PACFUNCTIONS_H
+
+#include <stdint.h>
+
+#include "duktape.h"
+
+/*
+ * Puts dnsDomainIs, shExpMatch, isInNet, myIpAddress, dnsResolve,
+ * isPlainHostName, localHostOrDomainIs, isResolvable and dnsDomainLevels on
+ * the global object, and print (a line on standard output) and alert (a line
+ * on standard error) for scripts written with a debugging call left in.
+ * Throws like any Duktape call: run it inside a protected call.
+ */
+void InstallPacFunctions(duk_context* ctx);
+
+/* Reads exactly four dot-separated decimal numbers of 0..255, nothing
+ * around them, into an address in network order. 1, or 0 for any other text. */
+int ReadDottedAddress(const char* text, uint32_t* address);
+
+#endif

@@ -1,0 +1,32 @@
+/* The bounds of one PAC evaluation: a deadline checked by the engine while
+ * it runs, and a cap on the memory its heap may hold. Platform-free. */
+#ifndef ORVISTO_PACSANDBOX_H
+#define ORVISTO_PACSANDBOX_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <chrono>
+
+#include "duktape.h"
+
+struct PacSandbox {
+    std::chrono::steady_clock::time_point deadline;
+    size_t used;  /* bytes the heap holds now, block headers included */
+    size_t limit; /* bytes it may hold */
+};
+
+/*
+ * Creates a heap whose allocations count against sandbox->limit and whose
+ * running code throws "RangeError: execution timeout" once timeLimitMs have
+ * passed. The sandbox must outlive the heap: keep it until duk_destroy_heap
+ * has returned, so that finalizers run under the same deadline. Null when the
+ * heap cannot be created.
+ */
+duk_context* CreateSandboxHeap(PacSandbox* sandbox, uint32_t timeLimitMs, size_t heapLimit);
+
+/* The engine's execution-timeout check (named in the generated duk_config.h):
+ * true once the deadline of the sandbox that udata points to has passed. */
+extern "C" int OrvistoPacTimeoutCheck(void* udata);
+
+#endif

@@ -1,0 +1,6 @@
+// Keeps every block it makes, so the heap only grows.
+var kept = [];
+function FindProxyForURL(url, host) {
+    for (var i = 0;; i++)
+        kept.push(new Array(1025).join('x') + i);
+}
