@@ -1,4 +1,180 @@
 #include "Challenges.h"
 
-void ParseProxyChallenges(const char*, int32_t, ChallengeList**) {}
-void FreeChallengeList(ChallengeList*) {}
+#include <stdlib.h>
+#include <string.h>
+
+#include "Base64.h"
+#include "ByteBuffer.h"
+#include "ResponseScan.h"
+
+namespace {
+
+const char CHALLENGE_FIELD[] = "Proxy-Authenticate";
+const char HEAD_END[] = "\r\n\r\n";
+
+int IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+/* A run of bytes inside the response. */
+struct Span {
+    const char* data;
+    int32_t length;
+};
+
+Span SkipLeadingSpace(Span s)
+{
+    while (s.length > 0 && IsSpace(*s.data)) {
+        s.data++;
+        s.length--;
+    }
+    return s;
+}
+
+/* Cuts the leading token off s (the TokenLength rule), without the white
+ * space that may trail it, so that "NTLM , Negotiate" names NTLM. */
+Span TakeToken(Span* s)
+{
+    int32_t end = TokenLength(s->data, s->length);
+    if (end < 0)
+        end = s->length;
+    Span token = {s->data, end};
+    while (token.length > 0 && IsSpace(token.data[token.length - 1]))
+        token.length--;
+    s->data += end;
+    s->length -= end;
+    *s = SkipLeadingSpace(*s);
+    return token;
+}
+
+char* CopySpan(Span s)
+{
+    char* copy = static_cast<char*>(malloc((size_t)s.length + 1));
+    if (!copy)
+        return nullptr;
+    memcpy(copy, s.data, (size_t)s.length);
+    copy[s.length] = '\0';
+    return copy;
+}
+
+/* The slot being filled and the list, created with the first challenge. */
+struct Parse {
+    ChallengeList** list;
+    int slot;
+    int stopped;  /* the list could not be created */
+};
+
+/* Stores a scheme name in the current slot, or the next one when the current
+ * is taken. 1 when stored; 0 when the item is to be ignored. */
+int StoreScheme(Parse* p, Span name)
+{
+    if (!*p->list) {
+        *p->list = static_cast<ChallengeList*>(calloc(1, sizeof(ChallengeList)));
+        if (!*p->list) {
+            p->stopped = 1;
+            return 0;
+        }
+    }
+    ChallengeList* list = *p->list;
+    if (p->slot < CHALLENGE_SLOTS && list->schemeName[p->slot])
+        p->slot++;
+    if (p->slot >= CHALLENGE_SLOTS)
+        return 0;
+    list->schemeName[p->slot] = CopySpan(name);
+    return list->schemeName[p->slot] != nullptr;
+}
+
+/* Decodes challenge data into the current slot's token, or the next one when
+ * the current is taken. Data that is not base64 leaves the slot empty. */
+void StoreToken(Parse* p, Span data)
+{
+    ChallengeList* list = *p->list;
+    if (p->slot < CHALLENGE_SLOTS && list->token[p->slot].data)
+        p->slot++;
+    if (p->slot >= CHALLENGE_SLOTS)
+        return;
+    ByteBuffer decoded = {0, nullptr};
+    if (Base64Decode((uint32_t)data.length, data.data, &decoded))
+        list->token[p->slot] = decoded;
+}
+
+/* One comma-separated item: a scheme name, then optional challenge data;
+ * further tokens (parameters such as realm=) are not used. */
+void ParseItem(Parse* p, Span item)
+{
+    item = SkipLeadingSpace(item);
+    if (item.length == 0)
+        return;
+    Span name = TakeToken(&item);
+    if (name.length == 0 || !StoreScheme(p, name))
+        return;
+    if (item.length == 0)
+        return;
+    Span data = TakeToken(&item);
+    if (data.length > 0)
+        StoreToken(p, data);
+}
+
+/* The value of one field (after the name): optional SP/HT, ':', then items
+ * separated by ','. Folded continuation lines are white space to the items. */
+void ParseFieldValue(Parse* p, Span value)
+{
+    while (value.length > 0 && (*value.data == ' ' || *value.data == '\t')) {
+        value.data++;
+        value.length--;
+    }
+    if (value.length == 0 || *value.data != ':')
+        return;
+    value.data++;
+    value.length--;
+    while (value.length > 0 && !p->stopped) {
+        const void* comma = memchr(value.data, ',', (size_t)value.length);
+        const int32_t itemLength =
+            comma ? (int32_t)(static_cast<const char*>(comma) - value.data) : value.length;
+        ParseItem(p, Span{value.data, itemLength});
+        if (!comma)
+            break;
+        value.data += itemLength + 1;
+        value.length -= itemLength + 1;
+    }
+}
+
+}  // namespace
+
+void ParseProxyChallenges(const char* response, int32_t length, ChallengeList** list)
+{
+    if (!response || length <= 0 || !list)
+        return;
+    /* Only the head holds fields: a body may contain any text. */
+    const int32_t headEnd = FindBytes(response, length, HEAD_END);
+    if (headEnd < 0)
+        return;
+    const int32_t headLength = headEnd + (int32_t)(sizeof HEAD_END - 1);
+    const int32_t nameLength = (int32_t)(sizeof CHALLENGE_FIELD - 1);
+
+    Parse p = {list, 0, 0};
+    int32_t from = 0;
+    int32_t nameOffset = 0;
+    int32_t fieldLength = 0;
+    while (!p.stopped && FindHeaderField(response + from, headLength - from, CHALLENGE_FIELD,
+                                         &nameOffset, &fieldLength)) {
+        if (nameOffset < 0 || fieldLength < nameLength || nameOffset + fieldLength <= 0)
+            break;
+        const char* field = response + from + nameOffset;
+        ParseFieldValue(&p, Span{field + nameLength, fieldLength - nameLength});
+        /* The next search starts at the CR LF that ends this field. */
+        from += nameOffset + fieldLength;
+    }
+}
+
+void FreeChallengeList(ChallengeList* list)
+{
+    if (!list)
+        return;
+    for (int k = 0; k < CHALLENGE_SLOTS; k++) {
+        free(list->schemeName[k]);
+        FreeByteBuffer(&list->token[k]);
+    }
+    free(list);
+}
