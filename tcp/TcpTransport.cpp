@@ -1,3 +1,239 @@
 #include "TcpTransport.h"
 
-int SendTcpRequest(const ByteBuffer*, const char*, const char*, ByteBuffer*) { return RESULT_FAILED; }
+#include <string.h>
+
+#include <new>
+
+#include "ByteBuffer.h"
+#include "TextNumber.h"
+
+namespace {
+
+/* The frame's length field. */
+const uint32_t FRAME_LENGTH_SIZE = 4;
+
+/* inet_addr gives INADDR_NONE both for bad text and for this address. */
+const char BROADCAST_TEXT[] = "255.255.255.255";
+
+enum TransferKind { TRANSFER_SEND, TRANSFER_RECEIVE };
+
+/* Starts one overlapped send or receive of buffer. Returns 1 when it completed
+ * at once or is pending, 0 when it failed to start. */
+int StartTransfer(TcpTransport* transport, TransferKind kind, WSABUF* buffer,
+                  WSAOVERLAPPED* overlapped)
+{
+    int rc;
+    if (kind == TRANSFER_SEND) {
+        rc = WSASend(transport->socket, buffer, 1, nullptr, 0, overlapped, nullptr);
+    } else {
+        DWORD flags = 0;
+        rc = WSARecv(transport->socket, buffer, 1, nullptr, &flags, overlapped, nullptr);
+    }
+    return rc != SOCKET_ERROR || WSAGetLastError() == WSA_IO_PENDING;
+}
+
+/* Waits for the started transfer and reads how many bytes it moved. A wait
+ * that ends without the event cancels the transfer; the system still owns
+ * the overlapped record until the cancelled operation completes, so that
+ * completion is awaited before the record goes out of scope. */
+int AwaitTransfer(TcpTransport* transport, WSAOVERLAPPED* overlapped, DWORD waitMs,
+                  DWORD* transferred)
+{
+    DWORD flags = 0;
+    DWORD waited = WSAWaitForMultipleEvents(1, &transport->event, FALSE, waitMs, FALSE);
+    if (waited != WSA_WAIT_EVENT_0) {
+        CancelIo(reinterpret_cast<HANDLE>(transport->socket));
+        DWORD ignored = 0;
+        WSAGetOverlappedResult(transport->socket, overlapped, &ignored, TRUE, &flags);
+        WSAResetEvent(transport->event);
+        return 0;
+    }
+    WSAResetEvent(transport->event);
+    flags = 0;
+    return WSAGetOverlappedResult(transport->socket, overlapped, transferred, FALSE, &flags)
+               ? 1
+               : 0;
+}
+
+/* Moves exactly length bytes, one overlapped operation after another on the
+ * same record, until none are left. */
+int TransferAll(TcpTransport* transport, TransferKind kind, unsigned char* data,
+                uint32_t length, DWORD waitMs)
+{
+    WSABUF buffer;
+    buffer.len = length;
+    buffer.buf = reinterpret_cast<char*>(data);
+    WSAOVERLAPPED overlapped;
+    memset(&overlapped, 0, sizeof overlapped);
+    overlapped.hEvent = transport->event;
+
+    while (buffer.len > 0) {
+        if (!StartTransfer(transport, kind, &buffer, &overlapped))
+            return 0;
+        DWORD transferred = 0;
+        if (!AwaitTransfer(transport, &overlapped, waitMs, &transferred))
+            return 0;
+        /* A receive of nothing means the peer has closed the connection. */
+        if (transferred == 0 && kind == TRANSFER_RECEIVE)
+            return 0;
+        if (transferred > buffer.len)
+            return 0;
+        buffer.len -= transferred;
+        buffer.buf += transferred;
+    }
+    return 1;
+}
+
+int FindAddress(const char* host, in_addr* address)
+{
+    unsigned long numeric = inet_addr(host);
+    if (numeric != INADDR_NONE || strcmp(host, BROADCAST_TEXT) == 0) {
+        address->s_addr = numeric;
+        return 1;
+    }
+    const hostent* entry = gethostbyname(host);
+    if (!entry || entry->h_addrtype != AF_INET || entry->h_length != sizeof(in_addr) ||
+        !entry->h_addr_list || !entry->h_addr_list[0])
+        return 0;
+    memcpy(address, entry->h_addr_list[0], sizeof(in_addr));
+    return 1;
+}
+
+void CloseTransport(TcpTransport* transport)
+{
+    if (transport->event != WSA_INVALID_EVENT)
+        WSACloseEvent(transport->event);
+    if (transport->socket != INVALID_SOCKET)
+        closesocket(transport->socket);
+    transport->event = WSA_INVALID_EVENT;
+    transport->socket = INVALID_SOCKET;
+}
+
+/* Receives the response payload of length bytes into response, or into a
+ * block of its own that is dropped when the caller keeps no response. */
+int ReceivePayload(TcpTransport* transport, uint32_t length, ByteBuffer* response)
+{
+    ByteBuffer block = {0, nullptr};
+    if (!AllocateByteBuffer(&block, length))
+        return 0;
+    if (response)
+        *response = block;
+    if (ReceiveAll(transport, block.data, length)) {
+        if (!response)
+            FreeByteBuffer(&block);
+        return 1;
+    }
+    FreeByteBuffer(&block);
+    if (response) {
+        response->data = nullptr;
+        response->length = 0;
+    }
+    return 0;
+}
+
+int ExchangeFrames(TcpTransport* transport, const ByteBuffer* request, ByteBuffer* response)
+{
+    /* The length goes out as it lies in memory: little-endian on x86-64. */
+    const unsigned char* requestLength = reinterpret_cast<const unsigned char*>(&request->length);
+    if (!SendAll(transport, requestLength, FRAME_LENGTH_SIZE))
+        return 0;
+    if (!SendAll(transport, request->data, request->length))
+        return 0;
+    uint32_t responseLength = 0;
+    if (!ReceiveAll(transport, reinterpret_cast<unsigned char*>(&responseLength),
+                    FRAME_LENGTH_SIZE))
+        return 0;
+    if (responseLength == 0)
+        return 0;
+    return ReceivePayload(transport, responseLength, response);
+}
+
+} // namespace
+
+int Connect(TcpTransport* transport, const char* host, uint16_t port)
+{
+    transport->socket = INVALID_SOCKET;
+    transport->event = WSA_INVALID_EVENT;
+    WSADATA winsock;
+    if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0)
+        return 0;
+    in_addr address;
+    if (!FindAddress(host, &address))
+        return 0;
+
+    transport->event = WSACreateEvent();
+    if (transport->event == WSA_INVALID_EVENT)
+        return 0;
+    transport->socket = WSASocketA(AF_INET, SOCK_STREAM, 0, nullptr, 0, WSA_FLAG_OVERLAPPED);
+    if (transport->socket == INVALID_SOCKET) {
+        CloseTransport(transport);
+        return 0;
+    }
+    /* Frames are written whole; do not hold back their last segment. */
+    int noDelay = 1;
+    setsockopt(transport->socket, IPPROTO_TCP, TCP_NODELAY,
+               reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+
+    sockaddr_in peer;
+    memset(&peer, 0, sizeof peer);
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    peer.sin_addr = address;
+    if (WSAConnect(transport->socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer,
+                   nullptr, nullptr, nullptr, nullptr) == SOCKET_ERROR) {
+        CloseTransport(transport);
+        return 0;
+    }
+    return 1;
+}
+
+int SendAllWithin(TcpTransport* transport, const unsigned char* data, uint32_t length,
+                  DWORD waitMs)
+{
+    /* WSASend takes a writable buffer description but only reads the bytes. */
+    return TransferAll(transport, TRANSFER_SEND, const_cast<unsigned char*>(data), length,
+                       waitMs);
+}
+
+int ReceiveAllWithin(TcpTransport* transport, unsigned char* data, uint32_t length,
+                     DWORD waitMs)
+{
+    return TransferAll(transport, TRANSFER_RECEIVE, data, length, waitMs);
+}
+
+int SendAll(TcpTransport* transport, const unsigned char* data, uint32_t length)
+{
+    return SendAllWithin(transport, data, length, TCP_WAIT_MS);
+}
+
+int ReceiveAll(TcpTransport* transport, unsigned char* data, uint32_t length)
+{
+    return ReceiveAllWithin(transport, data, length, TCP_WAIT_MS);
+}
+
+int Exchange(TcpTransport* transport, const ByteBuffer* request, const char* host,
+             uint16_t port, ByteBuffer* response)
+{
+    if (!Connect(transport, host, port))
+        return 0;
+    int ok = ExchangeFrames(transport, request, response);
+    CloseTransport(transport);
+    return ok;
+}
+
+int SendTcpRequest(const ByteBuffer* request, const char* host, const char* port,
+                   ByteBuffer* response)
+{
+    /* A missing request or host, or a length without bytes, would be read
+     * through a null pointer. */
+    if (!request || !host || (request->length && !request->data))
+        return RESULT_FAILED;
+    TcpTransport* transport = new (std::nothrow) TcpTransport;
+    if (!transport)
+        return RESULT_FAILED;
+    /* The number's low 16 bits: "88800" reaches port 23264. */
+    uint16_t portNumber = static_cast<uint16_t>(static_cast<uint32_t>(ParseTextNumber(port)));
+    int ok = Exchange(transport, request, host, portNumber, response);
+    delete transport;
+    return ok ? RESULT_OK : RESULT_FAILED;
+}

@@ -1,4 +1,10 @@
 /* One length-prefixed frame each way over an overlapped TCP socket.
+ *
+ * The frame is the same in both directions: a 32-bit little-endian payload
+ * length (the ByteBuffer's length field as it lies in memory), then the
+ * payload. Every send and receive is started overlapped and awaited on the
+ * connection's one event, with a time limit per wait.
+ *
  * Windows only. */
 #ifndef ORVISTO_TCPTRANSPORT_H
 #define ORVISTO_TCPTRANSPORT_H
@@ -9,21 +15,43 @@
 
 #include "Orvisto.h"
 
-/* Each wait for a send or receive completion ends after this. */
+/* Each wait for a send or receive completion ends after this; as long as the
+ * HTTP waits, so a stalled peer cannot hold the caller's thread for ever. */
 enum { TCP_WAIT_MS = 60000 };
 
 struct TcpTransport {
-    SOCKET socket;
-    WSAEVENT event;
+    SOCKET socket;  /* overlapped TCP socket, from Connect to the end of Exchange */
+    WSAEVENT event; /* signalled by every overlapped send and receive on socket */
 };
 
+/* Each of these returns 1 on success and 0 on failure. */
+
+/* Starts Winsock, finds host's IPv4 address (dotted text first, then the name
+ * resolver; "255.255.255.255" is taken as it is), creates the event and the
+ * socket and connects. On failure nothing it made is left open. */
 int Connect(TcpTransport* transport, const char* host, uint16_t port);
+
+/* Sends, respectively receives, exactly length bytes. A receive that ends
+ * with 0 bytes (the peer closed) fails. */
 int SendAll(TcpTransport* transport, const unsigned char* data, uint32_t length);
 int ReceiveAll(TcpTransport* transport, unsigned char* data, uint32_t length);
+
+/* The same with the wait limit given, so that a stalled peer can be tried
+ * without waiting TCP_WAIT_MS. */
+int SendAllWithin(TcpTransport* transport, const unsigned char* data, uint32_t length,
+                  DWORD waitMs);
+int ReceiveAllWithin(TcpTransport* transport, unsigned char* data, uint32_t length,
+                     DWORD waitMs);
+
+/* Connects, sends the request frame, receives the response frame and closes.
+ * A response length of 0 fails. response may be null: the payload is then
+ * read and dropped. On failure response is left as it was, except when the
+ * payload itself could not be read: it is then emptied (no data, length 0). */
 int Exchange(TcpTransport* transport, const ByteBuffer* request, const char* host,
              uint16_t port, ByteBuffer* response);
 
-/* The operation behind IOrvisto::SendTcpRequest: 0 success, 1 failure. */
+/* The operation behind IOrvisto::SendTcpRequest: 0 success, 1 failure. The
+ * low 16 bits of port's number are the port. */
 int SendTcpRequest(const ByteBuffer* request, const char* host, const char* port,
                    ByteBuffer* response);
 
