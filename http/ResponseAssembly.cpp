@@ -1,8 +1,366 @@
+/*
+ * One HTTP response in one heap block.
+ *
+ * The block holds, in order: the head (status line, fields, blank line), the
+ * body, and free space. For a chunked body the decoder runs after every
+ * receive and keeps its place between receives, so each byte is looked at
+ * and moved a bounded number of times however the peer splits its sends:
+ *
+ *   chunked-body = *chunk last-chunk trailer CRLF
+ *   chunk        = chunk-size-line chunk-data CRLF
+ *   last-chunk   = 1*"0" chunk-size-line-rest      (a chunk of size 0)
+ *   trailer      = *( field-line CRLF )
+ *
+ * While decoding, the block reads
+ *
+ *   [ head | decoded data | (consumed framing) | undecoded bytes | free ]
+ *                         ^chunkWrite          ^chunkRead        ^held
+ *
+ * Chunk data is moved down to chunkWrite as soon as it arrives. At the end
+ * of every receive the undecoded rest (never more than a part of one line,
+ * as all complete data has been moved) is moved down behind the decoded
+ * data, so the consumed framing never takes room in the block.
+ */
 #include "ResponseAssembly.h"
 
-int StartResponseAssembly(ResponseAssembly*) { return 0; }
-int ReserveResponseSpace(ResponseAssembly*, char**, int32_t*) { return 0; }
-int AddReceivedBytes(ResponseAssembly*, int32_t) { return ASSEMBLY_COMPLETE; }
-int LocateResponseBody(const ResponseAssembly*, int32_t*, int32_t*) { return 0; }
-int TakeResponseBody(ResponseAssembly*, ByteBuffer*) { return 0; }
-void EndResponseAssembly(ResponseAssembly*) {}
+#include <stdlib.h>
+#include <string.h>
+
+#include "ResponseScan.h"
+
+/* How the end of the body is known. */
+enum {
+    FRAMING_UNKNOWN = 0, /* the head has not arrived yet */
+    FRAMING_CLOSE,       /* the peer's close ends the body */
+    FRAMING_LENGTH,      /* Content-Length */
+    FRAMING_CHUNKED      /* chunked transfer coding */
+};
+
+/* Where the chunk decoder stands. */
+enum {
+    CHUNK_LINE = 0, /* at a chunk-size line */
+    CHUNK_DATA,     /* inside chunk data: chunkLeft bytes to go */
+    CHUNK_DATA_END, /* at the CR LF behind chunk data */
+    CHUNK_TRAILER,  /* after the zero-size chunk: trailer lines up to an empty one */
+    CHUNK_DONE
+};
+
+static const char CRLF[] = "\r\n";
+static const char BLANK_LINE[] = "\r\n\r\n";
+
+int StartResponseAssembly(ResponseAssembly* assembly)
+{
+    memset(assembly, 0, sizeof *assembly);
+    assembly->headLength = -1;
+    assembly->data = static_cast<char*>(malloc(RESPONSE_INITIAL_CAPACITY));
+    if (!assembly->data)
+        return 0;
+    assembly->capacity = RESPONSE_INITIAL_CAPACITY;
+    return 1;
+}
+
+/* Size of the next block: double, but no more than a Content-Length still
+ * needs, and never past the largest count. 0 when the block cannot grow. */
+static int32_t NextCapacity(const ResponseAssembly* assembly)
+{
+    const int32_t current = assembly->capacity;
+    if (current >= RESPONSE_MAX_CAPACITY)
+        return 0;
+    int64_t next = int64_t(current) * 2;
+    if (next > RESPONSE_MAX_CAPACITY)
+        next = RESPONSE_MAX_CAPACITY;
+    if (assembly->framing == FRAMING_LENGTH) {
+        const int64_t due = int64_t(assembly->headLength) + assembly->bodyLength;
+        if (due > current && due < next)
+            next = due;
+    }
+    return int32_t(next);
+}
+
+int ReserveResponseSpace(ResponseAssembly* assembly, char** space, int32_t* room)
+{
+    if (!assembly->data)
+        return 0;
+    if (assembly->held == assembly->capacity) {
+        const int32_t next = NextCapacity(assembly);
+        if (next == 0)
+            return 0;
+        char* block = static_cast<char*>(realloc(assembly->data, size_t(next)));
+        if (!block)
+            return 0;
+        assembly->data = block;
+        assembly->capacity = next;
+    }
+    *space = assembly->data + assembly->held;
+    *room = assembly->capacity - assembly->held;
+    return 1;
+}
+
+/* Looks for the blank line that ends the head, going on from where the last
+ * search stopped so that a head arriving in small pieces is scanned once. */
+static bool FindHead(ResponseAssembly* assembly)
+{
+    const int32_t from = assembly->headScan;
+    const int32_t at = FindBytes(assembly->data + from, assembly->held - from, BLANK_LINE);
+    if (at < 0) {
+        /* The blank line may begin in the last three bytes. */
+        const int32_t keep = int32_t(sizeof BLANK_LINE) - 2;
+        assembly->headScan = assembly->held > keep ? assembly->held - keep : 0;
+        return false;
+    }
+    assembly->headLength = from + at + int32_t(sizeof BLANK_LINE) - 1;
+    return true;
+}
+
+/* Decides the framing from the head. Chunked coding wins over Content-Length:
+ * a body framed both ways is read by its chunks. */
+static int ChooseFraming(ResponseAssembly* assembly)
+{
+    const char* head = assembly->data;
+    const int32_t length = assembly->headLength;
+    int32_t contentLength = 0;
+    if (!ParseStatusCode(head, length, nullptr)) {
+        assembly->framing = FRAMING_CLOSE;
+    } else if (IsChunked(head, length)) {
+        assembly->framing = FRAMING_CHUNKED;
+        assembly->chunkRead = length;
+        assembly->chunkWrite = length;
+        assembly->chunkState = CHUNK_LINE;
+    } else if (ParseContentLength(head, length, &contentLength)) {
+        if (contentLength < 0)
+            return ASSEMBLY_BAD_CONTENT_LENGTH;
+        assembly->framing = FRAMING_LENGTH;
+        assembly->bodyLength = contentLength;
+    } else {
+        assembly->framing = FRAMING_CLOSE;
+    }
+    return ASSEMBLY_MORE;
+}
+
+/* Moves count bytes from the read position down to the write position. */
+static void MoveDecoded(ResponseAssembly* assembly, int32_t count)
+{
+    if (assembly->chunkRead != assembly->chunkWrite)
+        memmove(assembly->data + assembly->chunkWrite, assembly->data + assembly->chunkRead,
+                size_t(count));
+    assembly->chunkRead += count;
+    assembly->chunkWrite += count;
+}
+
+static int DecodeChunkLine(ResponseAssembly* assembly)
+{
+    int32_t lineLength = 0;
+    uint32_t size = 0;
+    const int found = ParseChunkSize(assembly->data + assembly->chunkRead,
+                                     assembly->held - assembly->chunkRead, &lineLength, &size);
+    if (found == CHUNK_SIZE_INCOMPLETE)
+        return ASSEMBLY_MORE;
+    if (found == CHUNK_SIZE_INVALID)
+        return ASSEMBLY_BAD_CHUNK_SIZE;
+    assembly->chunkRead += lineLength;
+    if (size == 0) {
+        assembly->bodyLength = assembly->chunkWrite - assembly->headLength;
+        assembly->chunkState = CHUNK_TRAILER;
+        assembly->lineScanned = 0;
+        return ASSEMBLY_MORE;
+    }
+    /* A chunk that the largest block could never hold behind what is
+     * decoded already is refused now rather than after gigabytes. */
+    if (size > uint32_t(RESPONSE_MAX_CAPACITY - assembly->chunkWrite))
+        return ASSEMBLY_BAD_CHUNK_SIZE;
+    assembly->chunkLeft = int32_t(size);
+    assembly->chunkState = CHUNK_DATA;
+    return ASSEMBLY_MORE;
+}
+
+static void DecodeChunkData(ResponseAssembly* assembly)
+{
+    const int32_t available = assembly->held - assembly->chunkRead;
+    const int32_t count = available < assembly->chunkLeft ? available : assembly->chunkLeft;
+    MoveDecoded(assembly, count);
+    assembly->chunkLeft -= count;
+    if (assembly->chunkLeft == 0)
+        assembly->chunkState = CHUNK_DATA_END;
+}
+
+/* The CR LF behind chunk data. Anything else there means the size line gave
+ * the wrong size, so it is refused as such. */
+static int DecodeChunkDataEnd(ResponseAssembly* assembly)
+{
+    const char* at = assembly->data + assembly->chunkRead;
+    const int32_t available = assembly->held - assembly->chunkRead;
+    if (available >= 1 && at[0] != '\r')
+        return ASSEMBLY_BAD_CHUNK_SIZE;
+    if (available < 2)
+        return ASSEMBLY_MORE;
+    if (at[1] != '\n')
+        return ASSEMBLY_BAD_CHUNK_SIZE;
+    assembly->chunkRead += 2;
+    assembly->chunkState = CHUNK_LINE;
+    return ASSEMBLY_MORE;
+}
+
+/* One trailer line: an empty one ends the body; a field line is kept behind
+ * the decoded data. The search for the line end goes on where it stopped. */
+static int DecodeTrailerLine(ResponseAssembly* assembly)
+{
+    const int32_t available = assembly->held - assembly->chunkRead;
+    int32_t from = assembly->lineScanned;
+    int32_t at = FindBytes(assembly->data + assembly->chunkRead + from, available - from, CRLF);
+    if (at < 0) {
+        assembly->lineScanned = available > 1 ? available - 1 : 0;
+        return ASSEMBLY_MORE;
+    }
+    const int32_t lineLength = from + at + 2;
+    assembly->lineScanned = 0;
+    if (lineLength == 2) {
+        assembly->chunkRead += 2;
+        assembly->chunkState = CHUNK_DONE;
+        return ASSEMBLY_COMPLETE;
+    }
+    MoveDecoded(assembly, lineLength);
+    return ASSEMBLY_MORE;
+}
+
+/* Decodes what has arrived; stops when a step needs more bytes. */
+static int DecodeChunks(ResponseAssembly* assembly)
+{
+    for (;;) {
+        const int32_t before = assembly->chunkRead;
+        const int32_t state = assembly->chunkState;
+        int status = ASSEMBLY_MORE;
+        switch (state) {
+        case CHUNK_LINE:
+            status = DecodeChunkLine(assembly);
+            break;
+        case CHUNK_DATA:
+            DecodeChunkData(assembly);
+            break;
+        case CHUNK_DATA_END:
+            status = DecodeChunkDataEnd(assembly);
+            break;
+        case CHUNK_TRAILER:
+            status = DecodeTrailerLine(assembly);
+            break;
+        default:
+            return ASSEMBLY_COMPLETE;
+        }
+        if (status != ASSEMBLY_MORE)
+            return status;
+        if (assembly->chunkRead == before && assembly->chunkState == state)
+            return ASSEMBLY_MORE; /* this step needs more bytes */
+    }
+}
+
+/* Moves the undecoded rest down behind the decoded data; the rest is at most
+ * a part of one line, so this costs little per receive. */
+static void CloseDecodingGap(ResponseAssembly* assembly)
+{
+    const int32_t rest = assembly->held - assembly->chunkRead;
+    if (assembly->chunkRead != assembly->chunkWrite && rest > 0)
+        memmove(assembly->data + assembly->chunkWrite, assembly->data + assembly->chunkRead,
+                size_t(rest));
+    assembly->held = assembly->chunkWrite + rest;
+    assembly->chunkRead = assembly->chunkWrite;
+}
+
+/* The completeness test over what has arrived so far. */
+static int Advance(ResponseAssembly* assembly)
+{
+    if (assembly->framing == FRAMING_UNKNOWN) {
+        if (!FindHead(assembly))
+            return ASSEMBLY_MORE;
+        const int status = ChooseFraming(assembly);
+        if (status != ASSEMBLY_MORE)
+            return status;
+    }
+    switch (assembly->framing) {
+    case FRAMING_LENGTH:
+        return int64_t(assembly->held) >= int64_t(assembly->headLength) + assembly->bodyLength
+                   ? ASSEMBLY_COMPLETE
+                   : ASSEMBLY_MORE;
+    case FRAMING_CHUNKED: {
+        const int status = DecodeChunks(assembly);
+        CloseDecodingGap(assembly);
+        if (status == ASSEMBLY_COMPLETE)
+            assembly->held = assembly->chunkWrite; /* nothing after the final empty line */
+        return status;
+    }
+    default:
+        return ASSEMBLY_MORE;
+    }
+}
+
+/* What the peer's close means when the framing has not been met yet. */
+static int StatusAtClose(const ResponseAssembly* assembly)
+{
+    switch (assembly->framing) {
+    case FRAMING_LENGTH:
+        return ASSEMBLY_TRUNCATED;
+    case FRAMING_CHUNKED:
+        /* The zero-size chunk ends the data; a cut trailer loses no data. */
+        return assembly->chunkState == CHUNK_TRAILER ? ASSEMBLY_COMPLETE : ASSEMBLY_TRUNCATED;
+    default:
+        return ASSEMBLY_COMPLETE;
+    }
+}
+
+int AddReceivedBytes(ResponseAssembly* assembly, int32_t count)
+{
+    if (assembly->status != ASSEMBLY_MORE)
+        return assembly->status;
+    if (!assembly->data || count < 0 || count > assembly->capacity - assembly->held) {
+        assembly->status = ASSEMBLY_TRUNCATED;
+        return assembly->status;
+    }
+    assembly->held += count;
+    int status = Advance(assembly);
+    if (status == ASSEMBLY_MORE && count == 0)
+        status = StatusAtClose(assembly);
+    assembly->status = status;
+    return status;
+}
+
+int LocateResponseBody(const ResponseAssembly* assembly, int32_t* offset, int32_t* length)
+{
+    if (!assembly->data || assembly->headLength < 0)
+        return 0;
+    int32_t body = assembly->held - assembly->headLength;
+    if (assembly->framing == FRAMING_CHUNKED)
+        body = assembly->chunkState >= CHUNK_TRAILER
+                   ? assembly->bodyLength
+                   : assembly->chunkWrite - assembly->headLength;
+    if (offset)
+        *offset = assembly->headLength;
+    if (length)
+        *length = body;
+    return 1;
+}
+
+int TakeResponseBody(ResponseAssembly* assembly, ByteBuffer* out)
+{
+    int32_t offset = 0;
+    int32_t length = 0;
+    if (!LocateResponseBody(assembly, &offset, &length) || length <= 0)
+        return 0;
+    memmove(assembly->data, assembly->data + offset, size_t(length));
+    /* Shrinking seldom fails; when it does the larger block serves as well. */
+    char* block = static_cast<char*>(realloc(assembly->data, size_t(length)));
+    if (!block)
+        block = assembly->data;
+    out->data = reinterpret_cast<unsigned char*>(block);
+    out->length = uint32_t(length);
+    assembly->data = nullptr;
+    assembly->held = 0;
+    assembly->capacity = 0;
+    assembly->headLength = -1;
+    return 1;
+}
+
+void EndResponseAssembly(ResponseAssembly* assembly)
+{
+    free(assembly->data);
+    assembly->data = nullptr;
+    assembly->held = 0;
+    assembly->capacity = 0;
+}

@@ -28,28 +28,34 @@ enum AssemblyStatus {
     ASSEMBLY_BAD_CONTENT_LENGTH = 4 /* a negative Content-Length */
 };
 
+/* Largest block: every count of the assembly is a signed 32-bit number. */
+enum { RESPONSE_MAX_CAPACITY = 0x7FFFFFFF };
+
 struct ResponseAssembly {
     char* data;          /* the block; the raw response (chunked: decoded) */
     int32_t held;        /* bytes of the response held in data */
     int32_t capacity;    /* size of the block */
     int32_t headLength;  /* length of the head with its blank line; -1 until seen */
     /* Private to the assembly: */
+    int32_t status;      /* ASSEMBLY_MORE until a final status was returned */
     int32_t framing;     /* how the end of the body is known */
-    int32_t bodyLength;  /* Content-Length, when that is the framing */
+    int32_t bodyLength;  /* Content-Length, or the decoded length of a chunked body */
+    int32_t headScan;    /* where the search for the blank line goes on */
     int32_t chunkRead;   /* offset of the next undecoded byte */
-    int32_t chunkWrite;  /* end of the decoded body so far */
+    int32_t chunkWrite;  /* end of the decoded body (and kept trailer) so far */
     int32_t chunkLeft;   /* data bytes of the current chunk still to move */
     int32_t chunkState;  /* where the chunk decoder stands */
-    int32_t received;    /* bytes received in all, for the decoder's bookkeeping */
+    int32_t lineScanned; /* bytes of the current trailer line searched for its end */
 };
 
 /* Gets the first block. 1, or 0 when memory runs out. */
 int StartResponseAssembly(ResponseAssembly* assembly);
 
 /*
- * Gives the free space behind the held bytes, growing the block (doubling)
- * when none is left. 1, or 0 when memory runs out or the response would reach
- * 2 GiB; then the old block is still owned by the assembly.
+ * Gives the free space behind the held bytes, growing the block (doubling, or
+ * to exactly what a Content-Length still asks for when that is less) when
+ * none is left. 1, or 0 when memory runs out or the block would pass
+ * RESPONSE_MAX_CAPACITY; then the old block is still owned by the assembly.
  */
 int ReserveResponseSpace(ResponseAssembly* assembly, char** space, int32_t* room);
 
@@ -57,23 +63,28 @@ int ReserveResponseSpace(ResponseAssembly* assembly, char** space, int32_t* room
  * Takes count newly received bytes (written into the reserved space); count 0
  * means the peer closed the connection. Returns an AssemblyStatus. Once it
  * returns anything but ASSEMBLY_MORE, data and held describe the whole
- * response as received (for a chunked body: head, decoded data, trailer).
+ * response as received (for a chunked body: head, decoded data, then the
+ * trailer fields, if any), and later calls return the same status.
  *
- * Content-Length and chunked coding both present: chunked decides.
- * Closed before the head was complete: ASSEMBLY_COMPLETE with what is held
- * (the status check then reports it).
+ * Framing: chunked coding wins over Content-Length; with neither, the peer's
+ * close ends the response. A close before the Content-Length body or the
+ * zero-size chunk has arrived: ASSEMBLY_TRUNCATED. A close before the head
+ * was complete: ASSEMBLY_COMPLETE with what is held (the status check then
+ * reports it). A head without a status line ends only at the close. A count
+ * below 0 or beyond the reserved room is refused as ASSEMBLY_TRUNCATED.
  */
 int AddReceivedBytes(ResponseAssembly* assembly, int32_t count);
 
-/* Offset and length of the body of a complete response; 0 when there is no
+/* Offset and length of the body: every byte after the head, except that a
+ * chunked body is its decoded data without the trailer. 0 when there is no
  * blank line. */
 int LocateResponseBody(const ResponseAssembly* assembly, int32_t* offset, int32_t* length);
 
 /*
  * Hands the body to out without copying the whole response twice: the body is
  * moved to the start of the block, the block is shrunk to exactly its length
- * and out takes it; the assembly is then empty. 1, or 0 when there is no
- * body (the assembly is unchanged).
+ * and out takes it (free it with FreeByteBuffer); the assembly is then empty.
+ * 1, or 0 when there is no body or it is empty (the assembly is unchanged).
  */
 int TakeResponseBody(ResponseAssembly* assembly, ByteBuffer* out);
 

@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ByteBuffer.h"
+#include "ResponseAssembly.h"
+
+namespace {
+
+const char CHUNKED_HEAD[] = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+struct Outcome {
+    int status = ASSEMBLY_MORE;
+    size_t fedWhenFinal = 0; /* bytes given when the status stopped being MORE */
+    std::string held;        /* data[0 .. held) */
+    std::string body;        /* what LocateResponseBody points at */
+};
+
+/*
+ * Feeds the response in pieces of the given sizes through the reserve/add
+ * pair, as the socket loop does (a piece larger than the free room goes in
+ * several receives), stops at the first final status and, when close is
+ * set, ends with the peer's close.
+ */
+Outcome Feed(const std::string& response, const std::vector<size_t>& pieces, bool close)
+{
+    Outcome outcome;
+    ResponseAssembly a;
+    if (!StartResponseAssembly(&a)) {
+        ADD_FAILURE() << "no first block";
+        return outcome;
+    }
+    size_t fed = 0;
+    for (size_t piece : pieces) {
+        size_t end = fed + piece;
+        while (fed < end && outcome.status == ASSEMBLY_MORE) {
+            char* space = nullptr;
+            int32_t room = 0;
+            if (!ReserveResponseSpace(&a, &space, &room)) {
+                ADD_FAILURE() << "no room";
+                EndResponseAssembly(&a);
+                return outcome;
+            }
+            size_t count = end - fed < size_t(room) ? end - fed : size_t(room);
+            memcpy(space, response.data() + fed, count);
+            fed += count;
+            outcome.status = AddReceivedBytes(&a, int32_t(count));
+            EXPECT_LE(a.held, a.capacity);
+        }
+        if (outcome.status != ASSEMBLY_MORE)
+            break;
+    }
+    outcome.fedWhenFinal = fed;
+    if (close && outcome.status == ASSEMBLY_MORE)
+        outcome.status = AddReceivedBytes(&a, 0);
+    outcome.held.assign(a.data, size_t(a.held));
+    int32_t offset = 0;
+    int32_t length = 0;
+    if (LocateResponseBody(&a, &offset, &length)) {
+        EXPECT_GE(offset, 0);
+        EXPECT_LE(int64_t(offset) + length, a.held);
+        outcome.body.assign(a.data + offset, size_t(length));
+    }
+    EndResponseAssembly(&a);
+    return outcome;
+}
+
+/* The pieces a runner cuts a response of n bytes into. */
+using Runner = std::function<std::vector<std::vector<size_t>>(size_t n)>;
+
+std::vector<std::vector<size_t>> Whole(size_t n)
+{
+    return {{n}};
+}
+
+std::vector<std::vector<size_t>> SplitAtEveryByte(size_t n)
+{
+    std::vector<std::vector<size_t>> splits;
+    for (size_t k = 1; k < n; k++)
+        splits.push_back({k, n - k});
+    return splits;
+}
+
+std::vector<std::vector<size_t>> ByteByByte(size_t n)
+{
+    return {std::vector<size_t>(n, 1)};
+}
+
+std::vector<std::vector<size_t>> RandomPieces(size_t n)
+{
+    std::mt19937 random(20240611);
+    std::vector<std::vector<size_t>> splits;
+    for (int round = 0; round < 20; round++) {
+        std::vector<size_t> pieces;
+        for (size_t left = n; left > 0;) {
+            size_t piece = 1 + random() % 23;
+            piece = piece < left ? piece : left;
+            pieces.push_back(piece);
+            left -= piece;
+        }
+        splits.push_back(pieces);
+    }
+    return splits;
+}
+
+const struct {
+    const char* name;
+    Runner cut;
+} RUNNERS[] = {
+    {"whole", Whole},
+    {"split at every byte", SplitAtEveryByte},
+    {"byte by byte", ByteByByte},
+    {"random pieces", RandomPieces},
+};
+
+/* Where feeding in these pieces must reach a final status: at the end of the
+ * piece that holds the needed-th byte. */
+size_t PieceEnd(const std::vector<size_t>& pieces, size_t needed)
+{
+    size_t end = 0;
+    for (size_t piece : pieces) {
+        end += piece;
+        if (end >= needed)
+            break;
+    }
+    return end;
+}
+
+struct ChunkedCase {
+    const char* name;
+    std::string body;    /* the raw bytes after the head that decide the status */
+    std::string rest;    /* raw bytes behind them, never needed for the status */
+    bool close;          /* the peer closes after the last byte */
+    int status;
+    std::string decoded; /* the body found */
+    std::string after;   /* what is held behind the decoded data */
+};
+
+const ChunkedCase CHUNKED_CASES[] = {
+    {"two chunks", "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", "", false,
+     ASSEMBLY_COMPLETE, "hello world", ""},
+    {"extensions, upper case, white space",
+     "A;name=value\r\n0123456789\r\n  3 \r\nabc\r\n000;last\r\n\r\n", "", false,
+     ASSEMBLY_COMPLETE, "0123456789abc", ""},
+    {"framing bytes inside the data", "7\r\n0\r\n\r\n\r\n\r\n0\r\n\r\n", "", false,
+     ASSEMBLY_COMPLETE, "0\r\n\r\n\r\n", ""},
+    {"no data at all", "0\r\n\r\n", "", false, ASSEMBLY_COMPLETE, "", ""},
+    {"trailer fields stay behind the data", "3\r\nabc\r\n0\r\nX-Sum: 1\r\nY: 2\r\n\r\n", "",
+     false, ASSEMBLY_COMPLETE, "abc", "X-Sum: 1\r\nY: 2\r\n"},
+    {"bytes after the last chunk are no part of it", "3\r\nabc\r\n0\r\n\r\n",
+     "HTTP/1.1 200", false, ASSEMBLY_COMPLETE, "abc", ""},
+    {"close inside the trailer keeps the data", "3\r\nabc\r\n0\r\nX-Sum", "", true,
+     ASSEMBLY_COMPLETE, "abc", "X-Sum"},
+    {"close right after the zero-size line", "3\r\nabc\r\n0\r\n", "", true,
+     ASSEMBLY_COMPLETE, "abc", ""},
+    {"close inside a size line", "3\r\nabc\r\n1", "", true, ASSEMBLY_TRUNCATED, "abc", "1"},
+    {"close inside data", "5\r\nhel", "", true, ASSEMBLY_TRUNCATED, "hel", ""},
+    {"close before the data's line end", "3\r\nabc\r", "", true, ASSEMBLY_TRUNCATED, "abc",
+     "\r"},
+    {"close with no chunk at all", "", "", true, ASSEMBLY_TRUNCATED, "", ""},
+    {"no hex digit", "3\r\nabc\r\nzz\r\n", "", false, ASSEMBLY_BAD_CHUNK_SIZE, "", ""},
+    {"empty size line", "\r\n", "0\r\n\r\n", false, ASSEMBLY_BAD_CHUNK_SIZE, "", ""},
+    {"nine digits", "000000005\r\n", "hello\r\n0\r\n\r\n", false, ASSEMBLY_BAD_CHUNK_SIZE,
+     "", ""},
+    {"junk after the digits", "5 x\r\n", "hello\r\n0\r\n\r\n", false,
+     ASSEMBLY_BAD_CHUNK_SIZE, "", ""},
+    {"data longer than its size", "3\r\nabcd", "\r\n0\r\n\r\n", false,
+     ASSEMBLY_BAD_CHUNK_SIZE, "", ""},
+    {"data without its line end", "3\r\nabc0", "\r\n\r\n", false, ASSEMBLY_BAD_CHUNK_SIZE,
+     "", ""},
+    {"a chunk no block could hold", "7fffffff\r\n", "abc", false, ASSEMBLY_BAD_CHUNK_SIZE,
+     "", ""},
+};
+
+} // namespace
+
+TEST(ResponseAssembly, ChunkedBodiesDecodeHoweverTheyAreCut)
+{
+    for (const auto& runner : RUNNERS) {
+        for (const ChunkedCase& c : CHUNKED_CASES) {
+            const std::string response = CHUNKED_HEAD + c.body + c.rest;
+            const size_t needed = response.size() - c.rest.size();
+            for (const std::vector<size_t>& pieces : runner.cut(response.size())) {
+                Outcome got = Feed(response, pieces, c.close);
+                std::string where = std::string(runner.name) + ", " + c.name;
+                ASSERT_EQ(c.status, got.status) << where;
+                /* final as soon as the deciding byte is held, not before */
+                EXPECT_EQ(PieceEnd(pieces, needed), got.fedWhenFinal) << where;
+                if (c.status == ASSEMBLY_BAD_CHUNK_SIZE)
+                    continue;
+                EXPECT_EQ(c.decoded, got.body) << where;
+                EXPECT_EQ(CHUNKED_HEAD + c.decoded + c.after, got.held) << where;
+            }
+        }
+    }
+}
+
+TEST(ResponseAssembly, ChunkedCodingWinsOverContentLength)
+{
+    const std::string response = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n"
+                                 "Transfer-Encoding: gzip, chunked\r\n\r\n"
+                                 "5\r\nhello\r\n0\r\n\r\n";
+    for (const auto& runner : RUNNERS) {
+        for (const std::vector<size_t>& pieces : runner.cut(response.size())) {
+            Outcome got = Feed(response, pieces, false);
+            ASSERT_EQ(ASSEMBLY_COMPLETE, got.status) << runner.name;
+            EXPECT_EQ("hello", got.body) << runner.name;
+        }
+    }
+}
+
+TEST(ResponseAssembly, OtherFramings)
+{
+    struct Case {
+        const char* name;
+        std::string response; /* the bytes that decide the status */
+        std::string rest;     /* bytes behind them, never needed */
+        bool close;
+        int status;
+        const char* body;     /* null: not checked */
+    } cases[] = {
+        {"Content-Length met", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", "",
+         false, ASSEMBLY_COMPLETE, "hello"},
+        {"Content-Length 0 is complete with the head",
+         "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", "", false, ASSEMBLY_COMPLETE, ""},
+        {"close before the Content-Length body",
+         "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello", "", true, ASSEMBLY_TRUNCATED,
+         "hello"},
+        {"negative Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", "hello",
+         false, ASSEMBLY_BAD_CONTENT_LENGTH, nullptr},
+        {"neither field: the close ends the body", "HTTP/1.0 200 OK\r\n\r\nhello", "", true,
+         ASSEMBLY_COMPLETE, "hello"},
+        {"neither field: no close, no end", "HTTP/1.0 200 OK\r\n\r\nhello", "", false,
+         ASSEMBLY_MORE, "hello"},
+        {"a field name inside another is no framing",
+         "HTTP/1.1 200 OK\r\nX-Content-Length: 2\r\n\r\nhello", "", false, ASSEMBLY_MORE,
+         "hello"},
+        {"a head without a status line ends at the close",
+         "XTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhello", "", true, ASSEMBLY_COMPLETE,
+         "hello"},
+        {"close before the head is complete", "HTTP/1.1 200 OK\r\nContent-Len", "", true,
+         ASSEMBLY_COMPLETE, nullptr},
+        {"close before anything arrived", "", "", true, ASSEMBLY_COMPLETE, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string response = c.response + c.rest;
+        for (const auto& runner : RUNNERS) {
+            for (const std::vector<size_t>& pieces : runner.cut(response.size())) {
+                Outcome got = Feed(response, pieces, c.close);
+                std::string where = std::string(runner.name) + ", " + c.name;
+                ASSERT_EQ(c.status, got.status) << where;
+                EXPECT_EQ(PieceEnd(pieces, c.response.size()), got.fedWhenFinal) << where;
+                EXPECT_EQ(response.substr(0, got.fedWhenFinal), got.held) << where;
+                if (c.body) {
+                    EXPECT_EQ(c.body, got.body) << where;
+                }
+            }
+        }
+    }
+    /* Bytes behind the Content-Length body that arrive with it stay in it. */
+    const std::string extraBytes = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhello";
+    Outcome extra = Feed(extraBytes, {extraBytes.size()}, false);
+    EXPECT_EQ(ASSEMBLY_COMPLETE, extra.status);
+    EXPECT_EQ("hello", extra.body);
+}
+
+TEST(ResponseAssembly, BlockGrowsByDoublingAndToTheDueLength)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n";
+    std::string response = head + std::string(1000000, 'x');
+    ResponseAssembly a;
+    ASSERT_EQ(1, StartResponseAssembly(&a));
+    EXPECT_EQ(RESPONSE_INITIAL_CAPACITY, a.capacity);
+    std::vector<int32_t> capacities{a.capacity};
+    size_t fed = 0;
+    int status = ASSEMBLY_MORE;
+    for (int guard = 0; guard < 10000 && status == ASSEMBLY_MORE; guard++) {
+        char* space = nullptr;
+        int32_t room = 0;
+        ASSERT_EQ(1, ReserveResponseSpace(&a, &space, &room));
+        if (a.capacity != capacities.back())
+            capacities.push_back(a.capacity);
+        /* receives of an awkward size, never filling the room at once */
+        size_t count = std::min<size_t>({size_t(room), 40000, response.size() - fed});
+        memcpy(space, response.data() + fed, count);
+        fed += count;
+        status = AddReceivedBytes(&a, int32_t(count));
+    }
+    ASSERT_EQ(ASSEMBLY_COMPLETE, status);
+    /* doubling, then exactly the due length once that is less than double */
+    std::vector<int32_t> expected{65536, 131072, 262144, 524288, int32_t(response.size())};
+    EXPECT_EQ(expected, capacities);
+    EXPECT_EQ(a.held, a.capacity);
+    EndResponseAssembly(&a);
+
+    /* Without a length the block doubles, so a large body costs few copies. */
+    std::string open = "HTTP/1.0 200 OK\r\n\r\n" + std::string(300000, 'y');
+    Outcome got = Feed(open, {open.size()}, true);
+    EXPECT_EQ(ASSEMBLY_COMPLETE, got.status);
+    EXPECT_EQ(300000u, got.body.size());
+}
+
+TEST(ResponseAssembly, RefusesToGrowPastTheLargestCount)
+{
+    ResponseAssembly a;
+    ASSERT_EQ(1, StartResponseAssembly(&a));
+    char* block = a.data;
+    /* Pretend the block is full at the largest size: growth is refused
+     * before any allocation, and the block stays with the assembly. */
+    a.capacity = RESPONSE_MAX_CAPACITY;
+    a.held = RESPONSE_MAX_CAPACITY;
+    char* space = nullptr;
+    int32_t room = 0;
+    EXPECT_EQ(0, ReserveResponseSpace(&a, &space, &room));
+    EXPECT_EQ(block, a.data);
+    a.capacity = RESPONSE_INITIAL_CAPACITY;
+    a.held = 0;
+    EndResponseAssembly(&a);
+}
+
+TEST(ResponseAssembly, RefusesCountsBeyondTheRoom)
+{
+    ResponseAssembly a;
+    ASSERT_EQ(1, StartResponseAssembly(&a));
+    EXPECT_EQ(ASSEMBLY_TRUNCATED, AddReceivedBytes(&a, RESPONSE_INITIAL_CAPACITY + 1));
+    EXPECT_EQ(0, a.held);
+    EndResponseAssembly(&a);
+    ASSERT_EQ(1, StartResponseAssembly(&a));
+    EXPECT_EQ(ASSEMBLY_TRUNCATED, AddReceivedBytes(&a, -1));
+    EndResponseAssembly(&a);
+}
+
+TEST(ResponseAssembly, TakeResponseBodyHandsOverTheShrunkBlock)
+{
+    struct Case {
+        std::string response;
+        int taken;
+        std::string body;
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 1, "hello"},
+        {std::string(CHUNKED_HEAD) + "3\r\nabc\r\n2\r\nde\r\n0\r\nX: y\r\n\r\n", 1, "abcde"},
+        {"HTTP/1.1 204 No Content\r\n\r\n", 0, ""},
+        {"HTTP/1.1 200 OK\r\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        ResponseAssembly a;
+        ASSERT_EQ(1, StartResponseAssembly(&a));
+        char* space = nullptr;
+        int32_t room = 0;
+        ASSERT_EQ(1, ReserveResponseSpace(&a, &space, &room));
+        memcpy(space, c.response.data(), c.response.size());
+        int status = AddReceivedBytes(&a, int32_t(c.response.size()));
+        if (status == ASSEMBLY_MORE)
+            status = AddReceivedBytes(&a, 0);
+        ASSERT_EQ(ASSEMBLY_COMPLETE, status) << c.response;
+        const int32_t held = a.held;
+        ByteBuffer out = {0, nullptr};
+        ASSERT_EQ(c.taken, TakeResponseBody(&a, &out)) << c.response;
+        if (c.taken) {
+            EXPECT_EQ(c.body, std::string(reinterpret_cast<char*>(out.data), out.length));
+            EXPECT_EQ(nullptr, a.data);
+            EXPECT_EQ(0, TakeResponseBody(&a, &out));
+            FreeByteBuffer(&out);
+        } else {
+            EXPECT_EQ(nullptr, out.data);
+            EXPECT_EQ(held, a.held);
+        }
+        EndResponseAssembly(&a);
+    }
+}
+
+TEST(ResponseAssembly, LargeChunkedBodyDecodesInPlace)
+{
+    /* 2 MB in chunks of varying size, received in odd pieces: the block ends
+     * up holding little more than the decoded body. */
+    std::string response = CHUNKED_HEAD;
+    std::string expected;
+    std::mt19937 random(7);
+    while (expected.size() < 2000000) {
+        size_t size = 1 + random() % 5000;
+        std::string data(size, char('a' + random() % 26));
+        char line[32];
+        snprintf(line, sizeof line, "%zx\r\n", size);
+        response += line + data + "\r\n";
+        expected += data;
+    }
+    response += "0\r\n\r\n";
+
+    ResponseAssembly a;
+    ASSERT_EQ(1, StartResponseAssembly(&a));
+    size_t fed = 0;
+    int status = ASSEMBLY_MORE;
+    for (int guard = 0; guard < 100000 && status == ASSEMBLY_MORE; guard++) {
+        char* space = nullptr;
+        int32_t room = 0;
+        ASSERT_EQ(1, ReserveResponseSpace(&a, &space, &room));
+        size_t count = std::min<size_t>({size_t(room), 1 + random() % 70000,
+                                         response.size() - fed});
+        memcpy(space, response.data() + fed, count);
+        fed += count;
+        status = AddReceivedBytes(&a, int32_t(count));
+    }
+    ASSERT_EQ(ASSEMBLY_COMPLETE, status);
+    ASSERT_EQ(std::string(CHUNKED_HEAD) + expected, std::string(a.data, size_t(a.held)));
+    EXPECT_LE(a.capacity, 4 * 1048576); /* doubling over the decoded size only */
+    EndResponseAssembly(&a);
+}
