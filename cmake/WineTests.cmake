@@ -12,7 +12,11 @@ set(ORVISTO_PEERS_DIR ${CMAKE_BINARY_DIR}/peers)
 set(ORVISTO_TEST_ENV
   WINEPREFIX=${ORVISTO_WINEPREFIX} WINEDEBUG=-all
   ORVISTO_PEERS_DIR=${ORVISTO_PEERS_DIR} ORVISTO_SOURCE_DIR=${CMAKE_SOURCE_DIR}
-  ORVISTO_BIN_DIR=${CMAKE_BINARY_DIR}/bin)
+  ORVISTO_BIN_DIR=${CMAKE_BINARY_DIR}/bin
+  # Wine's Kerberos reads these from the Unix environment the program starts
+  # with; the squidauth peers make the realm's configuration and a ticket.
+  KRB5_CONFIG=${ORVISTO_PEERS_DIR}/squidauth/krb5.conf
+  KRB5CCNAME=FILE:${ORVISTO_PEERS_DIR}/squidauth/ccache)
 
 # The Wine prefix: made once, its wineserver kept up for the whole run.
 add_test(NAME wine.start COMMAND bash ${CMAKE_SOURCE_DIR}/tests/peers/wine.sh start ${ORVISTO_WINEPREFIX})

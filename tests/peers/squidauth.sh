@@ -9,7 +9,8 @@
 # plus a standalone winbindd holding the NTLM client's cached password.
 #
 # The client side under Wine needs KRB5_CONFIG=DIR/krb5.conf and
-# KRB5CCNAME=FILE:DIR/ccache in its Unix environment (DIR/client.env).
+# KRB5CCNAME=FILE:DIR/ccache in its Unix environment (the test environment
+# of cmake/WineTests.cmake sets both).
 # Every access log line carries the client's address and port, so a test can
 # tell how many connections one request used.
 set -euo pipefail
@@ -71,10 +72,6 @@ EOF
     }
 EOF
   : >"$DIR/kdc/kadm5.acl"
-  cat >"$DIR/client.env" <<EOF
-KRB5_CONFIG=$DIR/krb5.conf
-KRB5CCNAME=FILE:$DIR/ccache
-EOF
 }
 
 start_kdc() {
@@ -174,6 +171,7 @@ start_squid() {
     cat <<EOF
 http_port 127.0.0.1:$port
 visible_hostname localhost
+strip_query_terms off
 pid_filename $dir/squid.pid
 cache_log $dir/cache.log
 logformat conn %>a:%>p %Ss/%03>Hs %rm %ru %un

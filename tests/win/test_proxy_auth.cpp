@@ -223,19 +223,19 @@ TEST_F(ProxyAuth, BasicOnlyProxy)
         const char* password;
         int result;
         int status;           /* of the one attempt Squid logs */
-        const char* loggedUser;
+        const char* loggedUser; /* Squid logs the name it was sent */
     };
     const Case cases[] = {
         {"right", "bob", "right", RESULT_OK, 200, "bob"},
-        {"wrong", "bob", "wrong", RESULT_AUTH_FAILED, 407, "-"},
-        {"unknown", "carol", "right", RESULT_AUTH_FAILED, 407, "-"},
+        {"wrong", "bob", "wrong", RESULT_AUTH_FAILED, 407, "bob"},
+        {"unknown", "carol", "right", RESULT_AUTH_FAILED, 407, "carol"},
         {"none", nullptr, nullptr, RESULT_AUTH_FAILED, 407, "-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string url = UniqueUrl(c.name);
         Outcome out = Send(BASIC_PORT, url, c.user, c.password);
-        EXPECT_EQ(c.result, out.result);
+        EXPECT_EQ(c.result, out.result) << out.errorText;
         std::vector<LogLine> lines = LogLinesFor("squid-basic", url, 1);
         ASSERT_EQ(1u, lines.size());
         EXPECT_EQ(c.status, lines[0].status);
@@ -408,59 +408,4 @@ TEST_F(ProxyAuth, SspiSchemesGivenUpWithoutBridge)
             EXPECT_LT(call.status, 0) << call.package;
         ExpectExactArguments(calls);
     }
-}
-
-/*
- * Wine's Kerberos reads KRB5_CONFIG and KRB5CCNAME from the Unix environment
- * the process started with, and a process started by another gets its Unix
- * environment from the Windows one. So when the peers' client settings are not
- * in the environment yet, run this program again with them.
- */
-static int RunAgainWithClientEnvironment()
-{
-    char value[16];
-    if (GetEnvironmentVariableA("KRB5CCNAME", value, sizeof value))
-        return -1;
-    std::istringstream settings(ReadFile(PeerPath("client.env")));
-    std::string line;
-    int count = 0;
-    while (std::getline(settings, line)) {
-        size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        SetEnvironmentVariableA(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str());
-        count++;
-    }
-    if (!count)
-        return -1;
-
-    char program[MAX_PATH];
-    GetModuleFileNameA(nullptr, program, sizeof program);
-    std::string commandLine = GetCommandLineA();
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(program, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        fprintf(stderr, "cannot start %s again: %lu\n", program, GetLastError());
-        return 1;
-    }
-    /* The ctest time-out is the real bound; this one only ends a hung child. */
-    const DWORD CHILD_WAIT_MS = 15 * 60 * 1000;
-    DWORD code = 1;
-    if (WaitForSingleObject(process.hProcess, CHILD_WAIT_MS) != WAIT_OBJECT_0)
-        TerminateProcess(process.hProcess, 1);
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
-}
-
-int main(int argc, char** argv)
-{
-    int child = RunAgainWithClientEnvironment();
-    if (child >= 0)
-        return child;
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }
