@@ -21,8 +21,8 @@ canned response in the request it sends (absolute or origin form alike):
       (closes after 30 s)
   /slow?ms=N
       waits N milliseconds, then answers 200 "slow"
-  /big?size=N[&chunked=1][&piece=P]
-      answers 200 with N pattern bytes (byte i is pattern_byte(i % 65521)),
+  /big?size=N[&chunked=1][&piece=P][&status=S]
+      answers S (200) "Pattern" with N pattern bytes (byte i is pattern_byte(i % 65521)),
       with Content-Length or chunked in chunks of irregular sizes, written to
       the socket in pieces of irregular sizes near P
   /stream?size=N
@@ -168,9 +168,9 @@ def irregular(size_near):
         i += 1
 
 
-def send_big(conn, size, chunked, piece):
+def send_big(conn, size, chunked, piece, status):
     body = memoryview(pattern(size))
-    head = b"HTTP/1.1 200 OK\r\n"
+    head = b"HTTP/1.1 %d Pattern\r\n" % status
     head += b"Transfer-Encoding: chunked\r\n\r\n" if chunked else (
         b"Content-Length: " + str(size).encode() + b"\r\n\r\n")
     conn.sock.sendall(head)
@@ -236,7 +236,7 @@ def serve_one(conn, head, body):
         return False
     if path == "/big":
         send_big(conn, number(params, "size", 0), params.get("chunked") == b"1",
-                 number(params, "piece", 4000))
+                 number(params, "piece", 4000), number(params, "status", 200))
         return True
     if path == "/stream":
         conn.sock.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n")

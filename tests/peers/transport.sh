@@ -61,10 +61,14 @@ write_files() {
 start() {
   stop
   mkdir -p "$DIR"
-  if ss -Hltn "sport = :$REFUSED_PORT" | grep -q LISTEN; then
-    echo "port $REFUSED_PORT must stay free for the refused-connection cases" >&2
-    return 1
-  fi
+  # A leftover listener of another run would answer in our place.
+  local port
+  for port in $SCRIPTED_PORT $NGINX_PORT $REFUSED_PORT; do
+    if ss -Hltn "sport = :$port" | grep -q LISTEN; then
+      echo "port $port is taken; it must be free before the peers start" >&2
+      return 1
+    fi
+  done
   write_nginx_conf
   write_files
   run_bg scripted "$DIR" "$PYTHON" "$here/scripted_http.py" $SCRIPTED_PORT
