@@ -29,14 +29,6 @@ static const char KEEP_ALIVE_LINE[] = "Proxy-Connection: Keep-Alive\r\n";
 static const char AUTHORIZATION_NAME[] = "Proxy-Authorization: ";
 static const char CRLF[] = "\r\n";
 
-/*
- * A peer that answers every round with 401/407 and a fresh token could keep
- * an SSPI handshake going for as long as the package plays along. No real
- * handshake needs more than a few rounds per scheme; this bounds the whole
- * loop over all four schemes.
- */
-static const int MAX_ATTEMPTS = 32;
-
 /* ASCII-only, case-insensitive equality of two zero-terminated texts. */
 static int NamesEqualNoCase(const char* a, const char* b)
 {
@@ -237,8 +229,8 @@ int PrepareProxyAuthorization(const OrvistoBase& connector, ExchangeState* state
         return PrepareBasic(connector, state, header);
     case SCHEME_NEGOTIATE:
     case SCHEME_NTLM: {
-        /* Offered by the latest challenges, or not usable now (in particular
-         * on the first attempt, which has none). */
+        /* Only in answer to a challenge that offers the scheme: never on the
+         * first attempt, which has none. */
         if (slot == CHALLENGE_SLOTS)
             return 0;
         if (!AcquireSchemeCredentials(connector, scheme.package, state))
@@ -307,7 +299,10 @@ int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
     int result = RESULT_FAILED;
 
     SetErrorText(errorText, errorCapacity, MSG_PROXY_INTERACTION);
-    for (int attempt = 0; attempt < MAX_ATTEMPTS; attempt++) {
+    /* Ends when no allowed scheme is left or an attempt gets anything but a
+     * 401/407: None and Basic are sent once each, and a handshake lasts only
+     * as long as its package has a next token. */
+    for (;;) {
         while (state->schemeIndex < SCHEME_INDEX_END &&
                !(state->allowedSchemes & (1u << state->schemeIndex)))
             state->schemeIndex++;

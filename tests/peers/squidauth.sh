@@ -217,6 +217,10 @@ stop_peers() {
     rm -rf "$WINBINDD_SOCKET_DIR"
     rm -f "$DIR/winbindd-socket-ours"
   fi
+  if [ -f "$DIR/winbindd-run-dir-ours" ]; then
+    rmdir "$(cat "$DIR/winbindd-run-dir-ours")" 2>/dev/null || true
+    rm -f "$DIR/winbindd-run-dir-ours"
+  fi
 }
 
 case $action in
@@ -229,6 +233,11 @@ case $action in
       exit 1
     fi
     [ -e "$WINBINDD_SOCKET_DIR" ] || touch "$DIR/winbindd-socket-ours"
+    run_dir=$(dirname "$WINBINDD_SOCKET_DIR")
+    if [ ! -d "$run_dir" ]; then
+      mkdir -p "$run_dir"
+      echo "$run_dir" >"$DIR/winbindd-run-dir-ours"
+    fi
     trap 'stop_peers' ERR
 
     printf '%s:%s\n' "$BASIC_USER" "$(openssl passwd -apr1 "$BASIC_PASSWORD")" >"$DIR/common/passwd"
