@@ -47,7 +47,8 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll
 add_custom_target(KesvarMessages ALL DEPENDS ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll)
 
 # The host command-line tool: loads the DLL like any host.
-add_executable(orvisto tools/orvisto.cpp)
+add_executable(orvisto tools/orvisto.cpp tools/ToolArgs.cpp tools/ToolCommands.cpp
+  tools/ToolIo.cpp tools/ToolLibrary.cpp)
 target_include_directories(orvisto PRIVATE ${CMAKE_SOURCE_DIR}/include)
 target_compile_options(orvisto PRIVATE -Wall -Wextra)
 target_link_options(orvisto PRIVATE ${ORVISTO_STATIC_RUNTIME})

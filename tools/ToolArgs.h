@@ -1,0 +1,33 @@
+/* The options of the host tool: "--name value" or "--name=value". */
+#ifndef ORVISTO_TOOL_TOOLARGS_H
+#define ORVISTO_TOOL_TOOLARGS_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct ToolOption {
+    const char* name;  /* without the leading "--" */
+    const char* value; /* what the value stands for in the help; null: a flag */
+    const char* help;
+};
+
+struct ToolArgs {
+    std::map<std::string, std::string> values; /* flags are stored with "" */
+    bool help = false;
+};
+
+/* Reads argv[first..argc) against the options a subcommand accepts.
+ * "--help" is always accepted. On a name it does not accept, a value that is
+ * missing or given twice, or a word that is not an option, returns false with
+ * the reason in *error. */
+bool ParseToolArgs(int argc, char** argv, int first,
+                   const std::vector<const ToolOption*>& accepted, ToolArgs* args,
+                   std::string* error);
+
+bool HasOption(const ToolArgs& args, const char* name);
+
+/* The value given, or fallback when the option was not given. */
+std::string OptionValue(const ToolArgs& args, const char* name, const char* fallback);
+
+#endif

@@ -1,0 +1,36 @@
+/* The subcommands of the host tool: one per request operation of the
+ * connector, and "version". */
+#ifndef ORVISTO_TOOL_TOOLCOMMANDS_H
+#define ORVISTO_TOOL_TOOLCOMMANDS_H
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "ToolArgs.h"
+#include "ToolLibrary.h"
+
+/* Exit codes besides the result codes 0 to 3 of the operations. */
+enum {
+    EXIT_OTHER_RESULT = 4, /* the operation returned a value outside 0..3 */
+    EXIT_USAGE = 64,       /* the command line is wrong */
+    EXIT_TOOL = 70         /* the DLL, a body file or the output failed */
+};
+
+struct ToolCommand {
+    const char* name;
+    const char* operation; /* what it calls */
+    const char* summary;
+    std::vector<const ToolOption*> options;
+    const char* details;
+    int (*run)(const ToolLibrary& library, const ToolArgs& args);
+};
+
+const std::vector<ToolCommand>& ToolCommands();
+const ToolCommand* FindToolCommand(const std::string& name);
+
+void PrintToolUsage(FILE* out);
+void PrintCommandHelp(const ToolCommand& command, FILE* out);
+
+#endif

@@ -1,0 +1,22 @@
+/* Orvisto.dll as the host tool loads it: from the tool's own folder, through
+ * include/Orvisto.h only. */
+#ifndef ORVISTO_TOOL_TOOLLIBRARY_H
+#define ORVISTO_TOOL_TOOLLIBRARY_H
+
+#include <windows.h>
+
+#include <string>
+
+#include "Orvisto.h"
+
+struct ToolLibrary {
+    HMODULE dll = nullptr;
+    OrvistoGetVersionFn getVersion = nullptr;
+    OrvistoGetInterfaceFn getInterface = nullptr;
+    OrvistoSetThreadMessageIDFn setThreadMessageId = nullptr;
+};
+
+/* Loads the DLL and finds its three exports; false with the reason. */
+bool LoadToolLibrary(ToolLibrary* library, std::string* error);
+
+#endif
