@@ -1,0 +1,96 @@
+/*
+ * Throughput of the response assembly: a chunked body of growing size, cut
+ * into small chunks and fed in 16 KiB receives, against a Content-Length
+ * body of the same size. If decoding is linear, MB/s stays flat as the body
+ * grows. Prints one line per size; takes no arguments.
+ */
+#include <stdio.h>
+#include <string.h>
+
+#include <chrono>
+#include <string>
+
+#include "ResponseAssembly.h"
+
+namespace {
+
+const size_t RECEIVE_SIZE = 16384;
+const size_t CHUNK_SIZE = 100; /* small chunks: the most framing per byte */
+
+std::string ChunkedResponse(size_t bodySize)
+{
+    std::string response = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    response.reserve(bodySize + bodySize / CHUNK_SIZE * 8 + 64);
+    std::string data(CHUNK_SIZE, 'x');
+    char line[16];
+    for (size_t left = bodySize; left > 0;) {
+        size_t size = left < CHUNK_SIZE ? left : CHUNK_SIZE;
+        snprintf(line, sizeof line, "%zx\r\n", size);
+        response += line;
+        response.append(data, 0, size);
+        response += "\r\n";
+        left -= size;
+    }
+    response += "0\r\n\r\n";
+    return response;
+}
+
+std::string LengthResponse(size_t bodySize)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bodySize) + "\r\n\r\n" +
+           std::string(bodySize, 'x');
+}
+
+/* Feeds the response; returns seconds, or a negative value on failure. */
+double Feed(const std::string& response, int32_t* bodyLength, int32_t* capacity)
+{
+    auto start = std::chrono::steady_clock::now();
+    ResponseAssembly a;
+    if (!StartResponseAssembly(&a))
+        return -1;
+    size_t fed = 0;
+    int status = ASSEMBLY_MORE;
+    while (status == ASSEMBLY_MORE && fed < response.size()) {
+        char* space = nullptr;
+        int32_t room = 0;
+        if (!ReserveResponseSpace(&a, &space, &room))
+            break;
+        size_t count = response.size() - fed;
+        count = count < RECEIVE_SIZE ? count : RECEIVE_SIZE;
+        count = count < size_t(room) ? count : size_t(room);
+        memcpy(space, response.data() + fed, count);
+        fed += count;
+        status = AddReceivedBytes(&a, int32_t(count));
+    }
+    int32_t offset = 0;
+    *bodyLength = -1;
+    if (status == ASSEMBLY_COMPLETE)
+        LocateResponseBody(&a, &offset, bodyLength);
+    *capacity = a.capacity;
+    EndResponseAssembly(&a);
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return status == ASSEMBLY_COMPLETE ? elapsed.count() : -1;
+}
+
+} // namespace
+
+int main()
+{
+    const size_t sizes[] = {1 << 20, 8 << 20, 32 << 20, 128 << 20};
+    printf("%10s %12s %12s %12s %14s\n", "body MB", "chunked MB/s", "length MB/s", "body ok",
+           "peak block MB");
+    for (size_t size : sizes) {
+        const double mb = double(size) / 1048576.0;
+        int32_t chunkedBody = 0, lengthBody = 0, chunkedBlock = 0, lengthBlock = 0;
+        double chunked = Feed(ChunkedResponse(size), &chunkedBody, &chunkedBlock);
+        double length = Feed(LengthResponse(size), &lengthBody, &lengthBlock);
+        bool ok = chunked > 0 && length > 0 && size_t(chunkedBody) == size &&
+                  size_t(lengthBody) == size;
+        printf("%10.0f %12.0f %12.0f %12s %14.1f\n", mb, chunked > 0 ? mb / chunked : 0.0,
+               length > 0 ? mb / length : 0.0, ok ? "yes" : "NO",
+               double(chunkedBlock) / 1048576.0);
+        if (!ok)
+            return 1;
+    }
+    return 0;
+}
