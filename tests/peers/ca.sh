@@ -192,6 +192,15 @@ case $action in
     EFFECTIVE_USER=
     [ "$(id -u)" != 0 ] || EFFECTIVE_USER='cache_effective_user proxy'
 
+    # Peers of another run on these ports would answer in place of ours.
+    for port in $FRONT_PORT $OCSP_PORT $CMP_PORT $SQUID_PORT $SQUID_AUTH_PORT \
+                $RECORDER_PORT $STREAM_PORT $CHECK_PORT $REFUSED_PORT; do
+      if ss -Hltn "sport = :$port" | grep -q LISTEN; then
+        echo "ca: port $port is already in use: $(ss -Hltnp "sport = :$port")" >&2
+        exit 1
+      fi
+    done
+
     make_ca
     make_requests &
     requests=$!

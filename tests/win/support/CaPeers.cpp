@@ -1,0 +1,90 @@
+#include "CaPeers.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <stdlib.h>
+
+#include <string>
+
+namespace {
+
+/* OpenSSL's checks take well under a second; a stuck checker fails the test. */
+const DWORD CHECK_TIMEOUT_MS = 30000;
+
+bool SendAll(SOCKET s, const char* data, size_t length)
+{
+    while (length > 0) {
+        int sent = send(s, data, length > 65536 ? 65536 : static_cast<int>(length), 0);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        length -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string CaPeerPath(const std::string& relative)
+{
+    const char* dir = getenv("ORVISTO_PEERS_DIR");
+    return std::string("Z:") + (dir ? dir : "") + "/ca/" + relative;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string();
+    LARGE_INTEGER size;
+    std::string data;
+    if (GetFileSizeEx(file, &size)) {
+        data.resize(static_cast<size_t>(size.QuadPart));
+        size_t done = 0;
+        while (done < data.size()) {
+            DWORD piece = 0;
+            DWORD want = static_cast<DWORD>(data.size() - done > (1u << 24) ? (1u << 24)
+                                                                            : data.size() - done);
+            if (!ReadFile(file, &data[done], want, &piece, nullptr) || piece == 0)
+                break;
+            done += piece;
+        }
+        data.resize(done);
+    }
+    CloseHandle(file);
+    return data;
+}
+
+std::string CheckAnswer(const std::string& kind, const std::string& answer)
+{
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
+        return "no checker: WSAStartup";
+    std::string verdict = "no checker: connect";
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s != INVALID_SOCKET) {
+        DWORD timeout = CHECK_TIMEOUT_MS;
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+                   sizeof timeout);
+        sockaddr_in to = {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(CA_CHECK_PORT);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+            std::string line = kind + " " + std::to_string(answer.size()) + "\n";
+            if (SendAll(s, line.data(), line.size()) &&
+                SendAll(s, answer.data(), answer.size())) {
+                verdict.clear();
+                char piece[4096];
+                int got;
+                while ((got = recv(s, piece, sizeof piece, 0)) > 0)
+                    verdict.append(piece, static_cast<size_t>(got));
+            }
+        }
+        closesocket(s);
+    }
+    WSACleanup();
+    return verdict;
+}
