@@ -16,13 +16,14 @@ const double BYTES_PER_MIB = 1048576.0;
 const double RATE_FROM_BYTES = BYTES_PER_MIB;
 
 const ToolOption OPT_SERVERS = {"servers", "LIST",
-    "';'-separated server addresses, tried in order; on success the one that\n"
-    "answered is printed on standard error"};
+    "';'-separated server addresses (host[:port][/path]), tried in order; on\n"
+    "success the one that answered is printed on standard error"};
 const ToolOption OPT_PORT = {"port", "PORT",
     "destination port as decimal text (default 80; a ':PORT' in the address wins)"};
 const ToolOption OPT_TCP_PORT = {"port", "PORT", "destination port as decimal text"};
 const ToolOption OPT_TYPE = {"type", "TYPE",
-    "service: cmp, tsp, ocsp or json (or its number: 1, 2, 3, 5)"};
+    "service: cmp, tsp, ocsp or json (or its number: 1, 2, 3, 5); a json\n"
+    "server entry carries its own path"};
 const ToolOption OPT_PROXY = {"proxy", "ADDRESS",
     "go through this proxy (host[:port]) or the proxies of the PAC script at\n"
     "this URL; without it the request goes directly"};
