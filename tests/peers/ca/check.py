@@ -40,7 +40,7 @@ class Handler(socketserver.StreamRequestHandler):
             with tempfile.NamedTemporaryFile(delete=False) as f:
                 f.write(answer)
             try:
-                done = subprocess.run([self.server.check, words[0], f.name, self.server.ca],
+                done = subprocess.run(["/bin/sh", self.server.check, words[0], f.name, self.server.ca],
                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                       timeout=CHECK_SECONDS)
                 self.wfile.write(done.stdout)
