@@ -15,6 +15,10 @@
 
 namespace {
 
+/* A property read takes some 20-100 ns; asking the clock every 4096 reads
+ * costs next to nothing and still notices the deadline within a millisecond. */
+const uint32_t PAC_TICKS_PER_CHECK = 4096;
+
 /* The header keeps the user part of every block as aligned as malloc's. */
 const size_t HEADER_SIZE = alignof(std::max_align_t) > sizeof(size_t) ? alignof(std::max_align_t)
                                                                         : sizeof(size_t);
@@ -95,6 +99,7 @@ duk_context* CreateSandboxHeap(PacSandbox* sandbox, uint32_t timeLimitMs, size_t
     sandbox->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
     sandbox->used = 0;
     sandbox->limit = heapLimit;
+    sandbox->ticks = 0;
     /* No fatal handler of our own: every call that can throw runs inside a
      * protected call, so the default one (abort) is never reached. */
     return duk_create_heap(SandboxAlloc, SandboxRealloc, SandboxFree, sandbox, nullptr);
@@ -104,4 +109,13 @@ extern "C" int OrvistoPacTimeoutCheck(void* udata)
 {
     const PacSandbox* sandbox = static_cast<const PacSandbox*>(udata);
     return sandbox && std::chrono::steady_clock::now() >= sandbox->deadline;
+}
+
+extern "C" int OrvistoPacTimeoutTick(void* udata)
+{
+    PacSandbox* sandbox = static_cast<PacSandbox*>(udata);
+    if (!sandbox || ++sandbox->ticks < PAC_TICKS_PER_CHECK)
+        return 0;
+    sandbox->ticks = 0;
+    return OrvistoPacTimeoutCheck(udata);
 }

@@ -14,6 +14,7 @@ struct PacSandbox {
     std::chrono::steady_clock::time_point deadline;
     size_t used;  /* bytes the heap holds now, block headers included */
     size_t limit; /* bytes it may hold */
+    uint32_t ticks; /* property reads since the clock was last asked */
 };
 
 /*
@@ -28,5 +29,11 @@ duk_context* CreateSandboxHeap(PacSandbox* sandbox, uint32_t timeLimitMs, size_t
 /* The engine's execution-timeout check (named in the generated duk_config.h):
  * true once the deadline of the sandbox that udata points to has passed. */
 extern "C" int OrvistoPacTimeoutCheck(void* udata);
+
+/* Called by the engine on every property read, which built-ins do in loops
+ * of their own that never reach the executor's check: true, at most once
+ * per PAC_TICKS_PER_CHECK reads, when the deadline has passed. The gap lets
+ * the error that follows be made and shown without tripping again. */
+extern "C" int OrvistoPacTimeoutTick(void* udata);
 
 #endif

@@ -2,5 +2,5 @@
 var kept = [];
 function FindProxyForURL(url, host) {
     for (var i = 0;; i++)
-        kept.push(new Array(1025).join('x') + i);
+        kept.push('x'.repeat(1024) + i);
 }

@@ -1,10 +1,13 @@
-// Leaves the heap nearly full at top level and swallows the failure, so that
-// the evaluator's own steps are the ones that meet the cap.
+// Leaves the heap full to the last few bytes at top level and swallows the
+// failures, so that the evaluator's own steps are the ones that meet the cap.
 var kept = [];
-try {
-    for (var i = 0;; i++)
-        kept.push(new Array(65537).join('x') + i);
-} catch (e) {
+var serial = 0;
+for (var size = 65536; size >= 8; size /= 2) {
+    try {
+        for (;;)
+            kept.push('x'.repeat(size) + serial++);
+    } catch (e) {
+    }
 }
 function FindProxyForURL(url, host) {
     return "DIRECT";

@@ -1,0 +1,195 @@
+// The PAC helper functions, each called from a small script. Names that must
+// not resolve are under ".invalid"; nothing here needs a name server.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PacFunctions.h"
+#include "PacRun.h"
+
+namespace {
+
+// Evaluates expression inside FindProxyForURL and gives "type=value", or the
+// error that ended the call ("SyntaxError: ...").
+std::string Value(const std::string& expression)
+{
+    const std::string script = "function FindProxyForURL(url, host) { var v = (" + expression +
+                               "); return 'PROXY ' + typeof v + '=' + String(v) + ':1'; }";
+    PacOutcome out = RunPac(script);
+    if (out.result)
+        return out.entries.substr(0, out.entries.size() - 2);
+    const std::string failed = "failed: ";
+    size_t at = out.output.find(failed);
+    if (at == std::string::npos)
+        return "unexpected output: " + out.output;
+    std::string error = out.output.substr(at + failed.size());
+    return error.substr(0, error.find(':'));
+}
+
+struct Case {
+    const char* expression;
+    const char* value;
+};
+
+void ExpectValues(const Case* cases, size_t count)
+{
+    for (size_t i = 0; i < count; i++)
+        EXPECT_EQ(cases[i].value, Value(cases[i].expression)) << cases[i].expression;
+}
+
+TEST(PacFunctions, DnsDomainIs)
+{
+    const Case cases[] = {
+        {"dnsDomainIs('host1.Dept1.LAN', '.dept1.lan')", "boolean=true"},
+        {"dnsDomainIs('dept1.lan', '.dept1.lan')", "boolean=false"},
+        {"dnsDomainIs('xdept1.lan', 'dept1.lan')", "boolean=true"},
+        {"dnsDomainIs('host1.dept2.lan', '.dept1.lan')", "boolean=false"},
+        {"dnsDomainIs('host1', '')", "boolean=true"},
+        {"dnsDomainIs('', 'a')", "boolean=false"},
+        // Missing arguments become the text undefined.
+        {"dnsDomainIs('undefined')", "boolean=true"},
+    };
+    ExpectValues(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(PacFunctions, ShExpMatch)
+{
+    const Case cases[] = {
+        {"shExpMatch('file1.txt', 'file?.txt')", "boolean=true"},
+        {"shExpMatch('file1.txt', 'file*.txt')", "boolean=true"},
+        {"shExpMatch('host1.dept1.lan', '*.dept1.lan')", "boolean=true"},
+        {"shExpMatch('host1.dept1.lan.other', '*.dept1.lan')", "boolean=false"},
+        {"shExpMatch('http://a.example/x?y=1', 'http://*.example/*')", "boolean=true"},
+        {"shExpMatch('axb', 'a.b')", "boolean=false"},
+        {"shExpMatch('a(b', 'a(b')", "boolean=true"},
+        {"shExpMatch('HOST', 'host')", "boolean=false"},
+        {"shExpMatch('anything', '')", "boolean=false"},
+        {"shExpMatch('', '')", "boolean=true"},
+        {"shExpMatch(new Array(5000).join('a'), '*a*a*a*a*a*a*a*a*a*b')", "boolean=false"},
+        // The pattern is converted; the text must be a string already.
+        {"shExpMatch('5', 5)", "boolean=true"},
+        {"shExpMatch(5, '5')", "SyntaxError"},
+        {"shExpMatch()", "SyntaxError"},
+    };
+    ExpectValues(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(PacFunctions, IsInNet)
+{
+    const Case cases[] = {
+        {"isInNet('10.1.2.3', '10.0.0.0', '255.0.0.0')", "boolean=true"},
+        // The pattern is masked too.
+        {"isInNet('10.1.2.3', '10.1.0.0', '255.0.0.0')", "boolean=true"},
+        {"isInNet('10.1.2.3', '10.2.0.0', '255.255.0.0')", "boolean=false"},
+        {"isInNet('10.1.2.3', '10.1.2.3', '255.255.255.255')", "boolean=true"},
+        {"isInNet('10.1.2.4', '10.1.2.3', '255.255.255.255')", "boolean=false"},
+        {"isInNet('255.255.255.255', '255.255.255.255', '255.255.255.255')", "boolean=true"},
+        {"isInNet('192.168.7.9', '0.0.0.0', '0.0.0.0')", "boolean=true"},
+        // Names are resolved, whatever they start with; unknown ones are in no network.
+        {"isInNet('localhost', '127.0.0.0', '255.0.0.0')", "boolean=true"},
+        {"isInNet('nothere.invalid', '0.0.0.0', '0.0.0.0')", "boolean=false"},
+        {"isInNet('1nothere.invalid', '0.0.0.0', '0.0.0.0')", "boolean=false"},
+        {"isInNet('\\u00e9t\\u00e9.invalid', '0.0.0.0', '0.0.0.0')", "boolean=false"},
+        {"isInNet('local\\u0000host', '127.0.0.0', '255.0.0.0')", "boolean=false"},
+        // A network or mask that is no dotted address is an error in the script.
+        {"isInNet('10.1.2.3', '10.0.0', '255.0.0.0')", "SyntaxError"},
+        {"isInNet('10.1.2.3', '10.0.0.256', '255.0.0.0')", "SyntaxError"},
+        {"isInNet('10.1.2.3', ' 10.0.0.0', '255.0.0.0')", "SyntaxError"},
+        {"isInNet('10.1.2.3', '10.0.0.0', 'bogus')", "SyntaxError"},
+        {"isInNet('10.1.2.3', '10.0.0.0', '0x0ff.0.0.0')", "SyntaxError"},
+        {"isInNet('10.1.2.3', '10.0.0.0')", "SyntaxError"},
+    };
+    ExpectValues(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(PacFunctions, NameLookups)
+{
+    const Case cases[] = {
+        {"dnsResolve('localhost')", "string=127.0.0.1"},
+        {"dnsResolve('10.20.30.40')", "string=10.20.30.40"},
+        {"dnsResolve('nothere.invalid')", "object=null"},
+        {"dnsResolve('local\\u0000host')", "object=null"},
+        {"isResolvable('localhost')", "boolean=true"},
+        {"isResolvable('nothere.invalid')", "boolean=false"},
+        {"/^\\d+\\.\\d+\\.\\d+\\.\\d+$/.test(myIpAddress())", "boolean=true"},
+        {"typeof myIpAddress('ignored')", "string=string"},
+    };
+    ExpectValues(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(PacFunctions, HostNameShapes)
+{
+    const Case cases[] = {
+        {"isPlainHostName('host1')", "boolean=true"},
+        {"isPlainHostName('host1.dept1.lan')", "boolean=false"},
+        {"isPlainHostName('')", "boolean=true"},
+        {"localHostOrDomainIs('host1', 'host1.dept1.lan')", "boolean=true"},
+        {"localHostOrDomainIs('host1.dept1.lan', 'host1.dept1.lan')", "boolean=true"},
+        {"localHostOrDomainIs('host1.dept2.lan', 'host1.dept1.lan')", "boolean=false"},
+        {"localHostOrDomainIs('HOST1', 'host1.dept1.lan')", "boolean=false"},
+        {"localHostOrDomainIs('host', 'host1.dept1.lan')", "boolean=false"},
+        {"localHostOrDomainIs('host1', 'host1')", "boolean=true"},
+        {"dnsDomainLevels('host1.dept1.lan')", "number=2"},
+        {"dnsDomainLevels('host1')", "number=0"},
+        {"dnsDomainLevels('')", "number=0"},
+        {"dnsDomainLevels()", "number=0"},
+    };
+    ExpectValues(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(PacFunctions, ArgumentsAreConvertedToText)
+{
+    const Case cases[] = {
+        {"dnsDomainLevels(1.5)", "number=1"},
+        {"isPlainHostName({ toString: function () { return 'a.b'; } })", "boolean=false"},
+        {"dnsDomainIs({ toString: function () { throw new TypeError('no'); } }, 'x')", "TypeError"},
+    };
+    ExpectValues(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(PacFunctions, OnlyTheHelperFunctionsAreThere)
+{
+    const Case cases[] = {
+        {"typeof dnsDomainIs + typeof isInNet + typeof myIpAddress", "string=functionfunctionfunction"},
+        {"[dnsDomainIs.length, shExpMatch.length, isInNet.length, myIpAddress.length, dnsResolve.length,"
+         " isPlainHostName.length, localHostOrDomainIs.length, isResolvable.length,"
+         " dnsDomainLevels.length].join('')",
+         "string=223011211"},
+        {"typeof weekdayRange + typeof dateRange + typeof timeRange + typeof dnsResolveEx",
+         "string=undefinedundefinedundefinedundefined"},
+    };
+    ExpectValues(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(PacFunctions, ReadDottedAddressIsStrict)
+{
+    struct AddressCase {
+        const char* text;
+        int read;
+        uint8_t bytes[4];
+    } cases[] = {
+        {"10.1.2.3", 1, {10, 1, 2, 3}},
+        {"0.0.0.0", 1, {0, 0, 0, 0}},
+        {"255.255.255.255", 1, {255, 255, 255, 255}},
+        {"010.1.2.3", 1, {10, 1, 2, 3}},
+        {"10.1.2", 0, {}},
+        {"10.1.2.3.4", 0, {}},
+        {"10.1.2.256", 0, {}},
+        {"10.1.2.0003", 0, {}},
+        {"10..2.3", 0, {}},
+        {"10.1.2.3 ", 0, {}},
+        {"-1.1.2.3", 0, {}},
+        {"0x0a.1.2.3", 0, {}},
+        {"", 0, {}},
+        {"localhost", 0, {}},
+    };
+    for (const AddressCase& c : cases) {
+        uint32_t address = 0;
+        ASSERT_EQ(c.read, ReadDottedAddress(c.text, &address)) << c.text;
+        if (c.read) {
+            EXPECT_EQ(0, memcmp(&address, c.bytes, 4)) << c.text;
+        }
+    }
+}
+
+} // namespace

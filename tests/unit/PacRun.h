@@ -1,0 +1,80 @@
+// Runs a PAC script through the evaluator and keeps what a test looks at.
+#ifndef ORVISTO_TESTS_PACRUN_H
+#define ORVISTO_TESTS_PACRUN_H
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "PacEvaluator.h"
+#include "ProxyList.h"
+
+struct PacOutcome {
+    int result = 0;
+    std::string entries; // "DIRECT" or "host:port", joined by "; "
+    std::string output;  // what the evaluation wrote to standard output
+};
+
+// Short bounds keep the failing cases quick; the library's own are tested once.
+const PacLimits QUICK_LIMITS = {300, 8 * 1024 * 1024};
+const char DEFAULT_URL[] = "http://host1.dept1.lan/index.html";
+const char DEFAULT_HOST[] = "host1.dept1.lan";
+
+inline PacOutcome RunPacWithin(const PacLimits& limits, const std::string& script,
+                               const char* url = DEFAULT_URL, const char* host = DEFAULT_HOST)
+{
+    PacOutcome outcome;
+    uint32_t count = 0xDEAD;
+    char** hosts = nullptr;
+    char** ports = nullptr;
+    testing::internal::CaptureStdout();
+    outcome.result = EvaluatePacScriptWithin(limits, script.data(), static_cast<uint32_t>(script.size()),
+                                             url, host, &count, &hosts, &ports);
+    outcome.output = testing::internal::GetCapturedStdout();
+    if (!outcome.result) {
+        // Nothing is handed over on failure.
+        EXPECT_EQ(0xDEADu, count);
+        EXPECT_EQ(nullptr, hosts);
+        EXPECT_EQ(nullptr, ports);
+        return outcome;
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        if (i)
+            outcome.entries += "; ";
+        if (!hosts[i]) {
+            EXPECT_EQ(nullptr, ports[i]) << "a direct entry has no port";
+            outcome.entries += "DIRECT";
+        }
+        else {
+            outcome.entries += std::string(hosts[i]) + ":" + (ports[i] ? ports[i] : "(null)");
+        }
+    }
+    FreeStringList(count, hosts);
+    FreeStringList(count, ports);
+    return outcome;
+}
+
+inline PacOutcome RunPac(const std::string& script, const char* url = DEFAULT_URL,
+                         const char* host = DEFAULT_HOST)
+{
+    return RunPacWithin(QUICK_LIMITS, script, url, host);
+}
+
+// A script whose FindProxyForURL returns the given expression.
+inline std::string Answering(const std::string& expression)
+{
+    return "function FindProxyForURL(url, host) { return " + expression + "; }";
+}
+
+inline std::string ReadFixture(const char* name)
+{
+    std::ifstream in(std::string(ORVISTO_TEST_DATA) + "/pac/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_FALSE(text.str().empty()) << name;
+    return text.str();
+}
+
+#endif
