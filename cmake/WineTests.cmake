@@ -8,7 +8,12 @@ set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 set(ORVISTO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-set(ORVISTO_PEERS_DIR ${CMAKE_BINARY_DIR}/peers)
+# Squid drops to an unprivileged user that must reach its own folders, and a
+# clone may sit below a folder only root can enter (/root): the peers work in
+# a folder of their own under /tmp, one per build folder.
+string(MD5 ORVISTO_BUILD_HASH "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${ORVISTO_BUILD_HASH}" 0 10 ORVISTO_BUILD_HASH)
+set(ORVISTO_PEERS_DIR /tmp/orvisto-peers-${ORVISTO_BUILD_HASH})
 set(ORVISTO_TEST_ENV
   WINEPREFIX=${ORVISTO_WINEPREFIX} WINEDEBUG=-all
   ORVISTO_PEERS_DIR=${ORVISTO_PEERS_DIR} ORVISTO_SOURCE_DIR=${CMAKE_SOURCE_DIR}

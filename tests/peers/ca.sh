@@ -181,7 +181,7 @@ case $action in
   start)
     stop_peers
     rm -rf "$DIR"
-    mkdir -p "$DIR"
+    open_dir "$DIR"
     DIR=$(cd "$DIR" && pwd)
     PEER_DIR=$DIR
     CA=$DIR/ca

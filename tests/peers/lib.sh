@@ -36,3 +36,11 @@ stop_all() {
     rm -f "$f"
   done
 }
+
+# open_dir DIR: makes DIR and its parent enterable by every user, so that
+# Squid and its helpers, which run as an unprivileged user, reach their files
+# whatever the umask.
+open_dir() {
+  mkdir -p "$1"
+  chmod 755 "$1" "$(dirname "$1")"
+}

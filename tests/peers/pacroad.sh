@@ -96,7 +96,7 @@ check_refused_ports() {
 
 start() {
   stop
-  mkdir -p "$DIR"
+  open_dir "$DIR"
   check_refused_ports
   write_nginx_conf
   write_squid_conf

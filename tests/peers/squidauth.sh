@@ -228,6 +228,7 @@ case $action in
     stop_peers
     rm -rf "$DIR"
     mkdir -p "$DIR/common"
+    open_dir "$DIR"
     if pgrep -x winbindd >/dev/null; then
       echo "squidauth: another winbindd is running; its socket folder is in use" >&2
       exit 1
