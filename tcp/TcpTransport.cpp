@@ -1,5 +1,6 @@
 #include "TcpTransport.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <new>
@@ -109,26 +110,53 @@ void CloseTransport(TcpTransport* transport)
     transport->socket = INVALID_SOCKET;
 }
 
-/* Receives the response payload of length bytes into response, or into a
- * block of its own that is dropped when the caller keeps no response. */
-int ReceivePayload(TcpTransport* transport, uint32_t length, ByteBuffer* response)
+/* The announced length is not trusted with memory: the block starts at no
+ * more than this and doubles as the payload arrives, so a peer that announces
+ * 4 GiB and then sends a few bytes costs a few bytes, not 4 GiB. */
+const uint32_t FRAME_FIRST_BLOCK = 1u << 20;
+
+void EmptyResponse(ByteBuffer* response)
 {
-    ByteBuffer block = {0, nullptr};
-    if (!AllocateByteBuffer(&block, length))
-        return 0;
-    if (response)
-        *response = block;
-    if (ReceiveAll(transport, block.data, length)) {
-        if (!response)
-            FreeByteBuffer(&block);
-        return 1;
-    }
-    FreeByteBuffer(&block);
     if (response) {
         response->data = nullptr;
         response->length = 0;
     }
-    return 0;
+}
+
+/* Receives the response payload of length bytes into response, or into a
+ * block of its own that is dropped when the caller keeps no response. */
+int ReceivePayload(TcpTransport* transport, uint32_t length, ByteBuffer* response)
+{
+    uint32_t capacity = length < FRAME_FIRST_BLOCK ? length : FRAME_FIRST_BLOCK;
+    ByteBuffer block = {0, nullptr};
+    if (!AllocateByteBuffer(&block, capacity))
+        return 0;
+    uint32_t held = 0;
+    while (held < length) {
+        if (held == capacity) {
+            uint32_t grown = capacity > length / 2 ? length : capacity * 2;
+            void* bigger = realloc(block.data, grown);
+            if (!bigger) {
+                FreeByteBuffer(&block);
+                EmptyResponse(response);
+                return 0;
+            }
+            block.data = static_cast<unsigned char*>(bigger);
+            capacity = grown;
+        }
+        if (!ReceiveAll(transport, block.data + held, capacity - held)) {
+            FreeByteBuffer(&block);
+            EmptyResponse(response);
+            return 0;
+        }
+        held = capacity;
+    }
+    block.length = length;
+    if (response)
+        *response = block;
+    else
+        FreeByteBuffer(&block);
+    return 1;
 }
 
 int ExchangeFrames(TcpTransport* transport, const ByteBuffer* request, ByteBuffer* response)

@@ -6,6 +6,7 @@
 #   23271  announces 10 bytes, sends 3, closes
 #   23272  answers "abcde" in three pieces, the length field split
 #   23273  reads and never answers
+#   23274  announces 4 GiB - 1 bytes, sends 3, closes
 #   23275  reads the request and closes without an answer
 #   23276  answers "got N extra E" (what the request frame held)
 # Nothing may listen on 23279: it is the refused port of the tests.
@@ -19,7 +20,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 ECHO_PORT=23264
 declare -A SCRIPTED=(
   [zero]=23270 [partial]=23271 [split]=23272 [silent]=23273
-  [hangup]=23275 [count]=23276
+  [hangup]=23275 [count]=23276 [huge]=23274
 )
 
 listen() {

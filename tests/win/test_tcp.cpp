@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Tcp, Frames, testing::Values(
     FrameCase{"AnswerOfLengthZero", LOOPBACK, "23270", "x", UNTOUCHED, ""},
     FrameCase{"ClosedWithoutAnswer", LOOPBACK, "23275", "x", UNTOUCHED, ""},
     FrameCase{"PartialFrameThenClose", LOOPBACK, "23271", "x", EMPTIED, ""},
+    // Memory follows what arrives, not what is announced.
+    FrameCase{"HugeAnnouncedLengthThenClose", LOOPBACK, "23274", "x", EMPTIED, ""},
     FrameCase{"RefusedPort", LOOPBACK, "23279", "x", UNTOUCHED, ""},
     FrameCase{"PortZero", LOOPBACK, "0", "x", UNTOUCHED, ""},
     FrameCase{"PortWithoutDigits", LOOPBACK, "abc", "x", UNTOUCHED, ""},
