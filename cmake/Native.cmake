@@ -7,6 +7,7 @@ file(GLOB ORVISTO_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.
 add_executable(orvisto_unit_tests ${ORVISTO_UNIT_TESTS})
 orvisto_own_sources(orvisto_unit_tests)
 target_link_libraries(orvisto_unit_tests PRIVATE orvisto_core GTest::gtest_main Threads::Threads)
+target_include_directories(orvisto_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
 target_compile_definitions(orvisto_unit_tests PRIVATE
   ORVISTO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
 gtest_discover_tests(orvisto_unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

@@ -1,6 +1,9 @@
 // The PAC helper functions, each called from a small script. Names that must
-// not resolve are under ".invalid"; nothing here needs a name server.
+// not resolve are refused by the resolver itself (UNRESOLVABLE_HOST), so
+// nothing here needs a name server.
 #include <gtest/gtest.h>
+
+#include "TestNames.h"
 
 #include <string>
 
@@ -87,9 +90,9 @@ TEST(PacFunctions, IsInNet)
         {"isInNet('192.168.7.9', '0.0.0.0', '0.0.0.0')", "boolean=true"},
         // Names are resolved, whatever they start with; unknown ones are in no network.
         {"isInNet('localhost', '127.0.0.0', '255.0.0.0')", "boolean=true"},
-        {"isInNet('nothere.invalid', '0.0.0.0', '0.0.0.0')", "boolean=false"},
-        {"isInNet('1nothere.invalid', '0.0.0.0', '0.0.0.0')", "boolean=false"},
-        {"isInNet('\\u00e9t\\u00e9.invalid', '0.0.0.0', '0.0.0.0')", "boolean=false"},
+        {"isInNet('" UNRESOLVABLE_HOST "', '0.0.0.0', '0.0.0.0')", "boolean=false"},
+        {"isInNet('1" UNRESOLVABLE_HOST "', '0.0.0.0', '0.0.0.0')", "boolean=false"},
+        {"isInNet('\\u00e9t\\u00e9" UNRESOLVABLE_HOST "', '0.0.0.0', '0.0.0.0')", "boolean=false"},
         {"isInNet('local\\u0000host', '127.0.0.0', '255.0.0.0')", "boolean=false"},
         // A network or mask that is no dotted address is an error in the script.
         {"isInNet('10.1.2.3', '10.0.0', '255.0.0.0')", "SyntaxError"},
@@ -107,10 +110,10 @@ TEST(PacFunctions, NameLookups)
     const Case cases[] = {
         {"dnsResolve('localhost')", "string=127.0.0.1"},
         {"dnsResolve('10.20.30.40')", "string=10.20.30.40"},
-        {"dnsResolve('nothere.invalid')", "object=null"},
+        {"dnsResolve('" UNRESOLVABLE_HOST "')", "object=null"},
         {"dnsResolve('local\\u0000host')", "object=null"},
         {"isResolvable('localhost')", "boolean=true"},
-        {"isResolvable('nothere.invalid')", "boolean=false"},
+        {"isResolvable('" UNRESOLVABLE_HOST "')", "boolean=false"},
         {"/^\\d+\\.\\d+\\.\\d+\\.\\d+$/.test(myIpAddress())", "boolean=true"},
         {"typeof myIpAddress('ignored')", "string=string"},
     };

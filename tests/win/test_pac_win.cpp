@@ -3,6 +3,8 @@
 // word as it was, whichever way the evaluation ends.
 #include <gtest/gtest.h>
 
+#include "TestNames.h"
+
 #include <winsock2.h>
 
 #include <float.h>
@@ -65,10 +67,10 @@ TEST_F(PacWin, HelpersResolveThroughWinsock)
         const char* entries;
     } cases[] = {
         {"'PROXY ' + dnsResolve('localhost') + ':1'", "127.0.0.1:1"},
-        {"'PROXY ' + dnsResolve('nothere.invalid') + ':1'", "null:1"},
+        {"'PROXY ' + dnsResolve('" UNRESOLVABLE_HOST "') + ':1'", "null:1"},
         {"isInNet('localhost', '127.0.0.0', '255.0.0.0') ? 'DIRECT' : 'PROXY no:1'", "DIRECT"},
-        {"isInNet('nothere.invalid', '0.0.0.0', '0.0.0.0') ? 'PROXY no:1' : 'DIRECT'", "DIRECT"},
-        {"isResolvable('localhost') && !isResolvable('nothere.invalid') ? 'DIRECT' : 'PROXY no:1'", "DIRECT"},
+        {"isInNet('" UNRESOLVABLE_HOST "', '0.0.0.0', '0.0.0.0') ? 'PROXY no:1' : 'DIRECT'", "DIRECT"},
+        {"isResolvable('localhost') && !isResolvable('" UNRESOLVABLE_HOST "') ? 'DIRECT' : 'PROXY no:1'", "DIRECT"},
         {"/^\\d+\\.\\d+\\.\\d+\\.\\d+$/.test(myIpAddress()) ? 'DIRECT' : 'PROXY no:1'", "DIRECT"},
         {"shExpMatch(host, '*.dept1.lan') && dnsDomainIs(host, '.DEPT1.lan') ? 'PROXY p1:3128; DIRECT' : ''",
          "p1:3128; DIRECT"},
