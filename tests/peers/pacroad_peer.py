@@ -86,8 +86,8 @@ def serve_one(conn, record, name, mode, lock):
                 pass
 
 
-def listen(directory, spec):
-    port, name, mode = spec.split(":", 2)
+def listen(directory, listener):
+    port, name, mode = listener.split(":", 2)
     record = os.path.join(directory, name + ".requests")
     open(record, "wb").close()
     lock = threading.Lock()
@@ -107,8 +107,8 @@ def listen(directory, spec):
 
 def main():
     directory = sys.argv[1]
-    for spec in sys.argv[2:]:
-        listen(directory, spec)
+    for listener in sys.argv[2:]:
+        listen(directory, listener)
     threading.Event().wait()
 
 
