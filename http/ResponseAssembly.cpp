@@ -59,22 +59,39 @@ int StartResponseAssembly(ResponseAssembly* assembly)
     return 1;
 }
 
-/* Size of the next block: double, but no more than a Content-Length still
- * needs, and never past the largest count. 0 when the block cannot grow. */
-static int32_t NextCapacity(const ResponseAssembly* assembly)
+/* Size of the next block by doubling, never past the largest count; 0 when
+ * the block cannot grow. */
+static int32_t DoubledCapacity(const ResponseAssembly* assembly)
 {
     const int32_t current = assembly->capacity;
     if (current >= RESPONSE_MAX_CAPACITY)
         return 0;
     int64_t next = int64_t(current) * 2;
-    if (next > RESPONSE_MAX_CAPACITY)
-        next = RESPONSE_MAX_CAPACITY;
-    if (assembly->framing == FRAMING_LENGTH) {
-        const int64_t due = int64_t(assembly->headLength) + assembly->bodyLength;
-        if (due > current && due < next)
-            next = due;
-    }
-    return int32_t(next);
+    return next > RESPONSE_MAX_CAPACITY ? int32_t(RESPONSE_MAX_CAPACITY) : int32_t(next);
+}
+
+/* The whole response a Content-Length announces, when that is more than the
+ * block holds; else 0. Growing to it at once replaces a dozen copies of a
+ * large body by one allocation; until the bytes arrive the announced size
+ * costs only address space. */
+static int32_t DueCapacity(const ResponseAssembly* assembly)
+{
+    if (assembly->framing != FRAMING_LENGTH)
+        return 0;
+    int64_t due = int64_t(assembly->headLength) + assembly->bodyLength;
+    if (due > RESPONSE_MAX_CAPACITY)
+        due = RESPONSE_MAX_CAPACITY;
+    return due > assembly->capacity ? int32_t(due) : 0;
+}
+
+static int GrowBlock(ResponseAssembly* assembly, int32_t capacity)
+{
+    char* block = static_cast<char*>(realloc(assembly->data, size_t(capacity)));
+    if (!block)
+        return 0;
+    assembly->data = block;
+    assembly->capacity = capacity;
+    return 1;
 }
 
 int ReserveResponseSpace(ResponseAssembly* assembly, char** space, int32_t* room)
@@ -82,14 +99,13 @@ int ReserveResponseSpace(ResponseAssembly* assembly, char** space, int32_t* room
     if (!assembly->data)
         return 0;
     if (assembly->held == assembly->capacity) {
-        const int32_t next = NextCapacity(assembly);
-        if (next == 0)
-            return 0;
-        char* block = static_cast<char*>(realloc(assembly->data, size_t(next)));
-        if (!block)
-            return 0;
-        assembly->data = block;
-        assembly->capacity = next;
+        /* An announced size that cannot be had falls back to doubling. */
+        const int32_t due = DueCapacity(assembly);
+        if (!(due && GrowBlock(assembly, due))) {
+            const int32_t next = DoubledCapacity(assembly);
+            if (next == 0 || !GrowBlock(assembly, next))
+                return 0;
+        }
     }
     *space = assembly->data + assembly->held;
     *room = assembly->capacity - assembly->held;

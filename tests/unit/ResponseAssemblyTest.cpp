@@ -270,7 +270,7 @@ TEST(ResponseAssembly, OtherFramings)
     EXPECT_EQ("hello", extra.body);
 }
 
-TEST(ResponseAssembly, BlockGrowsByDoublingAndToTheDueLength)
+TEST(ResponseAssembly, BlockGrowsToTheDueLengthOrByDoubling)
 {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n";
     std::string response = head + std::string(1000000, 'x');
@@ -293,8 +293,8 @@ TEST(ResponseAssembly, BlockGrowsByDoublingAndToTheDueLength)
         status = AddReceivedBytes(&a, int32_t(count));
     }
     ASSERT_EQ(ASSEMBLY_COMPLETE, status);
-    /* doubling, then exactly the due length once that is less than double */
-    std::vector<int32_t> expected{65536, 131072, 262144, 524288, int32_t(response.size())};
+    /* once the head tells the length, one step to exactly the due length */
+    std::vector<int32_t> expected{65536, int32_t(response.size())};
     EXPECT_EQ(expected, capacities);
     EXPECT_EQ(a.held, a.capacity);
     EndResponseAssembly(&a);
