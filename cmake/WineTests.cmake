@@ -81,3 +81,5 @@ add_test(NAME win.eventlog_channel
           ${CMAKE_SOURCE_DIR}/scripts/wine-run)
 set_tests_properties(win.eventlog_channel PROPERTIES FIXTURES_REQUIRED wine
   ENVIRONMENT "${ORVISTO_TEST_ENV}" TIMEOUT 120)
+
+add_test(NAME win.dll_image COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/dll_image.sh ${CMAKE_BINARY_DIR})
