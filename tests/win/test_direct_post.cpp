@@ -6,7 +6,6 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -17,6 +16,7 @@
 #include "EventSource.h"
 #include "Messages.h"
 #include "OrvistoHost.h"
+#include "TestText.h"
 
 namespace {
 
@@ -25,59 +25,6 @@ const char SCRIPTED_PORT[] = "23200";
 const char NGINX_PORT[] = "23201";
 const char REFUSED_PORT[] = "23209";
 const size_t HEAD_MAX = 2048;
-
-std::string Format(const char* format, ...)
-{
-    char text[4096];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
-std::string Base64(const std::string& bytes)
-{
-    static const char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
-        unsigned v = (unsigned char)bytes[i] << 16;
-        if (n > 1)
-            v |= (unsigned char)bytes[i + 1] << 8;
-        if (n > 2)
-            v |= (unsigned char)bytes[i + 2];
-        out += alphabet[v >> 18];
-        out += alphabet[(v >> 12) & 63];
-        out += n > 1 ? alphabet[(v >> 6) & 63] : '=';
-        out += n > 2 ? alphabet[v & 63] : '=';
-    }
-    return out;
-}
-
-std::string PercentEncode(const std::string& bytes)
-{
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (isalnum(c) || c == '-' || c == '.' || c == '_')
-            out += (char)c;
-        else
-            out += Format("%%%02X", c);
-    }
-    return out;
-}
-
-bool StartsWith(const std::string& text, const std::string& start)
-{
-    return text.compare(0, start.size(), start) == 0;
-}
-
-/* The text of a format up to its first conversion. */
-std::string FixedStart(const char* format)
-{
-    return std::string(format, strcspn(format, "%"));
-}
 
 std::string DirectHead(const std::string& host, const std::string& path, size_t bodyLength)
 {
@@ -167,7 +114,7 @@ TEST_F(DirectPost, ResultsAndTheirReports)
         {"204", "raw?data=" + PercentEncode(noContent), SCRIPTED_PORT, RESULT_FAILED, "",
          MSG_NO_DATA},
         {"407 is not answered on this road", "raw?data=" + PercentEncode(demand),
-         SCRIPTED_PORT, RESULT_AUTH_FAILED, "", FixedStart(MSG_AUTH_DEMANDED)},
+         SCRIPTED_PORT, RESULT_AUTH_FAILED, "", Lead(MSG_AUTH_DEMANDED)},
         {"refused", "x", REFUSED_PORT, RESULT_CONNECT_FAILED, "",
          Format(MSG_CONNECT, 0x100007f, 23209, WSAECONNREFUSED)},
         {"peer closes without answering", "close", SCRIPTED_PORT, RESULT_FAILED, "",
@@ -252,8 +199,8 @@ TEST_F(DirectPost, SlowSuccessIsReportedAsAWarning)
     const CapturedEvent& e = post.events[0];
     EXPECT_EQ(EVENTLOG_WARNING_TYPE, e.type);
     EXPECT_EQ(EventIdWarning, e.eventId);
-    EXPECT_TRUE(StartsWith(e.text, FixedStart(REPORT_SLOW))) << e.text;
-    const int elapsed = atoi(e.text.c_str() + FixedStart(REPORT_SLOW).size());
+    EXPECT_TRUE(StartsWith(e.text, Lead(REPORT_SLOW))) << e.text;
+    const int elapsed = atoi(e.text.c_str() + Lead(REPORT_SLOW).size());
     EXPECT_GE(elapsed, 10000);
     EXPECT_LT(elapsed, 20000);
     EXPECT_NE(std::string::npos, e.text.find(REPORT_NO_INFO));

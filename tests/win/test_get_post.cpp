@@ -15,32 +15,9 @@
 #include "EventCapture.h"
 #include "Messages.h"
 #include "OrvistoHost.h"
+#include "TestText.h"
 
 namespace {
-
-IOrvisto* Connector()
-{
-    static IOrvisto* connector = NewConnector();
-    return connector;
-}
-
-struct Road {
-    const char* name;
-    int useProxy;
-    const char* proxyAddress;
-    const char* proxyPort;
-    int proxyAuth;
-    const char* user;
-    const char* password;
-};
-
-const Road DIRECT = {"direct", 0, nullptr, nullptr, 0, nullptr, nullptr};
-const Road SQUID = {"Squid", 1, CA_SQUID_HOST, CA_SQUID_PORT, 0, nullptr, nullptr};
-const Road SQUID_BASIC = {"Squid with Basic", 1, CA_SQUID_HOST, CA_SQUID_AUTH_PORT, 1,
-                          CA_SQUID_USER, CA_SQUID_PASSWORD};
-const Road PAC = {"PAC", 1, CA_PAC_URL, "23260", 0, nullptr, nullptr};
-const Road RECORDER_PROXY = {"recorder as proxy", 1, CA_RECORDER_HOST, CA_RECORDER_PORT, 0,
-                             nullptr, nullptr};
 
 struct Outcome {
     int result = -1;
@@ -54,7 +31,7 @@ void TakeResponse(ByteBuffer* response, Outcome* outcome)
     outcome->gotBuffer = response->data != nullptr;
     if (response->data)
         outcome->body.assign(reinterpret_cast<char*>(response->data), response->length);
-    Connector()->FreeBuffer(response);
+    SharedConnector()->FreeBuffer(response);
 }
 
 Outcome Get(const std::string& url, const Road& road, bool keepBody, const char* fileName)
@@ -62,7 +39,7 @@ Outcome Get(const std::string& url, const Road& road, bool keepBody, const char*
     TakeCapturedEvents();
     ByteBuffer response = {0, nullptr};
     Outcome outcome;
-    outcome.result = Connector()->SendGetRequest(url.c_str(), road.useProxy, road.proxyAddress,
+    outcome.result = SharedConnector()->SendGetRequest(url.c_str(), road.useProxy, road.proxyAddress,
                                                  road.proxyPort, road.proxyAuth, road.user,
                                                  road.password, keepBody ? &response : nullptr,
                                                  fileName);
@@ -80,32 +57,13 @@ Outcome Post(const std::string& body, const std::string& url, const char* port,
                           reinterpret_cast<unsigned char*>(&bytes[0])};
     ByteBuffer response = {0, nullptr};
     Outcome outcome;
-    outcome.result = Connector()->SendPostRequest(&request, url.c_str(), port, road.useProxy,
+    outcome.result = SharedConnector()->SendPostRequest(&request, url.c_str(), port, road.useProxy,
                                                   road.proxyAddress, road.proxyPort,
                                                   road.proxyAuth, road.user, road.password,
                                                   &response);
     TakeResponse(&response, &outcome);
     outcome.events = TakeCapturedEvents();
     return outcome;
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-std::string ServerPiece(const std::string& address, const std::string& port)
-{
-    char piece[1024];
-    snprintf(piece, sizeof piece, REPORT_SERVER, address.c_str(), port.c_str());
-    return piece;
-}
-
-/* The start of a report piece, up to its first conversion. */
-std::string Lead(const char* format)
-{
-    std::string text = format;
-    return text.substr(0, text.find('%'));
 }
 
 std::string RequestPiece(size_t length)
@@ -149,7 +107,7 @@ void ExpectSameBytes(const std::string& expected, const std::string& actual, con
 
 TEST(GetDownload, LargeFilesToMemoryToFileAndToBoth)
 {
-    ASSERT_NE(nullptr, Connector());
+    ASSERT_NE(nullptr, SharedConnector());
     ASSERT_EQ(40u << 20, Source("crl.bin").size());
     ASSERT_EQ(256u << 20, Source("big.bin").size());
     struct Case {
@@ -341,7 +299,7 @@ TEST(PostRequest, ReportsCarryTheUrlThePortAndTheBody)
     TakeCapturedEvents();
     ByteBuffer response = {0, nullptr};
     EXPECT_EQ(RESULT_FAILED,
-              Connector()->SendPostRequest(nullptr, "http://" CA_FRONT "/echo/", "80", 0, nullptr,
+              SharedConnector()->SendPostRequest(nullptr, "http://" CA_FRONT "/echo/", "80", 0, nullptr,
                                            nullptr, 0, nullptr, nullptr, &response));
     EXPECT_EQ(nullptr, response.data);
     EXPECT_EQ(1u, TakeCapturedEvents().size());

@@ -7,13 +7,11 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,8 @@
 #include "HttpExchange.h"
 #include "ImportPatch.h"
 #include "Messages.h"
+#include "PeerFiles.h"
+#include "TestText.h"
 
 namespace {
 
@@ -33,47 +33,6 @@ const int REFUSED_PORT = 23209;
 const uint32_t CAPACITY = 1025;
 
 /* ---- expected texts ---- */
-
-std::string Format(const char* format, ...)
-{
-    char text[4096];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
-/* Written here rather than taken from the library, so that a fault in the
- * library's encoder cannot hide itself. */
-std::string Base64(const std::string& bytes)
-{
-    static const char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 |
-                     (unsigned char)bytes[i + 2];
-        out += alphabet[v >> 18];
-        out += alphabet[(v >> 12) & 63];
-        out += alphabet[(v >> 6) & 63];
-        out += alphabet[v & 63];
-    }
-    if (bytes.size() - i == 1) {
-        unsigned v = (unsigned char)bytes[i] << 16;
-        out += alphabet[v >> 18];
-        out += alphabet[(v >> 12) & 63];
-        out += "==";
-    } else if (bytes.size() - i == 2) {
-        unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8;
-        out += alphabet[v >> 18];
-        out += alphabet[(v >> 12) & 63];
-        out += alphabet[(v >> 6) & 63];
-        out += '=';
-    }
-    return out;
-}
 
 /* What the ErrorText rule leaves in a buffer of capacity bytes for message
  * followed by answer. */
@@ -101,18 +60,6 @@ std::string AnswerMessage(const char* format, const std::string& held, int statu
 }
 
 /* ---- requests to the scripted peer ---- */
-
-std::string PercentEncode(const std::string& bytes)
-{
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (isalnum(c) || c == '-' || c == '.' || c == '_')
-            out += (char)c;
-        else
-            out += Format("%%%02X", c);
-    }
-    return out;
-}
 
 std::string Get(const std::string& target)
 {
@@ -145,20 +92,6 @@ int64_t PatternMismatch(const unsigned char* data, uint64_t length)
         if (data[i] != PatternByte(i))
             return (int64_t)i;
     return -1;
-}
-
-std::string PeerFile(const std::string& name)
-{
-    const char* dir = getenv("ORVISTO_PEERS_DIR");
-    return std::string("Z:") + (dir ? dir : "") + "/transport/" + name;
-}
-
-std::string ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
 }
 
 std::string TempPath(const char* name)
@@ -813,7 +746,7 @@ TEST(HttpExchange, ResponseBufferFileOrBoth)
             ASSERT_EQ((uint32_t)size, out.response.length);
             EXPECT_EQ(-1, PatternMismatch(out.response.data, size));
         }
-        const std::string written = ReadFileBytes(path);
+        const std::string written = ReadWholeFile(path);
         if (c.file[0]) {
             ASSERT_EQ((size_t)size, written.size());
             EXPECT_EQ(-1, PatternMismatch((const unsigned char*)written.data(), size));
@@ -900,7 +833,7 @@ TEST(HttpExchange, NginxStaticAndChunked)
 
 TEST(HttpExchange, HundredMegabytesToMemoryAndFileAreExact)
 {
-    const std::string expected = ReadFileBytes(PeerFile("www/static/big.bin"));
+    const std::string expected = ReadWholeFile(PeerFile("transport", "www/static/big.bin"));
     ASSERT_EQ(104857600u, expected.size());
     const std::string path = TempPath("orvisto-big.bin");
     DeleteFileA(path.c_str());
@@ -914,7 +847,7 @@ TEST(HttpExchange, HundredMegabytesToMemoryAndFileAreExact)
     ASSERT_EQ(RESULT_OK, out.result) << out.message;
     ASSERT_EQ(expected.size(), out.response.length);
     EXPECT_EQ(0, memcmp(expected.data(), out.response.data, expected.size()));
-    EXPECT_TRUE(ReadFileBytes(path) == expected) << "the file differs from the served one";
+    EXPECT_TRUE(ReadWholeFile(path) == expected) << "the file differs from the served one";
     DeleteFileA(path.c_str());
 
     // The same size chunked, in nginx's irregular chunks.

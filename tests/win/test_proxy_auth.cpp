@@ -12,7 +12,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,8 +21,10 @@
 #include "ExchangeState.h"
 #include "Messages.h"
 #include "OrvistoBase.h"
+#include "PeerFiles.h"
 #include "ProxyAuth.h"
 #include "SspiBridge.h"
+#include "TestText.h"
 
 namespace {
 
@@ -49,28 +50,6 @@ const OrvistoBase& Connector()
     return connector;
 }
 
-std::string PeerPath(const std::string& name)
-{
-    const char* dir = getenv("ORVISTO_PEERS_DIR");
-    return std::string(dir ? dir : "") + "/squidauth/" + name;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    /* Through Wine's drive for the Unix root. */
-    std::ifstream in("Z:" + path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-/* The text of a message up to its first conversion, to recognise it. */
-std::string Lead(const char* message)
-{
-    std::string text = message;
-    return text.substr(0, text.find('%'));
-}
-
 /* A URL no other request of this or an earlier run used. */
 std::string UniqueUrl(const char* what)
 {
@@ -91,7 +70,8 @@ struct LogLine {
 std::vector<LogLine> ReadLogLines(const char* squid, const std::string& url)
 {
     std::vector<LogLine> lines;
-    std::istringstream log(ReadFile(PeerPath(std::string(squid) + "/access.log")));
+    const std::string path = PeerFile("squidauth", std::string(squid) + "/access.log");
+    std::istringstream log(ReadWholeFile(path));
     std::string text;
     while (std::getline(log, text)) {
         std::istringstream fields(text);
@@ -204,10 +184,7 @@ class ProxyAuth : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(InstallSspiBridge(GetModuleHandle(nullptr), SSPI_ADAPT_WINE));
-        RefuseSspiPackage("");
-        TakeSspiCalls();
-        TakeSspiReleases();
+        ASSERT_TRUE(InstallFreshSspiBridge(GetModuleHandle(nullptr), SSPI_ADAPT_WINE));
     }
     void TearDown() override { RefuseSspiPackage(""); }
 };

@@ -17,6 +17,7 @@
 #include "OrvistoBase.h"
 #include "ProxyAuth.h"
 #include "SspiBridge.h"
+#include "TestText.h"
 
 namespace {
 
@@ -27,13 +28,6 @@ const OrvistoBase& Connector()
 {
     static OrvistoBase connector;
     return connector;
-}
-
-/* The text of a message up to its first conversion, to recognise it. */
-std::string Lead(const char* message)
-{
-    std::string text = message;
-    return text.substr(0, text.find('%'));
 }
 
 std::string Text(const ByteBuffer& buffer)
@@ -64,10 +58,7 @@ class ProxyAuthHeader : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(InstallSspiBridge(GetModuleHandle(nullptr), SSPI_ADAPT_WINE));
-        RefuseSspiPackage("");
-        TakeSspiCalls();
-        TakeSspiReleases();
+        ASSERT_TRUE(InstallFreshSspiBridge(GetModuleHandle(nullptr), SSPI_ADAPT_WINE));
     }
 };
 

@@ -7,16 +7,16 @@
 
 #include <stdio.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "ByteBuffer.h"
 #include "ErrorText.h"
 #include "Messages.h"
 #include "OrvistoBase.h"
+#include "PeerFiles.h"
 #include "ProxyLoop.h"
+#include "TestText.h"
 
 namespace {
 
@@ -29,19 +29,10 @@ const OrvistoBase& Connector()
     return connector;
 }
 
-/* A file the peers write, through Wine's drive for the Unix root. */
-std::string PeerFile(const std::string& name)
+/* A file the peers write. */
+std::string RoadFile(const std::string& name)
 {
-    const char* dir = getenv("ORVISTO_PEERS_DIR");
-    return std::string("Z:") + (dir ? dir : "") + "/pacroad/" + name;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return PeerFile("pacroad", name);
 }
 
 /* What a peer recorded from now on. */
@@ -50,32 +41,20 @@ struct Recording {
     size_t start;
 
     explicit Recording(const std::string& name)
-        : path(PeerFile(name)), start(ReadFile(path).size())
+        : path(RoadFile(name)), start(ReadWholeFile(path).size())
     {
     }
 
     std::string Added() const
     {
-        std::string all = ReadFile(path);
+        std::string all = ReadWholeFile(path);
         return all.size() > start ? all.substr(start) : std::string();
     }
 };
 
 bool OriginSaw(const std::string& path)
 {
-    return ReadFile(PeerFile("origin.log")).find("/" + path + " HTTP/1.1") != std::string::npos;
-}
-
-/* The text of a message up to its first conversion, to recognise it. */
-std::string Lead(const char* message)
-{
-    std::string text = message;
-    return text.substr(0, text.find('%'));
-}
-
-bool StartsWith(const std::string& text, const std::string& lead)
-{
-    return text.compare(0, lead.size(), lead) == 0;
+    return Contains(ReadWholeFile(RoadFile("origin.log")), "/" + path + " HTTP/1.1");
 }
 
 std::string HeadFor(const std::string& host, const std::string& path)
@@ -139,7 +118,7 @@ TEST(ProxyLoop, WithoutProxyGoesStraightToTheDestination)
     ASSERT_EQ(RESULT_OK, outcome.result) << outcome.error;
     EXPECT_EQ("origin /direct/plain", outcome.body);
     EXPECT_EQ("", outcome.error);
-    std::string log = ReadFile(PeerFile("origin.log"));
+    std::string log = ReadWholeFile(RoadFile("origin.log"));
     EXPECT_NE(std::string::npos,
               log.find("GET http://127.0.0.1:23220/direct/plain HTTP/1.1|-|-"))
         << "the absolute-form head arrives unchanged, with no proxy header: " << log;
@@ -172,7 +151,7 @@ TEST(ProxyLoop, GivenProxyIsReachedInEveryAddressForm)
         Outcome outcome = Send(call);
         ASSERT_EQ(RESULT_OK, outcome.result) << outcome.error;
         EXPECT_EQ("origin /" + call.path, outcome.body);
-        std::string log = ReadFile(PeerFile("origin.log"));
+        std::string log = ReadWholeFile(RoadFile("origin.log"));
         EXPECT_NE(std::string::npos, log.find("GET /" + call.path + " HTTP/1.1|1.1 "))
             << "the request came through Squid: " << log;
     }

@@ -23,39 +23,9 @@
 #include "OrvistoBase.h"
 #include "OrvistoHost.h"
 #include "ServiceRequest.h"
+#include "TestText.h"
 
 namespace {
-
-IOrvisto* Connector()
-{
-    static IOrvisto* connector = NewConnector();
-    return connector;
-}
-
-/* How a request travels. */
-struct Road {
-    const char* name;
-    int useProxy;
-    const char* proxyAddress;
-    const char* proxyPort;
-    int proxyAuth;
-    const char* user;
-    const char* password;
-    bool throughSquid;
-};
-
-const Road DIRECT = {"direct", 0, nullptr, nullptr, 0, nullptr, nullptr, false};
-const Road SQUID = {"Squid", 1, CA_SQUID_HOST, CA_SQUID_PORT, 0, nullptr, nullptr, true};
-const Road SQUID_BASIC = {"Squid with Basic", 1, CA_SQUID_HOST, CA_SQUID_AUTH_PORT, 1,
-                          CA_SQUID_USER, CA_SQUID_PASSWORD, true};
-/* The script offers a proxy that refuses connections, then Squid. */
-const Road PAC = {"PAC", 1, CA_PAC_URL, "23260", 0, nullptr, nullptr, true};
-const Road PAC_BASIC = {"PAC to Squid with Basic", 1, CA_AUTH_PAC_URL, "23260", 1,
-                        CA_SQUID_USER, CA_SQUID_PASSWORD, true};
-/* The recording peer as the proxy: the head arrives unchanged, whatever host
- * the entry names. */
-const Road RECORDER_PROXY = {"recorder as proxy", 1, CA_RECORDER_HOST, CA_RECORDER_PORT, 0,
-                             nullptr, nullptr, false};
 
 struct Outcome {
     int result = -1;
@@ -75,20 +45,15 @@ Outcome SendService(const std::string& servers, int type, const std::string& bod
                           reinterpret_cast<unsigned char*>(&bytes[0])};
     ByteBuffer response = {0, nullptr};
     Outcome outcome;
-    outcome.result = Connector()->SendServiceRequest(
+    outcome.result = SharedConnector()->SendServiceRequest(
         &request, list.data(), port, type, road.useProxy, road.proxyAddress, road.proxyPort,
         road.proxyAuth, road.user, road.password, &response);
     outcome.servers = list.data();
     if (response.data)
         outcome.body.assign(reinterpret_cast<char*>(response.data), response.length);
-    Connector()->FreeBuffer(&response);
+    SharedConnector()->FreeBuffer(&response);
     outcome.events = TakeCapturedEvents();
     return outcome;
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
 }
 
 std::string Lower(std::string text)
@@ -96,14 +61,6 @@ std::string Lower(std::string text)
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(tolower(c)); });
     return text;
-}
-
-/* A report's piece as the report writes it. */
-std::string ServerPiece(const std::string& address, const std::string& port)
-{
-    char piece[1024];
-    snprintf(piece, sizeof piece, REPORT_SERVER, address.c_str(), port.c_str());
-    return piece;
 }
 
 std::string FailedPiece(int result)
@@ -156,7 +113,7 @@ void ExpectAnswered(const Service& service, const std::string& body, const Outco
 
 TEST(ServiceRoundTrip, EveryServiceOnEveryRoad)
 {
-    ASSERT_NE(nullptr, Connector());
+    ASSERT_NE(nullptr, SharedConnector());
     for (const Road& road : {DIRECT, SQUID, SQUID_BASIC, PAC, PAC_BASIC}) {
         for (const Service& service : SERVICES) {
             SCOPED_TRACE(std::string(service.name) + " " + road.name);
@@ -311,7 +268,7 @@ TEST(ServerWalk, MissingRequestOrListIsRefusedNotCrashed)
     char servers[] = CA_FRONT ";" CA_RECORDER;
     ByteBuffer response = {0, nullptr};
     EXPECT_EQ(RESULT_FAILED,
-              Connector()->SendServiceRequest(nullptr, servers, "80", SERVICE_OCSP, 0, nullptr,
+              SharedConnector()->SendServiceRequest(nullptr, servers, "80", SERVICE_OCSP, 0, nullptr,
                                               nullptr, 0, nullptr, nullptr, &response));
     EXPECT_STREQ(CA_FRONT ";" CA_RECORDER, servers);
     EXPECT_EQ(nullptr, response.data);
@@ -319,7 +276,7 @@ TEST(ServerWalk, MissingRequestOrListIsRefusedNotCrashed)
 
     unsigned char byte = 'x';
     ByteBuffer request = {1, &byte};
-    EXPECT_NE(RESULT_OK, Connector()->SendServiceRequest(&request, nullptr, "80", SERVICE_OCSP,
+    EXPECT_NE(RESULT_OK, SharedConnector()->SendServiceRequest(&request, nullptr, "80", SERVICE_OCSP,
                                                          0, nullptr, nullptr, 0, nullptr,
                                                          nullptr, &response));
     EXPECT_EQ(1u, TakeCapturedEvents().size());
@@ -458,13 +415,13 @@ TEST(ServiceHead, ManyThreadsOnOneConnectorEachGetTheirOwnAnswer)
                 ByteBuffer request = {static_cast<uint32_t>(body.size()),
                                       reinterpret_cast<unsigned char*>(&body[0])};
                 ByteBuffer response = {0, nullptr};
-                int result = Connector()->SendServiceRequest(&request, servers.data(), "80",
+                int result = SharedConnector()->SendServiceRequest(&request, servers.data(), "80",
                                                              SERVICE_JSON, 0, nullptr, nullptr,
                                                              0, nullptr, nullptr, &response);
                 std::string answer;
                 if (response.data)
                     answer.assign(reinterpret_cast<char*>(response.data), response.length);
-                Connector()->FreeBuffer(&response);
+                SharedConnector()->FreeBuffer(&response);
                 std::string expectedLine = "POST http://" CA_RECORDER "/json/" + id + " HTTP/1.1\r\n";
                 if (result != RESULT_OK || answer.find(expectedLine) != 0 ||
                     !Contains(answer, "\r\nX-Request-ID: " + id + "\r\n") ||

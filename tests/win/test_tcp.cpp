@@ -58,12 +58,6 @@ ByteBuffer SentinelResponse()
     return response;
 }
 
-IOrvisto* Connector()
-{
-    static IOrvisto* connector = NewConnector();
-    return connector;
-}
-
 // What the response record holds after the call.
 enum Outcome {
     FILLED,     // RESULT_OK with the expected body
@@ -95,10 +89,10 @@ class Frames : public testing::TestWithParam<FrameCase> {};
 TEST_P(Frames, ThroughTheConnector)
 {
     const FrameCase& c = GetParam();
-    ASSERT_NE(nullptr, Connector());
+    ASSERT_NE(nullptr, SharedConnector());
     ByteBuffer request = RequestOf(c.payload);
     ByteBuffer response = SentinelResponse();
-    int rc = Connector()->SendTcpRequest(&request, c.host, c.port, &response);
+    int rc = SharedConnector()->SendTcpRequest(&request, c.host, c.port, &response);
 
     switch (c.outcome) {
     case FILLED:
@@ -106,7 +100,7 @@ TEST_P(Frames, ThroughTheConnector)
         ASSERT_NE(sentinelBytes, response.data);
         EXPECT_TRUE(BodyOf(response) == (c.body.empty() ? c.payload : c.body))
             << "got " << response.length << " bytes";
-        Connector()->FreeBuffer(&response);
+        SharedConnector()->FreeBuffer(&response);
         break;
     case UNTOUCHED:
         EXPECT_EQ(RESULT_FAILED, rc);
@@ -146,23 +140,23 @@ INSTANTIATE_TEST_SUITE_P(Tcp, Frames, testing::Values(
 
 TEST(Tcp, NullArgumentsFailAndNullResponseDropsTheBody)
 {
-    ASSERT_NE(nullptr, Connector());
+    ASSERT_NE(nullptr, SharedConnector());
     std::string payload = "dropped";
     ByteBuffer request = RequestOf(payload);
     ByteBuffer response = SentinelResponse();
-    EXPECT_EQ(RESULT_FAILED, Connector()->SendTcpRequest(nullptr, LOOPBACK, ECHO_PORT, &response));
-    EXPECT_EQ(RESULT_FAILED, Connector()->SendTcpRequest(&request, nullptr, ECHO_PORT, &response));
+    EXPECT_EQ(RESULT_FAILED, SharedConnector()->SendTcpRequest(nullptr, LOOPBACK, ECHO_PORT, &response));
+    EXPECT_EQ(RESULT_FAILED, SharedConnector()->SendTcpRequest(&request, nullptr, ECHO_PORT, &response));
     ByteBuffer lengthWithoutBytes = {5, nullptr};
     EXPECT_EQ(RESULT_FAILED,
-              Connector()->SendTcpRequest(&lengthWithoutBytes, LOOPBACK, ECHO_PORT, &response));
+              SharedConnector()->SendTcpRequest(&lengthWithoutBytes, LOOPBACK, ECHO_PORT, &response));
     EXPECT_EQ(sentinelBytes, response.data);
     // A host that keeps no response still gets the exchange done.
-    EXPECT_EQ(RESULT_OK, Connector()->SendTcpRequest(&request, LOOPBACK, ECHO_PORT, nullptr));
+    EXPECT_EQ(RESULT_OK, SharedConnector()->SendTcpRequest(&request, LOOPBACK, ECHO_PORT, nullptr));
 }
 
 TEST(Tcp, ThreadsEachGetTheirOwnAnswer)
 {
-    ASSERT_NE(nullptr, Connector());
+    ASSERT_NE(nullptr, SharedConnector());
     const int threads = 16, rounds = 5;
     std::vector<int> mismatches(threads, 0);
     std::vector<std::thread> workers;
@@ -173,10 +167,10 @@ TEST(Tcp, ThreadsEachGetTheirOwnAnswer)
                                       std::to_string(r) + Pattern(1000 * t);
                 ByteBuffer request = RequestOf(payload);
                 ByteBuffer response = {0, nullptr};
-                int rc = Connector()->SendTcpRequest(&request, LOOPBACK, ECHO_PORT, &response);
+                int rc = SharedConnector()->SendTcpRequest(&request, LOOPBACK, ECHO_PORT, &response);
                 if (rc != RESULT_OK || BodyOf(response) != payload)
                     mismatches[t]++;
-                Connector()->FreeBuffer(&response);
+                SharedConnector()->FreeBuffer(&response);
             }
         });
     }

@@ -32,3 +32,9 @@ IOrvisto* NewConnector()
         return nullptr;
     return connector;
 }
+
+IOrvisto* SharedConnector()
+{
+    static IOrvisto* connector = NewConnector();
+    return connector;
+}

@@ -20,4 +20,8 @@ const OrvistoHost& LoadOrvisto();
 /* A new connector; null on failure. */
 IOrvisto* NewConnector();
 
+/* One connector for the whole test program, made on first use; null on
+ * failure. */
+IOrvisto* SharedConnector();
+
 #endif

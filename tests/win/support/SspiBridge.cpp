@@ -230,3 +230,13 @@ SspiReleases TakeSspiReleases()
     releases = SspiReleases();
     return taken;
 }
+
+bool InstallFreshSspiBridge(HMODULE module, SspiBridgeMode mode)
+{
+    if (!InstallSspiBridge(module, mode))
+        return false;
+    RefuseSspiPackage("");
+    TakeSspiCalls();
+    TakeSspiReleases();
+    return true;
+}

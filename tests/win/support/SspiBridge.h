@@ -72,4 +72,8 @@ void RefuseSspiPackage(const std::string& package);
 std::vector<SspiCall> TakeSspiCalls();
 SspiReleases TakeSspiReleases();
 
+/* InstallSspiBridge, then, when it succeeded, forgets what earlier cases
+ * left behind: the refusal, the recorded calls and the counts. */
+bool InstallFreshSspiBridge(HMODULE module, SspiBridgeMode mode);
+
 #endif

@@ -1,0 +1,74 @@
+#include "TestText.h"
+
+#include <ctype.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "Messages.h"
+
+std::string Format(const char* format, ...)
+{
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+std::string Base64(const std::string& bytes)
+{
+    static const char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
+        unsigned v = (unsigned char)bytes[i] << 16;
+        if (n > 1)
+            v |= (unsigned char)bytes[i + 1] << 8;
+        if (n > 2)
+            v |= (unsigned char)bytes[i + 2];
+        out += alphabet[v >> 18];
+        out += alphabet[(v >> 12) & 63];
+        out += n > 1 ? alphabet[(v >> 6) & 63] : '=';
+        out += n > 2 ? alphabet[v & 63] : '=';
+    }
+    return out;
+}
+
+std::string PercentEncode(const std::string& bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (isalnum(c) || c == '-' || c == '.' || c == '_')
+            out += (char)c;
+        else
+            out += Format("%%%02X", c);
+    }
+    return out;
+}
+
+bool StartsWith(const std::string& text, const std::string& start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::string Lead(const char* format)
+{
+    return std::string(format, strcspn(format, "%"));
+}
+
+std::string ServerPiece(const std::string& address, const std::string& port)
+{
+    char piece[1024];
+    snprintf(piece, sizeof piece, REPORT_SERVER, address.c_str(), port.c_str());
+    return piece;
+}
