@@ -71,9 +71,11 @@ static int32_t DoubledCapacity(const ResponseAssembly* assembly)
 }
 
 /* The whole response a Content-Length announces, when that is more than the
- * block holds; else 0. Growing to it at once replaces a dozen copies of a
- * large body by one allocation; until the bytes arrive the announced size
- * costs only address space. */
+ * block holds and the step is not larger than RESPONSE_PRESIZE_STEP; else 0.
+ * Growing to it at once replaces a dozen copies of a large body by one
+ * allocation. The step is bounded because memory taken on a peer's word is
+ * committed before a byte of it arrives: beyond the bound the block only
+ * doubles as the bytes come. */
 static int32_t DueCapacity(const ResponseAssembly* assembly)
 {
     if (assembly->framing != FRAMING_LENGTH)
@@ -81,7 +83,9 @@ static int32_t DueCapacity(const ResponseAssembly* assembly)
     int64_t due = int64_t(assembly->headLength) + assembly->bodyLength;
     if (due > RESPONSE_MAX_CAPACITY)
         due = RESPONSE_MAX_CAPACITY;
-    return due > assembly->capacity ? int32_t(due) : 0;
+    if (due <= assembly->capacity || due - assembly->held > RESPONSE_PRESIZE_STEP)
+        return 0;
+    return int32_t(due);
 }
 
 static int GrowBlock(ResponseAssembly* assembly, int32_t capacity)

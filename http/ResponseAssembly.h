@@ -31,6 +31,10 @@ enum AssemblyStatus {
 /* Largest block: every count of the assembly is a signed 32-bit number. */
 enum { RESPONSE_MAX_CAPACITY = 0x7FFFFFFF };
 
+/* Most memory taken at once on the word of a Content-Length before the bytes
+ * arrive; larger bodies grow by doubling. */
+enum { RESPONSE_PRESIZE_STEP = 256 * 1024 * 1024 };
+
 struct ResponseAssembly {
     char* data;          /* the block; the raw response (chunked: decoded) */
     int32_t held;        /* bytes of the response held in data */

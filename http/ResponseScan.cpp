@@ -267,15 +267,12 @@ int ParseContentLength(const char* data, int32_t length, int32_t* value)
     return 1;
 }
 
-int IsChunked(const char* data, int32_t length)
+/* Whether the value data[i..end) of one Transfer-Encoding field lists
+ * chunked. Codings are separated by white space; one trailing comma belongs
+ * to the separator, so "gzip, chunked" lists chunked and "gzip,chunked" is a
+ * single unknown coding. */
+static int ListsChunked(const char* data, int32_t i, int32_t end)
 {
-    int32_t i = 0;
-    int32_t end = 0;
-    if (!FieldValue(data, length, "Transfer-Encoding", &i, &end))
-        return 0;
-    /* Codings are separated by white space; one trailing comma belongs to
-     * the separator, so "gzip, chunked" lists chunked and "gzip,chunked"
-     * is a single unknown coding. */
     while (i < end) {
         int32_t token = TokenLength(data + i, end - i);
         if (token < 0)
@@ -286,6 +283,27 @@ int IsChunked(const char* data, int32_t length)
         if (TokenEqualsNoCase(data + i, word, "chunked"))
             return 1;
         i = SkipWhiteSpace(data, i + token, end);
+    }
+    return 0;
+}
+
+int IsChunked(const char* data, int32_t length)
+{
+    /* Every Transfer-Encoding field counts: a later field that adds chunked
+     * still frames the body, so its chunk lines never end up in it. */
+    const char name[] = "Transfer-Encoding";
+    int32_t from = 0;
+    while (from < length) {
+        int32_t offset = 0;
+        int32_t field = 0;
+        if (!FindHeaderField(data + from, length - from, name, &offset, &field))
+            return 0;
+        const int32_t fieldEnd = from + offset + field;
+        int32_t i = SkipWhiteSpace(data, from + offset + PatternLength(name), fieldEnd);
+        if (i < fieldEnd && data[i] == ':' &&
+            ListsChunked(data, SkipWhiteSpace(data, i + 1, fieldEnd), fieldEnd))
+            return 1;
+        from = fieldEnd; /* the line end of this field: the next search starts there */
     }
     return 0;
 }

@@ -306,6 +306,23 @@ TEST(ResponseAssembly, BlockGrowsToTheDueLengthOrByDoubling)
     EXPECT_EQ(300000u, got.body.size());
 }
 
+TEST(ResponseAssembly, AHugeAnnouncedLengthIsNotTakenOnTrust)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\n";
+    ResponseAssembly a;
+    ASSERT_EQ(1, StartResponseAssembly(&a));
+    std::string first = head + std::string(RESPONSE_INITIAL_CAPACITY - head.size(), 'z');
+    char* space = nullptr;
+    int32_t room = 0;
+    ASSERT_EQ(1, ReserveResponseSpace(&a, &space, &room));
+    ASSERT_EQ(int32_t(first.size()), room);
+    memcpy(space, first.data(), first.size());
+    ASSERT_EQ(ASSEMBLY_MORE, AddReceivedBytes(&a, room));
+    ASSERT_EQ(1, ReserveResponseSpace(&a, &space, &room));
+    EXPECT_EQ(2 * RESPONSE_INITIAL_CAPACITY, a.capacity);
+    EndResponseAssembly(&a);
+}
+
 TEST(ResponseAssembly, RefusesToGrowPastTheLargestCount)
 {
     ResponseAssembly a;

@@ -272,6 +272,10 @@ TEST(ResponseScan, IsChunkedNeedsTheCodingAsAToken)
         {"Transfer-Encoding:", 0},
         {"X-Transfer-Encoding: chunked", 0},
         {"Via: Transfer-Encoding: chunked", 0},
+        /* every field of the name counts */
+        {"Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked", 1},
+        {"Transfer-Encoding: gzip\r\nX-A: b\r\ntransfer-encoding: chunked", 1},
+        {"Transfer-Encoding: gzip\r\nTransfer-Encoding: identity", 0},
     };
     for (const Case& c : cases) {
         Exact head(std::string("HTTP/1.1 200 OK\r\n") + c.field + "\r\n\r\n");
