@@ -13,11 +13,8 @@
 # DIR, starts everything and writes DIR/peers.env (shell variables naming
 # what it made); "stop DIR" stops everything it started.
 set -euo pipefail
-action=$1
-DIR=$2
-PEER_DIR=$DIR
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/lib.sh"
+. "$(dirname "$0")/lib.sh"
+peer_args "$@"
 
 FRONT_PORT=23260
 OCSP_PORT=23261
@@ -120,7 +117,7 @@ start_tsa() {
 start_nginx() {
   mkdir -p "$DIR/ngx/tmp"
   fill "$FILES/nginx.conf" "$DIR/ngx/nginx.conf"
-  run_bg nginx "$DIR/ngx" nginx -p "$DIR/ngx" -c "$DIR/ngx/nginx.conf" -e "$DIR/ngx/error.log"
+  run_nginx "$DIR/ngx"
 }
 
 start_squid() {
@@ -192,14 +189,8 @@ case $action in
     EFFECTIVE_USER=
     [ "$(id -u)" != 0 ] || EFFECTIVE_USER='cache_effective_user proxy'
 
-    # Peers of another run on these ports would answer in place of ours.
-    for port in $FRONT_PORT $OCSP_PORT $CMP_PORT $SQUID_PORT $SQUID_AUTH_PORT \
-                $RECORDER_PORT $STREAM_PORT $CHECK_PORT $REFUSED_PORT; do
-      if ss -Hltn "sport = :$port" | grep -q LISTEN; then
-        echo "ca: port $port is already in use: $(ss -Hltnp "sport = :$port")" >&2
-        exit 1
-      fi
-    done
+    require_free_ports "ca" $FRONT_PORT $OCSP_PORT $CMP_PORT $SQUID_PORT $SQUID_AUTH_PORT \
+      $RECORDER_PORT $STREAM_PORT $CHECK_PORT $REFUSED_PORT || exit 1
 
     make_ca
     make_requests &

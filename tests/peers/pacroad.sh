@@ -12,11 +12,8 @@
 # The scripted peers append every request they read to DIR/NAME.requests;
 # nginx logs "request|Via|Proxy-Authorization" lines to DIR/origin.log.
 set -euo pipefail
-action=$1
-DIR=$2
-PEER_DIR=$DIR
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/lib.sh"
+. "$(dirname "$0")/lib.sh"
+peer_args "$@"
 
 ORIGIN_PORT=23220
 SQUID_PORT=23221
@@ -25,22 +22,9 @@ SCRIPTS=$(cd "$here/../data/pacroad" && pwd)
 PYTHON=/usr/bin/python3
 
 write_nginx_conf() {
-  mkdir -p "$DIR/ngx/tmp"
-  cat >"$DIR/ngx/nginx.conf" <<EOF
-user root;
-worker_processes 1;
-daemon off;
-pid $DIR/ngx/nginx.pid;
-error_log $DIR/ngx/error.log;
-events { worker_connections 64; }
-http {
+  nginx_conf "$DIR/ngx" <<EOF
   log_format road '\$request|\$http_via|\$http_proxy_authorization';
   access_log $DIR/origin.log road;
-  client_body_temp_path $DIR/ngx/tmp/body;
-  proxy_temp_path $DIR/ngx/tmp/proxy;
-  fastcgi_temp_path $DIR/ngx/tmp/fcgi;
-  uwsgi_temp_path $DIR/ngx/tmp/uwsgi;
-  scgi_temp_path $DIR/ngx/tmp/scgi;
   server {
     listen 127.0.0.1:$ORIGIN_PORT;
     location /pac/ {
@@ -52,7 +36,6 @@ http {
       return 200 'origin \$uri';
     }
   }
-}
 EOF
 }
 
@@ -84,25 +67,15 @@ function FindProxyForURL(url, host) { return "PROXY 127.0.0.1:23224"; }
 EOF
 }
 
-check_refused_ports() {
-  local port
-  for port in $REFUSED_PORTS; do
-    if ss -Hltn "sport = :$port" | grep -q LISTEN; then
-      echo "port $port must stay free for the refused-connection cases" >&2
-      return 1
-    fi
-  done
-}
-
 start() {
-  stop
+  stop_started
   open_dir "$DIR"
-  check_refused_ports
+  require_free_ports "it must stay free for the refused-connection cases" $REFUSED_PORTS
   write_nginx_conf
   write_squid_conf
   write_recorded_script
   : >"$DIR/origin.log"
-  run_bg nginx "$DIR" nginx -p "$DIR/ngx" -c "$DIR/ngx/nginx.conf" -e "$DIR/ngx/error.log"
+  run_nginx "$DIR/ngx"
   run_bg squid "$DIR" squid -N -f "$DIR/squid/squid.conf"
   run_bg scripted "$DIR" "$PYTHON" "$here/pacroad_peer.py" "$DIR" \
     23222:failing:status500 23223:closing:close 23224:proxy-a:ok 23225:proxy-b:ok \
@@ -113,13 +86,4 @@ start() {
   done
 }
 
-stop() {
-  [ -d "$DIR" ] || return 0
-  stop_all
-}
-
-case $action in
-  start) start ;;
-  stop) stop ;;
-  *) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
-esac
+run_action start stop_started

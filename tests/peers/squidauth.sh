@@ -14,11 +14,8 @@
 # Every access log line carries the client's address and port, so a test can
 # tell how many connections one request used.
 set -euo pipefail
-action=$1
-DIR=$2
-PEER_DIR=$DIR
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/lib.sh"
+. "$(dirname "$0")/lib.sh"
+peer_args "$@"
 
 ORIGIN_PORT=23210
 BASIC_PORT=23211

@@ -11,11 +11,8 @@
 #   23276  answers "got N extra E" (what the request frame held)
 # Nothing may listen on 23279: it is the refused port of the tests.
 set -euo pipefail
-action=$1
-DIR=$2
-PEER_DIR=$DIR
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/lib.sh"
+. "$(dirname "$0")/lib.sh"
+peer_args "$@"
 
 ECHO_PORT=23264
 declare -A SCRIPTED=(

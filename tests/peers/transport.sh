@@ -8,11 +8,8 @@
 # DIR/www/static/ holds hello.txt and big.bin (100 MiB of random bytes); the
 # tests compare downloads with these files.
 set -euo pipefail
-action=$1
-DIR=$2
-PEER_DIR=$DIR
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/lib.sh"
+. "$(dirname "$0")/lib.sh"
+peer_args "$@"
 
 SCRIPTED_PORT=23200
 NGINX_PORT=23201
@@ -22,23 +19,9 @@ PYTHON=/usr/bin/python3
 ECHO_SO=/usr/lib/nginx/modules/ngx_http_echo_module.so
 
 write_nginx_conf() {
-  mkdir -p "$DIR/ngx/tmp"
-  cat >"$DIR/ngx/nginx.conf" <<EOF
-load_module $ECHO_SO;
-user root;
-worker_processes 1;
-daemon off;
-pid $DIR/ngx/nginx.pid;
-error_log $DIR/ngx/error.log;
-events { worker_connections 64; }
-http {
+  nginx_conf "$DIR/ngx" "load_module $ECHO_SO;" <<EOF
   access_log off;
   default_type application/octet-stream;
-  client_body_temp_path $DIR/ngx/tmp/body;
-  proxy_temp_path $DIR/ngx/tmp/proxy;
-  fastcgi_temp_path $DIR/ngx/tmp/fcgi;
-  uwsgi_temp_path $DIR/ngx/tmp/uwsgi;
-  scgi_temp_path $DIR/ngx/tmp/scgi;
   server {
     listen 127.0.0.1:$NGINX_PORT;
     location /static/ { root $DIR/www; }
@@ -46,7 +29,6 @@ http {
     location /json/ { default_type application/json; return 200 '{"status":"ok"}'; }
     location /stream/ { proxy_pass http://127.0.0.1:$SCRIPTED_PORT; }
   }
-}
 EOF
 }
 
@@ -59,31 +41,16 @@ write_files() {
 }
 
 start() {
-  stop
+  stop_started
   mkdir -p "$DIR"
-  # A leftover listener of another run would answer in our place.
-  local port
-  for port in $SCRIPTED_PORT $NGINX_PORT $REFUSED_PORT; do
-    if ss -Hltn "sport = :$port" | grep -q LISTEN; then
-      echo "port $port is taken; it must be free before the peers start" >&2
-      return 1
-    fi
-  done
+  require_free_ports "it must be free before the peers start" \
+    $SCRIPTED_PORT $NGINX_PORT $REFUSED_PORT
   write_nginx_conf
   write_files
   run_bg scripted "$DIR" "$PYTHON" "$here/scripted_http.py" $SCRIPTED_PORT
-  run_bg nginx "$DIR" nginx -p "$DIR/ngx" -c "$DIR/ngx/nginx.conf" -e "$DIR/ngx/error.log"
+  run_nginx "$DIR/ngx"
   wait_port $SCRIPTED_PORT
   wait_port $NGINX_PORT
 }
 
-stop() {
-  [ -d "$DIR" ] || return 0
-  stop_all
-}
-
-case $action in
-  start) start ;;
-  stop) stop ;;
-  *) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
-esac
+run_action start stop_started
