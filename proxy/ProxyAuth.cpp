@@ -297,11 +297,15 @@ int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
     ChallengeList* first = nullptr;   /* the challenges of the first 401/407 */
     ChallengeList* current = nullptr; /* the challenges of the latest one */
     int result = RESULT_FAILED;
+    int32_t roundsScheme = -1; /* the scheme whose attempts are counted */
+    int rounds = 0;
 
     SetErrorText(errorText, errorCapacity, MSG_PROXY_INTERACTION);
     /* Ends when no allowed scheme is left or an attempt gets anything but a
-     * 401/407: None and Basic are sent once each, and a handshake lasts only
-     * as long as its package has a next token. */
+     * 401/407: None and Basic are sent once each, and a handshake lasts as
+     * long as its package has a next token, but no more than
+     * SCHEME_ROUNDS_MAX attempts, so that a proxy answering every token with
+     * another challenge cannot hold the caller's thread. */
     for (;;) {
         while (state->schemeIndex < SCHEME_INDEX_END &&
                !(state->allowedSchemes & (1u << state->schemeIndex)))
@@ -310,8 +314,13 @@ int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
             break;
 
         state->currentScheme = 1u << state->schemeIndex;
+        if (state->schemeIndex != roundsScheme) {
+            roundsScheme = state->schemeIndex;
+            rounds = 0;
+        }
         ByteBuffer header;
-        if (!PrepareProxyAuthorization(connector, state, current, &header)) {
+        if (rounds >= SCHEME_ROUNDS_MAX ||
+            !PrepareProxyAuthorization(connector, state, current, &header)) {
             if (current != first) {
                 FreeChallengeList(current);
                 current = first;
@@ -335,6 +344,7 @@ int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
         }
 
         ChallengeList* returned = nullptr;
+        rounds++;
         result = HttpExchange(connector, host, port, &request, response, fileName, state,
                               &returned, errorText, errorCapacity);
         if (state->currentScheme == SCHEME_BASIC)

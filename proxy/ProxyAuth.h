@@ -14,6 +14,10 @@ struct ChallengeList;
 /* Basic credentials "user:password" hold at most 271 characters. */
 enum { BASIC_CREDENTIALS_SIZE = 272 };
 
+/* Attempts of one scheme towards one proxy entry: an NTLM handshake takes
+ * two and a Kerberos one at most three; beyond that the scheme is given up. */
+enum { SCHEME_ROUNDS_MAX = 4 };
+
 /*
  * The attempt loop over the allowed schemes (none, Basic, Negotiate, NTLM):
  * each attempt sends head, its authorization lines, the blank line and body

@@ -1,5 +1,6 @@
 // The authorization lines of each scheme, the preparation's refusals and the
-// attempt loop's own failures, without a proxy.
+// attempt loop's own failures, without a real proxy.
+// peers: transport
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -23,6 +24,8 @@ namespace {
 
 /* Nothing listens here: a connection attempt is refused at once. */
 const int REFUSED_PORT = 23219;
+/* The scripted peer of the transport tests: /raw?data= answers those bytes. */
+const int SCRIPTED_PORT = 23200;
 
 const OrvistoBase& Connector()
 {
@@ -291,4 +294,32 @@ TEST_F(ProxyAuthHeader, LoopWithoutErrorRoom)
         EXPECT_STREQ("xxxxxxx", errorText);
         ReleaseExchangeState(Connector(), state);
     }
+}
+
+TEST_F(ProxyAuthHeader, EndlessChallengesGiveTheSchemeUp)
+{
+    /* A proxy that answers every token with another challenge, and a package
+     * that always has a next token: the handshake must still end. */
+    ASSERT_TRUE(InstallFreshSspiBridge(GetModuleHandle(nullptr), SSPI_ENDLESS));
+    const std::string answer = "HTTP/1.1 407 Proxy Authentication Required\r\n"
+                               "Proxy-Authenticate: Negotiate AAAA\r\n"
+                               "Content-Length: 0\r\n\r\n";
+    const std::string head = Format("GET http://127.0.0.1:%d/raw?data=%s HTTP/1.1\r\n"
+                                    "Host: 127.0.0.1:%d\r\n",
+                                    SCRIPTED_PORT, PercentEncode(answer).c_str(), SCRIPTED_PORT);
+    ExchangeState* state = NewState(nullptr, nullptr); /* none, Negotiate, NTLM */
+    char errorText[ERROR_TEXT_CAPACITY] = "";
+    EXPECT_EQ(RESULT_AUTH_FAILED,
+              RunAuthenticatedExchange(Connector(), state, "127.0.0.1", SCRIPTED_PORT,
+                                       head.c_str(), nullptr, nullptr, nullptr, errorText,
+                                       sizeof errorText));
+    EXPECT_EQ(0u, std::string(errorText).find(Lead(MSG_AUTH_DEMANDED))) << errorText;
+    size_t contextCalls = 0;
+    for (const SspiCall& call : TakeSspiCalls())
+        contextCalls += call.function == "InitializeSecurityContextA";
+    EXPECT_EQ(size_t(SCHEME_ROUNDS_MAX), contextCalls);
+    ReleaseExchangeState(Connector(), state);
+    SspiReleases releases = TakeSspiReleases();
+    EXPECT_EQ(releases.tokensProduced, releases.tokensFreed);
+    EXPECT_EQ(releases.contextsMade, releases.contextsDeleted);
 }

@@ -33,6 +33,15 @@ FreeBufferFn originalFreeBuffer = nullptr;
 DeleteContextFn originalDeleteContext = nullptr;
 FreeCredentialsFn originalFreeCredentials = nullptr;
 
+/* The handles SSPI_ENDLESS hands out; never passed to a real package. */
+const ULONG_PTR ENDLESS_HANDLE = 0x0E0D1E55;
+const unsigned long ENDLESS_TOKEN_LENGTH = 16;
+
+bool IsEndlessHandle(const SecHandle* handle)
+{
+    return handle && handle->dwLower == ENDLESS_HANDLE && handle->dwUpper == ENDLESS_HANDLE;
+}
+
 SECURITY_STATUS SEC_ENTRY BridgeAcquire(SEC_CHAR* principal, SEC_CHAR* package,
                                         unsigned long credentialUse, void* logonId,
                                         void* authData, SEC_GET_KEY_FN keyFunction,
@@ -56,9 +65,15 @@ SECURITY_STATUS SEC_ENTRY BridgeAcquire(SEC_CHAR* principal, SEC_CHAR* package,
     unsigned long use = credentialUse;
     if (current == SSPI_ADAPT_WINE && use == SECPKG_CRED_BOTH)
         use = SECPKG_CRED_OUTBOUND;
-    call.status = refused ? SEC_E_SECPKG_NOT_FOUND
-                          : originalAcquire(principal, package, use, logonId, authData,
-                                            keyFunction, keyArgument, credentials, expiry);
+    if (refused) {
+        call.status = SEC_E_SECPKG_NOT_FOUND;
+    } else if (current == SSPI_ENDLESS) {
+        credentials->dwLower = credentials->dwUpper = ENDLESS_HANDLE;
+        call.status = SEC_E_OK;
+    } else {
+        call.status = originalAcquire(principal, package, use, logonId, authData, keyFunction,
+                                      keyArgument, credentials, expiry);
+    }
 
     std::lock_guard<std::mutex> guard(lock);
     if (call.status == SEC_E_OK)
@@ -107,9 +122,19 @@ SECURITY_STATUS SEC_ENTRY BridgeInitialize(PCredHandle credentials, PCtxtHandle 
             passed &= ~static_cast<unsigned long>(ISC_REQ_ALLOCATE_MEMORY);
         }
     }
-    call.status = originalInitialize(credentials, context, target, passed, reserved1,
-                                     representation, input, reserved2, newContext, output,
-                                     attributes, expiry);
+    if (current == SSPI_ENDLESS) {
+        block = out ? HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, ENDLESS_TOKEN_LENGTH) : nullptr;
+        if (block) {
+            out->pvBuffer = block;
+            out->cbBuffer = ENDLESS_TOKEN_LENGTH;
+        }
+        newContext->dwLower = newContext->dwUpper = ENDLESS_HANDLE;
+        call.status = block ? SEC_I_CONTINUE_NEEDED : SEC_E_INSUFFICIENT_MEMORY;
+    } else {
+        call.status = originalInitialize(credentials, context, target, passed, reserved1,
+                                         representation, input, reserved2, newContext, output,
+                                         attributes, expiry);
+    }
     if (block && (call.status < 0 || out->cbBuffer == 0)) {
         HeapFree(GetProcessHeap(), 0, block);
         out->pvBuffer = nullptr;
@@ -153,7 +178,7 @@ SECURITY_STATUS SEC_ENTRY BridgeDeleteContext(PCtxtHandle context)
         std::lock_guard<std::mutex> guard(lock);
         releases.contextsDeleted++;
     }
-    return originalDeleteContext(context);
+    return IsEndlessHandle(context) ? SEC_E_OK : originalDeleteContext(context);
 }
 
 SECURITY_STATUS SEC_ENTRY BridgeFreeCredentials(PCredHandle credentials)
@@ -162,7 +187,7 @@ SECURITY_STATUS SEC_ENTRY BridgeFreeCredentials(PCredHandle credentials)
         std::lock_guard<std::mutex> guard(lock);
         releases.credentialsFreed++;
     }
-    return originalFreeCredentials(credentials);
+    return IsEndlessHandle(credentials) ? SEC_E_OK : originalFreeCredentials(credentials);
 }
 
 /* Patches one import, keeping the first original seen. */

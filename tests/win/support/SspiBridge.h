@@ -19,7 +19,10 @@
 
 enum SspiBridgeMode {
     SSPI_RECORD_ONLY, /* arguments passed on unchanged */
-    SSPI_ADAPT_WINE   /* the two Wine gaps bridged */
+    SSPI_ADAPT_WINE,  /* the two Wine gaps bridged */
+    SSPI_ENDLESS      /* no package is asked: every context call "needs to
+                         continue" with a new token, as a package would that
+                         a proxy keeps challenging */
 };
 
 /* One AcquireCredentialsHandleA or InitializeSecurityContextA call, with the
