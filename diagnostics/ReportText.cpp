@@ -21,6 +21,11 @@ struct Report {
 /* Room kept for "..." and the zero at the end of a cut report. */
 const uint32_t CUT_MARK_ROOM = 4;
 
+/* Request bytes whose base64 fills a whole report: a multiple of 3, so the
+ * encoding of this many bytes is the start of the encoding of them all. More
+ * could never show, and a large body need not be encoded whole. */
+const uint32_t REPORT_REQUEST_BYTES_MAX = REPORT_TEXT_SIZE / 4 * 3;
+
 void Append(Report* report, const char* piece)
 {
     if (report->complete || !piece)
@@ -69,8 +74,11 @@ void AppendRequestBytes(Report* report, const ByteBuffer* request)
 {
     if (!request || !request->data || request->length == 0)
         return;
+    ByteBuffer shown = *request;
+    if (shown.length > REPORT_REQUEST_BYTES_MAX)
+        shown.length = REPORT_REQUEST_BYTES_MAX;
     char* encoded = nullptr;
-    int haveEncoding = Base64EncodeToString(request, &encoded);
+    int haveEncoding = Base64EncodeToString(&shown, &encoded);
     AppendF(report, REPORT_REQUEST, static_cast<int>(request->length));
     if (haveEncoding) {
         Append(report, encoded);
