@@ -22,3 +22,8 @@ void FreeByteBuffer(ByteBuffer* buffer)
     buffer->data = nullptr;
     buffer->length = 0;
 }
+
+int IsReadableBuffer(const ByteBuffer* buffer)
+{
+    return buffer && (buffer->length == 0 || buffer->data);
+}

@@ -93,7 +93,7 @@ int SendPostRequestDirect(const OrvistoBase& connector, const char* path,
 
     char head[DIRECT_HEAD_SIZE];
     const int headLength = FormatDirectHead(head, host, path, bodyLength);
-    if (headLength < 0) {
+    if (headLength < 0 || (request && !IsReadableBuffer(request))) {
         /* Reported like any failure; with no request built, the report
          * carries the body the host gave. */
         SetErrorText(errorText, sizeof errorText, MSG_INVALID_PARAMETER);

@@ -23,6 +23,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "ByteBuffer.h"
 #include "ErrorText.h"
 #include "Messages.h"
 #include "ProxyLoop.h"
@@ -196,7 +197,7 @@ int BuildServiceRequest(const OrvistoBase& connector, const ByteBuffer* request,
                         const char* proxyUser, const char* proxyPassword, ByteBuffer* response,
                         char* errorText, uint32_t errorCapacity)
 {
-    if (!request || !server)
+    if (!IsReadableBuffer(request) || !server)
         return Refuse(errorText, errorCapacity);
 
     char hostField[URL_PART_SIZE];

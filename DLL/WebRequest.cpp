@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "ByteBuffer.h"
 #include "ErrorText.h"
 #include "Messages.h"
 #include "ProxyLoop.h"
@@ -115,7 +116,7 @@ int SendPostRequest(const OrvistoBase& connector, const ByteBuffer* request, con
     char head[WEB_HEAD_SIZE];
     int result;
     uint32_t elapsed = 0;
-    if (!request || !url || !SplitUrl(url, hostField, path) ||
+    if (!IsReadableBuffer(request) || !url || !SplitUrl(url, hostField, path) ||
         !FormatPostHead(head, hostField, path, request->length)) {
         /* Refused before anything was sent: reported with no time spent. */
         result = Refuse(errorText, ERROR_TEXT_CAPACITY);

@@ -205,3 +205,27 @@ TEST_F(DirectPost, SlowSuccessIsReportedAsAWarning)
     EXPECT_LT(elapsed, 20000);
     EXPECT_NE(std::string::npos, e.text.find(REPORT_NO_INFO));
 }
+
+TEST_F(DirectPost, BodyLengthWithoutBytesIsRefused)
+{
+    // Read through a null pointer, this would take the host process down.
+    ByteBuffer request = {5, nullptr};
+    ByteBuffer response = {0, nullptr};
+    TakeCapturedEvents();
+    EXPECT_EQ(RESULT_FAILED,
+              connector->SendPostRequestDirect("echo", &request, LOOPBACK, SCRIPTED_PORT, &response));
+    EXPECT_EQ(nullptr, response.data);
+    std::vector<CapturedEvent> events = TakeCapturedEvents();
+    ASSERT_EQ(1u, events.size());
+    EXPECT_NE(std::string::npos,
+              events[0].text.find(std::string(REPORT_INFO) + MSG_INVALID_PARAMETER));
+
+    char servers[] = "http://127.0.0.1:23200/echo";
+    EXPECT_EQ(RESULT_FAILED,
+              connector->SendServiceRequest(&request, servers, "80", SERVICE_JSON, 0, nullptr,
+                                            nullptr, 0, nullptr, nullptr, &response));
+    EXPECT_EQ(RESULT_FAILED,
+              connector->SendPostRequest(&request, "http://127.0.0.1:23200/echo", "80", 0,
+                                         nullptr, nullptr, 0, nullptr, nullptr, &response));
+    EXPECT_EQ(nullptr, response.data);
+}
