@@ -101,13 +101,14 @@ int SplitHostText(const char* host, char* hostPart, int32_t* port)
 /* The IPv4 address of host in network order; 0 when there is none. */
 int ResolveHost(const char* host, in_addr* address)
 {
+    /* Before inet_addr: older systems read "" as the address 0.0.0.0. */
+    if (host[0] == '\0')
+        return 0;
     address->s_addr = inet_addr(host);
     if (address->s_addr != INADDR_NONE)
         return 1;
     if (strcmp(host, "255.255.255.255") == 0)
         return 1; /* inet_addr's failure value is also this address */
-    if (host[0] == '\0')
-        return 0;
     const hostent* entry = gethostbyname(host);
     if (!entry || entry->h_addrtype != AF_INET || !entry->h_addr_list ||
         !entry->h_addr_list[0])

@@ -43,7 +43,14 @@ int AwaitTransfer(TcpTransport* transport, WSAOVERLAPPED* overlapped, DWORD wait
     DWORD flags = 0;
     DWORD waited = WSAWaitForMultipleEvents(1, &transport->event, FALSE, waitMs, FALSE);
     if (waited != WSA_WAIT_EVENT_0) {
-        CancelIo(reinterpret_cast<HANDLE>(transport->socket));
+        if (!CancelIo(reinterpret_cast<HANDLE>(transport->socket))) {
+            /* Closing the socket always completes what is pending on it, so
+             * the wait below cannot outlast the peer. */
+            closesocket(transport->socket);
+            transport->socket = INVALID_SOCKET;
+            WSAResetEvent(transport->event);
+            return 0;
+        }
         DWORD ignored = 0;
         WSAGetOverlappedResult(transport->socket, overlapped, &ignored, TRUE, &flags);
         WSAResetEvent(transport->event);

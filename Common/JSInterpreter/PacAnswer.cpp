@@ -71,7 +71,9 @@ int ReadHostPort(const char* word, size_t length, PacElement* element)
     size_t colon = length;
     while (colon > 0 && word[colon - 1] != ':')
         colon--;
-    if (colon == 0 || colon == length)
+    /* An empty host could not be connected to and would end the walk over
+     * the later entries; an empty port is no port. */
+    if (colon <= 1 || colon == length)
         return 0;
     for (size_t i = colon; i < length; i++)
         if (!IsDigit(word[i]))

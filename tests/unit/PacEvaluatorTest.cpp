@@ -29,7 +29,8 @@ TEST(PacAnswer, KeepsTheElementsItCanUse)
         {"'DIRECT'", "DIRECT"},
         {"'PROXY p1:3128; DIRECT'", "p1:3128; DIRECT"},
         {"'PROXY p1:3128; PROXY p2:8080; DIRECT'", "p1:3128; p2:8080; DIRECT"},
-        {"'PROXY :3128'", ":3128"},
+        // No host to connect to: skipped like any element of no use.
+        {"'PROXY :3128; DIRECT'", "DIRECT"},
         {"'PROXY [::1]:8080'", "[::1]:8080"},
         {"'PROXY a:b:80'", "a:b:80"},
         // What browsers accept besides the plain form.
@@ -63,6 +64,7 @@ TEST(PacAnswer, FailsNamingTheFirstElementWhenNoneIsUsable)
         const char* element; // as the diagnostic quotes it
     } cases[] = {
         {"'PROXY p1'", "PROXY p1"},
+        {"'PROXY :3128'", "PROXY :3128"},
         {"'SOCKS s1:1080'", "SOCKS s1:1080"},
         {"'HTTPS p1:443; SOCKS s1:1080'", "HTTPS p1:443"},
         {"' ; HTTPS p1:443'", " "},
