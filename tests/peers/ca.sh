@@ -126,7 +126,7 @@ start_squid() {
   fill "$FILES/squid.conf" "$DIR/squid/squid.conf"
   # Started as root, Squid drops to the user proxy, which must own its files.
   [ "$(id -u)" != 0 ] || chown -R proxy:proxy "$DIR/squid"
-  run_bg squid "$DIR/squid" squid -N -f "$DIR/squid/squid.conf"
+  run_bg squid "$DIR/squid" squid -N -n "$(squid_instance ca)" -f "$DIR/squid/squid.conf"
 }
 
 start_scripted() {

@@ -116,3 +116,11 @@ EOF
 run_nginx() {
   run_bg nginx "$1" nginx -p "$1" -c "$1/nginx.conf" -e "$1/error.log"
 }
+
+# squid_instance NAME: a name for one Squid instance (its -n). Squid names its
+# shared-memory segments after it, and two instances under the default name
+# refuse each other at start ("shm_open ... File exists"). Letters and digits
+# only; unique per peer folder and NAME.
+squid_instance() {
+  printf 'orvisto%s%s' "$(printf '%s' "$PEER_DIR" | md5sum | cut -c1-8)" "${1//[^a-zA-Z0-9]/}"
+}

@@ -76,7 +76,7 @@ start() {
   write_recorded_script
   : >"$DIR/origin.log"
   run_nginx "$DIR/ngx"
-  run_bg squid "$DIR" squid -N -f "$DIR/squid/squid.conf"
+  run_bg squid "$DIR" squid -N -n "$(squid_instance pacroad)" -f "$DIR/squid/squid.conf"
   run_bg scripted "$DIR" "$PYTHON" "$here/pacroad_peer.py" "$DIR" \
     23222:failing:status500 23223:closing:close 23224:proxy-a:ok 23225:proxy-b:ok \
     "23226:pacserver:file=$DIR/recorded.js"

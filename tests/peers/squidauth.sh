@@ -190,7 +190,7 @@ EOF
   } >"$dir/squid.conf"
   chown -R proxy:proxy "$dir"
   KRB5_CONFIG=$DIR/krb5.conf KRB5RCACHETYPE=none \
-    run_bg "$name" "$dir" squid -N -f "$dir/squid.conf"
+    run_bg "$name" "$dir" squid -N -n "$(squid_instance "$name")" -f "$dir/squid.conf"
 }
 
 # winbindd starts samba-dcerpcd on demand, which outlives it, and that starts
