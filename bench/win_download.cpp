@@ -34,9 +34,10 @@ const int SEND_PIECE = 256 * 1024;
 const int ACCEPT_WAIT_MS = 30000;
 
 /* The plain loop, the same with a select wait before each receive (what the
- * exchange does, so its cost shows apart), and the exchange. */
-enum Mode { MODE_PLAIN, MODE_PLAIN_SELECT, MODE_EXCHANGE };
-const char* const MODE_NAMES[] = {"plain-recv", "recv+select", "HttpExchange"};
+ * exchange does, so its cost shows apart), the loop into a block obtained
+ * inside the timed span (what the exchange must do), and the exchange. */
+enum Mode { MODE_PLAIN, MODE_PLAIN_SELECT, MODE_PLAIN_FRESH, MODE_EXCHANGE };
+const char* const MODE_NAMES[] = {"plain-recv", "recv+select", "fresh-block", "HttpExchange"};
 
 struct Server {
     SOCKET listener;
@@ -206,7 +207,7 @@ int RunOne(Mode mode, int mib, int rounds, const char* resultFile)
     // The plain loop's buffer is allocated whole before the first receive and
     // counts above the baseline, as the exchange's own block does.
     char* block = nullptr;
-    if (mode != MODE_EXCHANGE) {
+    if (mode == MODE_PLAIN || mode == MODE_PLAIN_SELECT) {
         block = (char*)malloc(blockLength);
         if (!block)
             return 2;
@@ -218,11 +219,24 @@ int RunOne(Mode mode, int mib, int rounds, const char* resultFile)
     bool ok = true;
     for (int r = 0; r < rounds && ok; r++) {
         double s = 0;
-        if (mode != MODE_EXCHANGE) {
+        if (mode == MODE_PLAIN || mode == MODE_PLAIN_SELECT) {
             LARGE_INTEGER t0, t1;
             QueryPerformanceCounter(&t0);
             ok = PlainDownload(block, blockLength, mode == MODE_PLAIN_SELECT);
             QueryPerformanceCounter(&t1);
+            s = Seconds(t0, t1, freq);
+        } else if (mode == MODE_PLAIN_FRESH) {
+            /* The same loop into a block obtained in the timed span, as the
+             * exchange must: the preallocated block of the rounds above has
+             * its pages in place after the first round, a new one does not. */
+            LARGE_INTEGER t0, t1;
+            QueryPerformanceCounter(&t0);
+            char* fresh = (char*)malloc(blockLength);
+            ok = fresh && PlainDownload(fresh, blockLength, true);
+            QueryPerformanceCounter(&t1);
+            if (ok)
+                ok = memcmp(fresh + blockLength - bodyLength, body, bodyLength) == 0;
+            free(fresh);
             s = Seconds(t0, t1, freq);
         } else {
             ok = ExchangeDownload(body, bodyLength, &s);
@@ -230,7 +244,7 @@ int RunOne(Mode mode, int mib, int rounds, const char* resultFile)
         if (s < best)
             best = s;
     }
-    if (mode != MODE_EXCHANGE && ok)
+    if (block && ok)
         ok = memcmp(block + blockLength - bodyLength, body, bodyLength) == 0;
 
     PROCESS_MEMORY_COUNTERS after;
@@ -295,7 +309,7 @@ int main(int argc, char** argv)
     const std::string resultFile = std::string(dir) + "orvisto-win-download.txt";
     DeleteFileA(resultFile.c_str());
     for (int mib : SIZES_MIB)
-        for (Mode mode : {MODE_PLAIN, MODE_PLAIN_SELECT, MODE_EXCHANGE})
+        for (Mode mode : {MODE_PLAIN, MODE_PLAIN_SELECT, MODE_PLAIN_FRESH, MODE_EXCHANGE})
             if (!SpawnOne(mode, mib, rounds, resultFile))
                 fprintf(stderr, "%s %d MiB: the run failed\n", MODE_NAMES[mode], mib);
 
