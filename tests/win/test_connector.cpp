@@ -9,6 +9,7 @@
 #include "Connector.h"
 #include "EventCapture.h"
 #include "EventSource.h"
+#include "ImportPatch.h"
 #include "OrvistoHost.h"
 #include "RequestId.h"
 
@@ -170,6 +171,58 @@ TEST(RequestIdExport, StoresForTheCallingThread)
     int fromThread = -1;
     std::thread([&] { fromThread = host.setThreadMessageId("t"); }).join();
     EXPECT_EQ(1, fromThread);
+}
+
+namespace {
+
+/* Frees the DLL makes on one watched thread, through its msvcrt import. */
+using FreeFn = void (*)(void*);
+FreeFn originalFree = nullptr;
+volatile DWORD watchedThread = 0;
+volatile LONG watchedFrees = 0;
+
+void CountingFree(void* block)
+{
+    if (block && GetCurrentThreadId() == watchedThread)
+        InterlockedIncrement(&watchedFrees);
+    originalFree(block);
+}
+
+/* Frees made by the DLL while a new thread runs body and ends. */
+LONG FreesOfAThreadThat(void (*body)())
+{
+    watchedFrees = 0;
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID arg) -> DWORD {
+            watchedThread = GetCurrentThreadId();
+            reinterpret_cast<void (*)()>(arg)();
+            return 0;
+        },
+        reinterpret_cast<LPVOID>(body), 0, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    watchedThread = 0;
+    return watchedFrees;
+}
+
+} // namespace
+
+TEST(RequestIdExport, AThreadsIdentifierIsFreedWhenTheThreadEnds)
+{
+    HMODULE dll = LoadOrvisto().dll;
+    ASSERT_NE(nullptr, dll);
+    void* previous = nullptr;
+    ASSERT_TRUE(PatchImport(dll, "msvcrt.dll", "free", reinterpret_cast<void*>(&CountingFree),
+                            &previous));
+    if (previous != reinterpret_cast<void*>(&CountingFree))
+        originalFree = reinterpret_cast<FreeFn>(previous);
+
+    LONG without = FreesOfAThreadThat([] {});
+    LONG with = FreesOfAThreadThat([] { LoadOrvisto().setThreadMessageId("short-lived"); });
+    EXPECT_EQ(without + 1, with);
+
+    PatchImport(dll, "msvcrt.dll", "free", reinterpret_cast<void*>(originalFree), nullptr);
 }
 
 TEST(EventSourceRegistry, NewConnectorWritesTheTwoValues)
