@@ -301,9 +301,23 @@ TEST(ResponseAssembly, BlockGrowsToTheDueLengthOrByDoubling)
 
     /* Without a length the block doubles, so a large body costs few copies. */
     std::string open = "HTTP/1.0 200 OK\r\n\r\n" + std::string(300000, 'y');
-    Outcome got = Feed(open, {open.size()}, true);
-    EXPECT_EQ(ASSEMBLY_COMPLETE, got.status);
-    EXPECT_EQ(300000u, got.body.size());
+    ASSERT_EQ(1, StartResponseAssembly(&a));
+    capacities = {a.capacity};
+    fed = 0;
+    while (fed < open.size()) {
+        char* space = nullptr;
+        int32_t room = 0;
+        ASSERT_EQ(1, ReserveResponseSpace(&a, &space, &room));
+        if (a.capacity != capacities.back())
+            capacities.push_back(a.capacity);
+        size_t count = std::min<size_t>({size_t(room), 40000, open.size() - fed});
+        memcpy(space, open.data() + fed, count);
+        fed += count;
+        ASSERT_EQ(ASSEMBLY_MORE, AddReceivedBytes(&a, int32_t(count)));
+    }
+    EXPECT_EQ(ASSEMBLY_COMPLETE, AddReceivedBytes(&a, 0));
+    EXPECT_EQ((std::vector<int32_t>{65536, 131072, 262144, 524288}), capacities);
+    EndResponseAssembly(&a);
 }
 
 TEST(ResponseAssembly, AHugeAnnouncedLengthIsNotTakenOnTrust)

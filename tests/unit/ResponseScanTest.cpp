@@ -370,7 +370,8 @@ TEST(ResponseScan, EveryPrefixStaysInsideItsBlock)
         ParseContentLength(range.data(), range.size(), &value);
         IsChunked(range.data(), range.size());
         ParseChunkSize(range.data(), range.size(), &value, &size);
-        if (n >= 75)
-            ParseChunkSize(range.data() + 75, range.size() - 75, &value, &size);
+        const size_t body = response.find("\r\n\r\n") + 4;
+        if (n >= body)
+            ParseChunkSize(range.data() + body, range.size() - body, &value, &size);
     }
 }
