@@ -114,6 +114,15 @@ TEST(PacFunctions, NameLookups)
         {"dnsResolve('local\\u0000host')", "object=null"},
         {"isResolvable('localhost')", "boolean=true"},
         {"isResolvable('" UNRESOLVABLE_HOST "')", "boolean=false"},
+    };
+    ExpectValues(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(PacFunctions, OwnAddress)
+{
+    if (!OwnNameIsInHostsFile())
+        GTEST_SKIP() << "this computer's name is not in the hosts file: a look-up would ask a name server";
+    const Case cases[] = {
         {"/^\\d+\\.\\d+\\.\\d+\\.\\d+$/.test(myIpAddress())", "boolean=true"},
         {"typeof myIpAddress('ignored')", "string=string"},
     };

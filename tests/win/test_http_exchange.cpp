@@ -4,6 +4,8 @@
 // peer cannot provoke the failure.
 #include <gtest/gtest.h>
 
+#include "TestNames.h"
+
 #include <winsock2.h>
 #include <windows.h>
 
@@ -502,7 +504,7 @@ TEST(HttpExchange, SendsTheRequestWholeThroughShortSends)
     std::string body;
     for (int i = 0; i < 3000; i++)
         body += (char)('a' + i % 26);
-    const std::string request = Format("POST /echo?linger=300 HTTP/1.1\r\nHost: x\r\n"
+    const std::string request = Format("POST /echo?linger=1500 HTTP/1.1\r\nHost: x\r\n"
                                        "Content-Length: %d\r\n\r\n",
                                        (int)body.size()) +
                                 body + "\r\n";
@@ -597,8 +599,8 @@ TEST(HttpExchange, HostsPortsAndAddresses)
         {"other loopback address", "127.0.0.2", REFUSED_PORT, RESULT_CONNECT_FAILED,
          Format(MSG_CONNECT, 0x200007f, REFUSED_PORT, WSAECONNREFUSED), {}},
         {"empty host: no look-up", "", SCRIPTED_PORT, RESULT_FAILED, MSG_RESOLVE, {}},
-        {"unknown name", "no-such-host.invalid", SCRIPTED_PORT, RESULT_FAILED, MSG_RESOLVE,
-         {"no-such-host.invalid"}},
+        {"unknown name", UNRESOLVABLE_HOST, SCRIPTED_PORT, RESULT_FAILED, MSG_RESOLVE,
+         {UNRESOLVABLE_HOST}},
         {"host part too long", longHost, SCRIPTED_PORT, RESULT_FAILED, MSG_RESOLVE, {}},
     };
     for (const auto& c : cases) {

@@ -71,7 +71,6 @@ TEST_F(PacWin, HelpersResolveThroughWinsock)
         {"isInNet('localhost', '127.0.0.0', '255.0.0.0') ? 'DIRECT' : 'PROXY no:1'", "DIRECT"},
         {"isInNet('" UNRESOLVABLE_HOST "', '0.0.0.0', '0.0.0.0') ? 'PROXY no:1' : 'DIRECT'", "DIRECT"},
         {"isResolvable('localhost') && !isResolvable('" UNRESOLVABLE_HOST "') ? 'DIRECT' : 'PROXY no:1'", "DIRECT"},
-        {"/^\\d+\\.\\d+\\.\\d+\\.\\d+$/.test(myIpAddress()) ? 'DIRECT' : 'PROXY no:1'", "DIRECT"},
         {"shExpMatch(host, '*.dept1.lan') && dnsDomainIs(host, '.DEPT1.lan') ? 'PROXY p1:3128; DIRECT' : ''",
          "p1:3128; DIRECT"},
     };
@@ -80,6 +79,16 @@ TEST_F(PacWin, HelpersResolveThroughWinsock)
         EXPECT_EQ(1, out.result) << c.answer;
         EXPECT_EQ(c.entries, out.entries) << c.answer;
     }
+}
+
+TEST_F(PacWin, OwnAddressThroughWinsock)
+{
+    if (!OwnNameIsInHostsFile())
+        GTEST_SKIP() << "this computer's name is not in the hosts file: a look-up would ask a name server";
+    Outcome out = Evaluate(Answering(
+        "/^\\d+\\.\\d+\\.\\d+\\.\\d+$/.test(myIpAddress()) ? 'DIRECT' : 'PROXY no:1'"));
+    EXPECT_EQ(1, out.result);
+    EXPECT_EQ("DIRECT", out.entries);
 }
 
 TEST_F(PacWin, BoundsEndTheEvaluation)

@@ -4,6 +4,8 @@
 // frame peers of tests/peers/tcp.sh.
 #include <gtest/gtest.h>
 
+#include "TestNames.h"
+
 #include <winsock2.h>
 #include <windows.h>
 
@@ -299,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Tcp, Address, testing::Values(
     AddressCase{"AllOnes", "255.255.255.255", 0, true, 0xFFFFFFFF, 0},
     AddressCase{"Name", "localhost", 1, true, 0x7F000001, 1},
     AddressCase{"DottedOutOfRange", "256.1.1.1", 1, false, 0, 0},
-    AddressCase{"UnknownName", "ca.invalid", 1, false, 0, 0}),
+    AddressCase{"UnknownName", UNRESOLVABLE_HOST, 1, false, 0, 0}),
     CaseName<AddressCase>);
 
 } // namespace

@@ -1,9 +1,11 @@
 // A corporate routing script of the usual shape: direct for the internal
 // domains and private networks, partners through their own proxies, the
 // office network chosen by this computer's own address, a default chain.
-// It resolves no names, so that it runs the same everywhere.
+// The own address is taken at top level, as such scripts do; here it is
+// localhost's rather than myIpAddress(), so that the script asks no name
+// server and routes the same on every machine.
 
-var OWN_ADDRESS = myIpAddress();
+var OWN_ADDRESS = dnsResolve("localhost");
 var DEFAULT_CHAIN = "PROXY proxy1.corp.example:3128; PROXY proxy2.corp.example:3128; DIRECT";
 var BLACKHOLE = "PROXY 127.0.0.1:9";
 
