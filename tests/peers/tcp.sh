@@ -40,6 +40,7 @@ case $action in
   start)
     mkdir -p "$DIR"
     stop_peers
+    require_free_ports "the tests count on it being refused" 23279
     listen echo "$ECHO_PORT" EXEC:cat
     for name in "${!SCRIPTED[@]}"; do
       listen "$name" "${SCRIPTED[$name]}" "EXEC:$here/tcp/$name.sh"

@@ -85,7 +85,7 @@ TEST_F(DirectPost, SendsTheHeadTheBodyAndAFinalLineEnd)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = "echo?linger=300";
+        const std::string path = "echo?linger=1500";
         Post post = Send(path, c.body, c.host, c.port);
         ASSERT_EQ(RESULT_OK, post.result);
         EXPECT_EQ(DirectHead(c.host, path, c.body.size()) + c.body + "\r\n", post.body);

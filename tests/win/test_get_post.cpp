@@ -141,7 +141,7 @@ TEST(GetDownload, LargeFilesToMemoryToFileAndToBoth)
         TempFile file("download.bin");
         Outcome outcome = Get(c.url, *c.road, c.toMemory, c.toFile ? file.path.c_str() : nullptr);
         ASSERT_EQ(RESULT_OK, outcome.result);
-        EXPECT_TRUE(outcome.events.empty());
+        EXPECT_TRUE(ErrorEvents(outcome.events).empty());
         if (c.toMemory)
             ExpectSameBytes(Source(c.file), outcome.body, "memory");
         if (c.toFile)
@@ -216,7 +216,7 @@ TEST(GetHead, ExactBytesOnTheWire)
         Outcome outcome = Get(c.url, *c.road, true, nullptr);
         ASSERT_EQ(RESULT_OK, outcome.result);
         EXPECT_EQ(c.head + "\r\n", outcome.body);
-        EXPECT_TRUE(outcome.events.empty());
+        EXPECT_TRUE(ErrorEvents(outcome.events).empty());
     }
 }
 
@@ -244,7 +244,7 @@ TEST(PostRequest, ExactBytesOnTheWire)
         Outcome outcome = Post(c.body, c.url, c.port, *c.road);
         ASSERT_EQ(RESULT_OK, outcome.result);
         EXPECT_EQ(c.head + "\r\n" + c.body, outcome.body);
-        EXPECT_TRUE(outcome.events.empty());
+        EXPECT_TRUE(ErrorEvents(outcome.events).empty());
     }
 }
 
@@ -264,7 +264,7 @@ TEST(PostRequest, RealServersDirectlyAndThroughProxies)
         outcome = Post(json, "http://" CA_FRONT "/echo/", "80", *road);
         ASSERT_EQ(RESULT_OK, outcome.result);
         EXPECT_EQ(json, outcome.body);
-        EXPECT_TRUE(outcome.events.empty());
+        EXPECT_TRUE(ErrorEvents(outcome.events).empty());
     }
 }
 

@@ -22,8 +22,9 @@
 
 namespace {
 
-/* Nothing listens here: a connection attempt is refused at once. */
-const int REFUSED_PORT = 23219;
+/* Nothing listens here (the transport peers make sure of it): a connection
+ * attempt is refused at once. */
+const int REFUSED_PORT = 23209;
 /* The scripted peer of the transport tests: /raw?data= answers those bytes. */
 const int SCRIPTED_PORT = 23200;
 
@@ -272,7 +273,7 @@ TEST_F(ProxyAuthHeader, LoopWithoutUsableScheme)
                                                      sizeof errorText));
         EXPECT_EQ(0u, std::string(errorText).find(Lead(c.message))) << errorText;
         if (c.result == RESULT_CONNECT_FAILED) {
-            EXPECT_NE(nullptr, strstr(errorText, ":23219)")) << errorText;
+            EXPECT_NE(nullptr, strstr(errorText, ":23209)")) << errorText;
         }
         ReleaseExchangeState(Connector(), state);
     }

@@ -441,7 +441,7 @@ TEST(ServiceHead, ManyThreadsOnOneConnectorEachGetTheirOwnAnswer)
         EXPECT_EQ("", failure);
     EXPECT_EQ(THREADS * ROUNDS, answered.load());
     /* One report for each refused first entry, none for the answers. */
-    EXPECT_EQ(static_cast<size_t>(THREADS * ROUNDS), TakeCapturedEvents().size());
+    EXPECT_EQ(static_cast<size_t>(THREADS * ROUNDS), ErrorEvents(TakeCapturedEvents()).size());
 }
 
 TEST(ServiceRequestRoutines, OverlongServersAreRefusedWithoutSending)

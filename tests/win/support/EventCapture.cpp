@@ -75,3 +75,12 @@ std::vector<CapturedEvent> TakeCapturedEvents()
     taken.swap(events);
     return taken;
 }
+
+std::vector<CapturedEvent> ErrorEvents(const std::vector<CapturedEvent>& events)
+{
+    std::vector<CapturedEvent> errors;
+    for (const CapturedEvent& e : events)
+        if (e.type == EVENTLOG_ERROR_TYPE)
+            errors.push_back(e);
+    return errors;
+}

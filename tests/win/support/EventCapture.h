@@ -27,4 +27,9 @@ bool CaptureEvents(HMODULE module);
 /* Events since the last call, in order (per thread of the process). */
 std::vector<CapturedEvent> TakeCapturedEvents();
 
+/* The error events among events: what a test of a large or parallel transfer
+ * checks, since a success slowed past the slow-request mark by a loaded
+ * machine adds a warning that says nothing about the transfer. */
+std::vector<CapturedEvent> ErrorEvents(const std::vector<CapturedEvent>& events);
+
 #endif
