@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <stdlib.h>
+#include <string.h>
+
 #include <string>
 #include <thread>
 
@@ -30,11 +33,11 @@ struct RegistryValue {
     std::string data;
 };
 
-RegistryValue ReadSourceValue(const char* name)
+RegistryValue ReadSourceValue(const char* name, const char* sourceKey = SOURCE_KEY)
 {
     RegistryValue value;
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SOURCE_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, sourceKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return value;
     char data[1024];
     DWORD size = sizeof data;
@@ -225,6 +228,25 @@ TEST(RequestIdExport, AThreadsIdentifierIsFreedWhenTheThreadEnds)
     PatchImport(dll, "msvcrt.dll", "free", reinterpret_cast<void*>(originalFree), nullptr);
 }
 
+TEST(EventSourceRegistry, InstallWritesTheKeyOfTheNamedSource)
+{
+    // A source of this process's own: other test programs that make
+    // connectors at the same time write only the library's key.
+    std::string source = "OrvistoTest" + std::to_string(GetCurrentProcessId());
+    std::string key = std::string(SOURCE_KEY).substr(0, sizeof SOURCE_KEY - 1 - strlen("Orvisto")) + source;
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+    ASSERT_EQ(1, InstallEventSource(source.c_str()));
+    RegistryValue file = ReadSourceValue("EventMessageFile", key.c_str());
+    ASSERT_TRUE(file.found);
+    EXPECT_EQ(DWORD(REG_EXPAND_SZ), file.type);
+    EXPECT_EQ(SystemDirectory() + "\\KesvarMessages.dll" + '\0', file.data);
+    RegistryValue types = ReadSourceValue("TypesSupported", key.c_str());
+    ASSERT_TRUE(types.found);
+    EXPECT_EQ(DWORD(REG_DWORD), types.type);
+    EXPECT_EQ(std::string("\x07\0\0\0", 4), types.data);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+}
+
 TEST(EventSourceRegistry, NewConnectorWritesTheTwoValues)
 {
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, SOURCE_KEY);
@@ -289,6 +311,8 @@ TEST(EventWriter, LongTextArrivesWhole)
  * event must show up on that channel with its line feed turned into a space. */
 TEST(EventChannel, WritesOneEventForTheTrace)
 {
+    if (!getenv("ORVISTO_EVENT_CHANNEL"))
+        GTEST_SKIP() << "run by eventlog_channel.sh, which reads Wine's trace";
     WriteEvent(EVENT_SOURCE_NAME, "channel check\nsecond line", EventIdError);
 }
 
