@@ -1,8 +1,16 @@
-/* The PAC name-service seam on Windows. Winsock has been started by the
- * exchange that fetched the script; without it every lookup simply fails. */
+/* The PAC name-service seam: the same BSD calls on both systems. On Windows
+ * Winsock has been started by the exchange that fetched the script; without
+ * it every lookup simply fails. */
 #include "PacResolver.h"
 
+#ifdef _WIN32
 #include <winsock2.h>
+#else
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <unistd.h>
+#endif
 
 #include <string.h>
 
@@ -17,9 +25,10 @@ int ResolveIPv4(const char* name, uint32_t* address)
 
 int GetLocalHostName(char* name, uint32_t size)
 {
+    /* Winsock takes the size as an int. */
     if (size == 0 || size > 0x7FFFFFFFu || gethostname(name, static_cast<int>(size)) != 0)
         return 0;
-    name[size - 1] = 0;
+    name[size - 1] = 0; /* a name that was cut short comes without its zero */
     return name[0] != 0;
 }
 
