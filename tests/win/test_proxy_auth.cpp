@@ -21,6 +21,7 @@
 #include "ExchangeState.h"
 #include "Messages.h"
 #include "OrvistoBase.h"
+#include "OrvistoHost.h"
 #include "PeerFiles.h"
 #include "ProxyAuth.h"
 #include "SspiBridge.h"
@@ -43,12 +44,6 @@ const DWORD LOG_WAIT_MS = 5000;
 const DWORD LOG_POLL_MS = 20;
 /* After the expected lines are there: time for a surplus one to show. */
 const DWORD LOG_SETTLE_MS = 200;
-
-const OrvistoBase& Connector()
-{
-    static OrvistoBase connector;
-    return connector;
-}
 
 /* A URL no other request of this or an earlier run used. */
 std::string UniqueUrl(const char* what)
@@ -122,7 +117,7 @@ Outcome Send(int port, const std::string& url, const char* user, const char* pas
     Outcome outcome;
     ExchangeState* state = nullptr;
     const int userGiven = user != nullptr;
-    if (!CreateExchangeState(Connector(), 1, PROXY_HOST, userGiven, user ? user : "",
+    if (!CreateExchangeState(LinkedConnector(), 1, PROXY_HOST, userGiven, user ? user : "",
                              password ? password : "", &state)) {
         ADD_FAILURE() << "no exchange state";
         return outcome;
@@ -131,11 +126,11 @@ Outcome Send(int port, const std::string& url, const char* user, const char* pas
                              "\r\nAccept: */*\r\n";
     char errorText[ERROR_TEXT_CAPACITY] = {};
     ByteBuffer response = {0, nullptr};
-    outcome.result = RunAuthenticatedExchange(Connector(), state, PROXY_HOST, port,
+    outcome.result = RunAuthenticatedExchange(LinkedConnector(), state, PROXY_HOST, port,
                                               head.c_str(), nullptr, &response, nullptr,
                                               errorText, sizeof errorText);
     outcome.triedSchemes = state->triedSchemes;
-    ReleaseExchangeState(Connector(), state);
+    ReleaseExchangeState(LinkedConnector(), state);
     if (response.data)
         outcome.body.assign(reinterpret_cast<char*>(response.data), response.length);
     FreeByteBuffer(&response);

@@ -16,6 +16,7 @@
 #include "ExchangeState.h"
 #include "Messages.h"
 #include "OrvistoBase.h"
+#include "OrvistoHost.h"
 #include "ProxyAuth.h"
 #include "SspiBridge.h"
 #include "TestText.h"
@@ -28,12 +29,6 @@ const int REFUSED_PORT = 23209;
 /* The scripted peer of the transport tests: /raw?data= answers those bytes. */
 const int SCRIPTED_PORT = 23200;
 
-const OrvistoBase& Connector()
-{
-    static OrvistoBase connector;
-    return connector;
-}
-
 std::string Text(const ByteBuffer& buffer)
 {
     return buffer.data ? std::string(reinterpret_cast<char*>(buffer.data), buffer.length)
@@ -44,7 +39,7 @@ std::string Text(const ByteBuffer& buffer)
 ExchangeState* NewState(const char* user, const char* password)
 {
     ExchangeState* state = nullptr;
-    EXPECT_TRUE(CreateExchangeState(Connector(), 1, "localhost", user != nullptr,
+    EXPECT_TRUE(CreateExchangeState(LinkedConnector(), 1, "localhost", user != nullptr,
                                     user ? user : "", password ? password : "", &state));
     return state;
 }
@@ -90,7 +85,7 @@ TEST_F(ProxyAuthHeader, FormatsExactLines)
         ByteBuffer input = {static_cast<uint32_t>(token.size()),
                             reinterpret_cast<unsigned char*>(&token[0])};
         ByteBuffer header = {0, nullptr};
-        ASSERT_EQ(1, FormatProxyAuthorization(Connector(), c.keepAlive, c.scheme, &input, &header));
+        ASSERT_EQ(1, FormatProxyAuthorization(LinkedConnector(), c.keepAlive, c.scheme, &input, &header));
         EXPECT_EQ(c.lines, Text(header));
         FreeByteBuffer(&header);
     }
@@ -103,27 +98,27 @@ TEST_F(ProxyAuthHeader, NoneAndBasicOnce)
     ByteBuffer header = {7, nullptr};
 
     state->currentScheme = SCHEME_NONE;
-    EXPECT_EQ(1, PrepareProxyAuthorization(Connector(), state, nullptr, &header));
+    EXPECT_EQ(1, PrepareProxyAuthorization(LinkedConnector(), state, nullptr, &header));
     EXPECT_EQ(0u, header.length);
     state->triedSchemes = SCHEME_NONE;
-    EXPECT_EQ(0, PrepareProxyAuthorization(Connector(), state, nullptr, &header));
+    EXPECT_EQ(0, PrepareProxyAuthorization(LinkedConnector(), state, nullptr, &header));
 
     ChallengeList* ntlmOnly = Challenges({"NTLM"});
     state->currentScheme = SCHEME_BASIC;
-    ASSERT_EQ(1, PrepareProxyAuthorization(Connector(), state, ntlmOnly, &header));
+    ASSERT_EQ(1, PrepareProxyAuthorization(LinkedConnector(), state, ntlmOnly, &header));
     EXPECT_EQ("Proxy-Authorization: Basic Ym9iOnJpZ2h0\r\n", Text(header));
     FreeByteBuffer(&header);
     state->triedSchemes |= SCHEME_BASIC;
-    EXPECT_EQ(0, PrepareProxyAuthorization(Connector(), state, ntlmOnly, &header));
+    EXPECT_EQ(0, PrepareProxyAuthorization(LinkedConnector(), state, ntlmOnly, &header));
     EXPECT_EQ(nullptr, header.data);
 
     /* Not a scheme of the table. */
     for (uint32_t scheme : {0u, 16u, 0x80000000u}) {
         state->currentScheme = scheme;
-        EXPECT_EQ(0, PrepareProxyAuthorization(Connector(), state, ntlmOnly, &header)) << scheme;
+        EXPECT_EQ(0, PrepareProxyAuthorization(LinkedConnector(), state, ntlmOnly, &header)) << scheme;
     }
     FreeChallengeList(ntlmOnly);
-    ReleaseExchangeState(Connector(), state);
+    ReleaseExchangeState(LinkedConnector(), state);
     EXPECT_TRUE(TakeSspiCalls().empty());
 }
 
@@ -142,7 +137,7 @@ TEST_F(ProxyAuthHeader, BasicCredentialsLimit)
         ASSERT_NE(nullptr, state);
         state->currentScheme = SCHEME_BASIC;
         ByteBuffer header = {0, nullptr};
-        EXPECT_EQ(c.ready, PrepareProxyAuthorization(Connector(), state, nullptr, &header));
+        EXPECT_EQ(c.ready, PrepareProxyAuthorization(LinkedConnector(), state, nullptr, &header));
         if (c.ready) {
             const size_t coded = (c.user + 1 + c.password + 2) / 3 * 4;
             EXPECT_EQ(strlen("Proxy-Authorization: Basic \r\n") + coded, header.length);
@@ -150,7 +145,7 @@ TEST_F(ProxyAuthHeader, BasicCredentialsLimit)
             EXPECT_EQ(nullptr, header.data);
         }
         FreeByteBuffer(&header);
-        ReleaseExchangeState(Connector(), state);
+        ReleaseExchangeState(LinkedConnector(), state);
     }
 }
 
@@ -174,10 +169,10 @@ TEST_F(ProxyAuthHeader, SspiSchemesNeedTheirChallenge)
         ChallengeList* list = c.offered.empty() ? nullptr : Challenges(c.offered);
         state->currentScheme = c.scheme;
         ByteBuffer header = {0, nullptr};
-        EXPECT_EQ(0, PrepareProxyAuthorization(Connector(), state, list, &header));
+        EXPECT_EQ(0, PrepareProxyAuthorization(LinkedConnector(), state, list, &header));
         EXPECT_EQ(nullptr, header.data);
         FreeChallengeList(list);
-        ReleaseExchangeState(Connector(), state);
+        ReleaseExchangeState(LinkedConnector(), state);
         EXPECT_TRUE(TakeSspiCalls().empty());
     }
 }
@@ -191,7 +186,7 @@ TEST_F(ProxyAuthHeader, NtlmFirstToken)
     ChallengeList* list = Challenges({"Basic", "ntlm"});
     state->currentScheme = SCHEME_NTLM;
     ByteBuffer header = {0, nullptr};
-    ASSERT_EQ(1, PrepareProxyAuthorization(Connector(), state, list, &header));
+    ASSERT_EQ(1, PrepareProxyAuthorization(LinkedConnector(), state, list, &header));
     /* base64 of "NTLMSSP\0" and message type 1 */
     const std::string lead =
         "Proxy-Connection: Keep-Alive\r\nProxy-Authorization: NTLM TlRMTVNTUAABAAAA";
@@ -208,11 +203,11 @@ TEST_F(ProxyAuthHeader, NtlmFirstToken)
     EXPECT_EQ(1, beforeReset.contextsMade);
     EXPECT_EQ(1, beforeReset.tokensProduced);
     EXPECT_EQ(1, beforeReset.tokensFreed);
-    ResetExchangeState(Connector(), state);
+    ResetExchangeState(LinkedConnector(), state);
     SspiReleases reset = TakeSspiReleases();
     EXPECT_EQ(1, reset.credentialsFreed);
     EXPECT_EQ(1, reset.contextsDeleted);
-    ReleaseExchangeState(Connector(), state);
+    ReleaseExchangeState(LinkedConnector(), state);
 }
 
 /* Credentials are acquired once per handshake, and not again for a scheme
@@ -223,21 +218,21 @@ TEST_F(ProxyAuthHeader, AcquireSchemeCredentials)
     ExchangeState* state = NewState(nullptr, nullptr);
     state->currentScheme = SCHEME_NTLM;
     state->triedSchemes = SCHEME_NTLM;
-    EXPECT_EQ(0, AcquireSchemeCredentials(Connector(), "NTLM", state));
+    EXPECT_EQ(0, AcquireSchemeCredentials(LinkedConnector(), "NTLM", state));
     EXPECT_TRUE(TakeSspiCalls().empty());
 
     state->triedSchemes = 0;
     RefuseSspiPackage("NTLM");
-    EXPECT_EQ(0, AcquireSchemeCredentials(Connector(), "NTLM", state));
+    EXPECT_EQ(0, AcquireSchemeCredentials(LinkedConnector(), "NTLM", state));
     RefuseSspiPackage("");
     EXPECT_FALSE(IsSecurityHandleLive(&state->credentials));
     EXPECT_EQ(1u, TakeSspiCalls().size());
 
-    ASSERT_EQ(1, AcquireSchemeCredentials(Connector(), "NTLM", state));
+    ASSERT_EQ(1, AcquireSchemeCredentials(LinkedConnector(), "NTLM", state));
     state->triedSchemes = SCHEME_NTLM; /* the handshake goes on */
-    EXPECT_EQ(1, AcquireSchemeCredentials(Connector(), "NTLM", state));
+    EXPECT_EQ(1, AcquireSchemeCredentials(LinkedConnector(), "NTLM", state));
     EXPECT_EQ(1u, TakeSspiCalls().size());
-    ReleaseExchangeState(Connector(), state);
+    ReleaseExchangeState(LinkedConnector(), state);
     SspiReleases r = TakeSspiReleases();
     EXPECT_EQ(1, r.credentialsAcquired);
     EXPECT_EQ(1, r.credentialsFreed);
@@ -268,14 +263,14 @@ TEST_F(ProxyAuthHeader, LoopWithoutUsableScheme)
         state->allowedSchemes = c.allowed;
         state->schemeIndex = c.schemeIndex;
         char errorText[ERROR_TEXT_CAPACITY] = "stale";
-        EXPECT_EQ(c.result, RunAuthenticatedExchange(Connector(), state, "127.0.0.1", REFUSED_PORT,
+        EXPECT_EQ(c.result, RunAuthenticatedExchange(LinkedConnector(), state, "127.0.0.1", REFUSED_PORT,
                                                      head, nullptr, nullptr, nullptr, errorText,
                                                      sizeof errorText));
         EXPECT_EQ(0u, std::string(errorText).find(Lead(c.message))) << errorText;
         if (c.result == RESULT_CONNECT_FAILED) {
             EXPECT_NE(nullptr, strstr(errorText, ":23209)")) << errorText;
         }
-        ReleaseExchangeState(Connector(), state);
+        ReleaseExchangeState(LinkedConnector(), state);
     }
     EXPECT_TRUE(TakeSspiCalls().empty());
 }
@@ -288,12 +283,12 @@ TEST_F(ProxyAuthHeader, LoopWithoutErrorRoom)
         ExchangeState* state = NewState(nullptr, nullptr);
         state->allowedSchemes = SCHEME_NTLM;
         char errorText[8] = "xxxxxxx";
-        EXPECT_EQ(RESULT_FAILED, RunAuthenticatedExchange(Connector(), state, "127.0.0.1",
+        EXPECT_EQ(RESULT_FAILED, RunAuthenticatedExchange(LinkedConnector(), state, "127.0.0.1",
                                                           REFUSED_PORT, head, nullptr, nullptr,
                                                           nullptr, capacity ? errorText : nullptr,
                                                           capacity));
         EXPECT_STREQ("xxxxxxx", errorText);
-        ReleaseExchangeState(Connector(), state);
+        ReleaseExchangeState(LinkedConnector(), state);
     }
 }
 
@@ -311,7 +306,7 @@ TEST_F(ProxyAuthHeader, EndlessChallengesGiveTheSchemeUp)
     ExchangeState* state = NewState(nullptr, nullptr); /* none, Negotiate, NTLM */
     char errorText[ERROR_TEXT_CAPACITY] = "";
     EXPECT_EQ(RESULT_AUTH_FAILED,
-              RunAuthenticatedExchange(Connector(), state, "127.0.0.1", SCRIPTED_PORT,
+              RunAuthenticatedExchange(LinkedConnector(), state, "127.0.0.1", SCRIPTED_PORT,
                                        head.c_str(), nullptr, nullptr, nullptr, errorText,
                                        sizeof errorText));
     EXPECT_EQ(0u, std::string(errorText).find(Lead(MSG_AUTH_DEMANDED))) << errorText;
@@ -319,7 +314,7 @@ TEST_F(ProxyAuthHeader, EndlessChallengesGiveTheSchemeUp)
     for (const SspiCall& call : TakeSspiCalls())
         contextCalls += call.function == "InitializeSecurityContextA";
     EXPECT_EQ(size_t(SCHEME_ROUNDS_MAX), contextCalls);
-    ReleaseExchangeState(Connector(), state);
+    ReleaseExchangeState(LinkedConnector(), state);
     SspiReleases releases = TakeSspiReleases();
     EXPECT_EQ(releases.tokensProduced, releases.tokensFreed);
     EXPECT_EQ(releases.contextsMade, releases.contextsDeleted);

@@ -14,6 +14,7 @@
 #include "ErrorText.h"
 #include "Messages.h"
 #include "OrvistoBase.h"
+#include "OrvistoHost.h"
 #include "PeerFiles.h"
 #include "ProxyLoop.h"
 #include "TestText.h"
@@ -22,12 +23,6 @@ namespace {
 
 const char ORIGIN[] = "127.0.0.1:23220";
 const char SCRIPTS[] = "http://127.0.0.1:23220/pac/";
-
-const OrvistoBase& Connector()
-{
-    static OrvistoBase connector;
-    return connector;
-}
 
 /* A file the peers write. */
 std::string RoadFile(const std::string& name)
@@ -87,7 +82,7 @@ Outcome Send(const Call& call)
     ByteBuffer response = {0, nullptr};
     Outcome outcome;
     outcome.result = SendViaProxies(
-        Connector(), call.host.c_str(), call.path.c_str(), "80", head.c_str(), nullptr,
+        LinkedConnector(), call.host.c_str(), call.path.c_str(), "80", head.c_str(), nullptr,
         call.useProxy, call.proxyAddress ? call.proxyAddress->c_str() : nullptr,
         call.proxyPort, call.proxyAuth, call.proxyUser, call.proxyPassword, &response, nullptr,
         call.errorText ? error : nullptr, call.errorText ? sizeof error : 0);

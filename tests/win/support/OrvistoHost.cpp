@@ -1,6 +1,7 @@
 #include "OrvistoHost.h"
 
 #include "EventCapture.h"
+#include "OrvistoBase.h"
 
 template <typename T> static T Export(HMODULE dll, const char* name)
 {
@@ -36,5 +37,11 @@ IOrvisto* NewConnector()
 IOrvisto* SharedConnector()
 {
     static IOrvisto* connector = NewConnector();
+    return connector;
+}
+
+const OrvistoBase& LinkedConnector()
+{
+    static OrvistoBase connector;
     return connector;
 }

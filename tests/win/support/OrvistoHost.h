@@ -17,6 +17,12 @@ struct OrvistoHost {
  * starts capturing its events. */
 const OrvistoHost& LoadOrvisto();
 
+class OrvistoBase;
+
+/* The connector base for tests that call the library's routines linked into
+ * the test program (the routines use none of its state). */
+const OrvistoBase& LinkedConnector();
+
 /* A new connector; null on failure. */
 IOrvisto* NewConnector();
 
