@@ -19,6 +19,7 @@
 #include "ByteBuffer.h"
 #include "ErrorText.h"
 #include "HttpExchange.h"
+#include "LineBreaks.h"
 #include "Messages.h"
 #include "RequestReport.h"
 #include "RequestTimer.h"
@@ -93,7 +94,8 @@ int SendPostRequestDirect(const OrvistoBase& connector, const char* path,
 
     char head[DIRECT_HEAD_SIZE];
     const int headLength = FormatDirectHead(head, host, path, bodyLength);
-    if (headLength < 0 || (request && !IsReadableBuffer(request))) {
+    const bool oneLine = !TextHoldsLineBreak(host) && !TextHoldsLineBreak(path);
+    if (headLength < 0 || !oneLine || (request && !IsReadableBuffer(request))) {
         /* Reported like any failure; with no request built, the report
          * carries the body the host gave. */
         SetErrorText(errorText, sizeof errorText, MSG_INVALID_PARAMETER);

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "LineBreaks.h"
+
 /* One identifier buffer per thread: 127 characters and a zero. */
 enum { REQUEST_ID_SIZE = 128 };
 
@@ -47,6 +49,9 @@ const char* CurrentRequestId()
 int SetThreadRequestId(const char* messageId)
 {
     if (requestIdSlot == TLS_OUT_OF_INDEXES)
+        return 0;
+    /* The identifier goes into every request head as it stands. */
+    if (HoldsLineBreak(messageId, REQUEST_ID_SIZE - 1))
         return 0;
     char* buffer = static_cast<char*>(TlsGetValue(requestIdSlot));
     if (!buffer) {

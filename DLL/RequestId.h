@@ -11,7 +11,9 @@ void DetachRequestIdThread();
  * there is no slot). The text lives until the thread ends. */
 const char* CurrentRequestId();
 
-/* Stores up to 127 bytes of messageId (null: empty). 1 stored, 0 not. */
+/* Stores up to 127 bytes of messageId (null: empty). 1 stored; 0 when
+ * nothing was stored: no slot, no memory, or a CR or LF in those bytes (the
+ * thread keeps its earlier identifier). */
 int SetThreadRequestId(const char* messageId);
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "LineBreaks.h"
+
 namespace {
 
 const char HTTP_PREFIX[] = "http://";
@@ -51,7 +53,7 @@ int SplitUrl(const char* url, char* hostOut, char* pathOut)
         hostOut[0] = '\0';
     if (pathOut)
         pathOut[0] = '\0';
-    if (!url)
+    if (!url || TextHoldsLineBreak(url))
         return 0;
     const char* host = url + UrlSchemePrefixLength(url);
     const size_t hostLength = strcspn(host, "/");

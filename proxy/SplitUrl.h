@@ -9,9 +9,9 @@ enum { URL_PART_SIZE = 272 };
  * Skips an "http://" or "https://" prefix (any case); the host field is the
  * text up to the next '/'; the path follows that '/' and every '/' directly
  * after it. Either output may be null, and only a part that is asked for is
- * measured. Returns 1, or 0 (outputs emptied) when url is null or a part
- * asked for is longer than URL_PART_SIZE - 1 characters; nothing is written
- * beyond URL_PART_SIZE bytes.
+ * measured. Returns 1, or 0 (outputs emptied) when url is null, holds a CR
+ * or LF (its parts go into request heads), or a part asked for is longer than
+ * URL_PART_SIZE - 1 characters; nothing is written beyond URL_PART_SIZE bytes.
  */
 int SplitUrl(const char* url, char* hostOut, char* pathOut);
 

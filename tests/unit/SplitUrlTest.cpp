@@ -59,6 +59,13 @@ TEST(SplitUrl, RefusesPartsThatDoNotFitAndNullUrls)
         {"http://" + tooLong + "/p", 0},
         {"http://h/" + tooLong, 0},
         {"h/" + fits + "x", 0},
+        /* Parts go into request heads, where a line break would start a
+         * header line of the caller's making. */
+        {"http://h\r\nX-Injected: yes/p", 0},
+        {"http://h/p\r\nX-Injected: yes", 0},
+        {"http://h/p\n", 0},
+        {"\rh/p", 0},
+        {"http://h/p%0D%0A", 1},
     };
     for (const Case& c : cases) {
         /* Guard bytes behind each buffer catch a write past its end. */
