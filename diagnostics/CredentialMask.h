@@ -1,0 +1,51 @@
+/*
+ * Hiding credentials in bytes that are about to become a diagnostic text
+ * (the peer's answer in a message, the request bytes in a report), and
+ * wiping blocks that held them. Platform-free.
+ *
+ * One rule, applied wherever bytes of an exchange are shown:
+ *  - the value of every field whose name ends in "authorization" (any case:
+ *    Authorization, Proxy-Authorization), folded lines included, becomes
+ *    MASK_MARKER; a leading scheme word (Basic, NTLM, Negotiate) stays;
+ *  - every occurrence of a known secret becomes MASK_MARKER: the password,
+ *    and the base64 of "user:password" and of the password alone.
+ * The marker has a fixed length, so it does not tell how long a secret was.
+ */
+#ifndef ORVISTO_CREDENTIALMASK_H
+#define ORVISTO_CREDENTIALMASK_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "Orvisto.h"
+
+/* What stands in for a hidden value. */
+#define MASK_MARKER "********"
+enum { MASK_MARKER_LENGTH = sizeof MASK_MARKER - 1 };
+
+/* The secrets of one exchange. Either text may be null or empty; an empty
+ * password hides nothing by itself, but "user:" still has its base64. */
+struct MaskSecrets {
+    const char* user;
+    const char* password;
+};
+
+/*
+ * Masks data[0..length) into a new block (*out; free it with
+ * FreeMaskedCopy) holding at most outLimit bytes: the start of the masked
+ * form of all of data. A secret or field value that starts within those
+ * bytes is recognised from the whole of data, so one that straddles the cut
+ * is still hidden. secrets may be null (field values only). Returns 1, or 0
+ * when memory runs out (*out then stays empty).
+ */
+int MaskCredentials(const unsigned char* data, uint32_t length, const MaskSecrets* secrets,
+                    uint32_t outLimit, ByteBuffer* out);
+
+/* Wipes and frees a block from MaskCredentials. */
+void FreeMaskedCopy(ByteBuffer* copy);
+
+/* Overwrites length bytes at block with zeros in a way the compiler may not
+ * drop as a dead store before a free. */
+void WipeBytes(void* block, size_t length);
+
+#endif

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CredentialMask.h"
+#include "Orvisto.h"
+
+namespace {
+
+/* base64 of "bob:right", of "right" and of "bob:" (empty password). */
+const char BOB_RIGHT[] = "Ym9iOnJpZ2h0";
+const char RIGHT_CODED[] = "cmlnaHQ=";
+const char BOB_EMPTY[] = "Ym9iOg==";
+
+const uint32_t NO_LIMIT = 1u << 20;
+
+std::string Mask(const std::string& data, const char* user, const char* password,
+                 uint32_t limit = NO_LIMIT)
+{
+    MaskSecrets secrets = {user, password};
+    ByteBuffer out = {0, nullptr};
+    EXPECT_EQ(1, MaskCredentials(reinterpret_cast<const unsigned char*>(data.data()),
+                                 static_cast<uint32_t>(data.size()),
+                                 user || password ? &secrets : nullptr, limit, &out));
+    std::string masked(reinterpret_cast<const char*>(out.data), out.length);
+    FreeMaskedCopy(&out);
+    EXPECT_EQ(nullptr, out.data);
+    return masked;
+}
+
+struct MaskCase {
+    const char* what;
+    std::string input;
+    const char* user;
+    const char* password;
+    std::string expected;
+};
+
+const std::string M = MASK_MARKER;
+
+} // namespace
+
+TEST(CredentialMask, HidesFieldValuesAndSecrets)
+{
+    const MaskCase cases[] = {
+        {"no secret, no field: unchanged", "HTTP/1.1 502 Bad Gateway\r\nX: y\r\n\r\nbody",
+         "bob", "right", "HTTP/1.1 502 Bad Gateway\r\nX: y\r\n\r\nbody"},
+        {"no secrets given: unchanged", "GET / HTTP/1.1\r\nHost: a\r\n\r\n", nullptr, nullptr,
+         "GET / HTTP/1.1\r\nHost: a\r\n\r\n"},
+        {"empty input", "", "bob", "right", ""},
+        {"Basic field value, scheme kept",
+         "GET / HTTP/1.1\r\nProxy-Authorization: Basic Ym9iOnJpZ2h0\r\nHost: a\r\n\r\n",
+         nullptr, nullptr, "GET / HTTP/1.1\r\nProxy-Authorization: Basic " + M +
+         "\r\nHost: a\r\n\r\n"},
+        {"lower-case names, blanks before the colon, LF lines",
+         "proxy-authorization : NTLM TlRMTVNTUAAB\nauthorization:\tNegotiate YIIC\nx",
+         nullptr, nullptr,
+         "proxy-authorization : NTLM " + M + "\nauthorization:\tNegotiate " + M + "\nx"},
+        {"folded value hidden to its last line",
+         "Authorization: Basic Ym9i\r\n OnJp\r\n\tZ2h0\r\nNext: 1\r\n", nullptr, nullptr,
+         "Authorization: Basic " + M + "\r\nNext: 1\r\n"},
+        {"value with no scheme word hidden whole",
+         "Authorization: Ym9iOnJpZ2h0\r\n", nullptr, nullptr, "Authorization: " + M + "\r\n"},
+        {"a value that runs to the end of the bytes",
+         "<pre>Proxy-Authorization: Digest x=\"1\", y=2", nullptr, nullptr,
+         "<pre>Proxy-Authorization: Digest " + M},
+        {"a field name without a colon is no field",
+         "Authorization required for Basic tokens", nullptr, nullptr,
+         "Authorization required for Basic tokens"},
+        {"credentials at the start", std::string(BOB_RIGHT) + " was sent", "bob", "right",
+         M + " was sent"},
+        {"password at the end", "your password is right", "bob", "right",
+         "your password is " + M},
+        {"several occurrences of each form",
+         std::string("right/") + BOB_RIGHT + "/" + RIGHT_CODED + "/right-right", "bob",
+         "right", M + "/" + M + "/" + M + "/" + M + "-" + M},
+        {"a secret inside a field name is still hidden",
+         "Proxy-Authorization: Basic zz\r\n", "u", "Auth",
+         "Proxy-" + M + "orization: Basic " + M + "\r\n"},
+        {"empty password: only the base64 of \"user:\"",
+         std::string("Basic ") + BOB_EMPTY + " and bob", "bob", "",
+         "Basic " + M + " and bob"},
+        {"binary bytes around a secret",
+         std::string("\0\xff" "right\0", 8), "bob", "right", std::string("\0\xff", 2) + M +
+         std::string("\0", 1)},
+    };
+    for (const MaskCase& c : cases)
+        EXPECT_EQ(c.expected, Mask(c.input, c.user, c.password)) << c.what;
+}
+
+/* Whatever the limit, the output is the start of the masking of all the
+ * bytes: a secret or value cut by the limit shows at most a part of the
+ * marker, never a part of itself. */
+TEST(CredentialMask, LimitCutsTheMaskedFormNotTheSecret)
+{
+    const std::string input = std::string("HTTP/1.1 407 x\r\nEcho: ") + BOB_RIGHT +
+                              "\r\nProxy-Authorization: Basic " + BOB_RIGHT +
+                              "\r\n\r\nright";
+    const std::string whole = Mask(input, "bob", "right");
+    ASSERT_EQ("HTTP/1.1 407 x\r\nEcho: " + M + "\r\nProxy-Authorization: Basic " + M +
+              "\r\n\r\n" + M,
+              whole);
+    for (uint32_t limit = 0; limit <= whole.size() + 2; limit++) {
+        const std::string cut = Mask(input, "bob", "right", limit);
+        EXPECT_EQ(whole.substr(0, limit), cut) << "limit " << limit;
+    }
+}
+
+/* A value far longer than what shows is still recognised from its start,
+ * and the walk ends when the output is full. */
+TEST(CredentialMask, LongValueBehindTheLimit)
+{
+    const std::string token(1 << 20, 'A');
+    const std::string input = "Proxy-Authorization: NTLM " + token + "\r\nafter";
+    EXPECT_EQ("Proxy-Authorization: NTLM " + M + "\r\naf",
+              Mask(input, nullptr, nullptr, 26 + MASK_MARKER_LENGTH + 4));
+    EXPECT_EQ("Proxy-Authorization: NTLM " + M + "\r\nafter", Mask(input, nullptr, nullptr));
+}
