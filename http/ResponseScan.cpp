@@ -10,9 +10,13 @@
  *   head        = first-line CRLF *( field-line CRLF ) CRLF
  *   field-line  = name *( SP / HT ) ":" value *( CRLF ( SP / HT ) value )
  *
- * Chunk-size line:
+ * Content-Length value (every such field of the head, all numbers equal):
  *
- *   chunk-line  = *WS 1*8HEXDIG *WS [ ";" extension ] CRLF
+ *   length      = *WS 1*DIGIT *WS *( "," *WS 1*DIGIT *WS )
+ *
+ * Chunk-size line (leading zeros do not count towards the eight digits):
+ *
+ *   chunk-line  = *WS *"0" 1*8HEXDIG *WS [ ";" extension ] CRLF
  */
 #include "ResponseScan.h"
 
@@ -20,9 +24,9 @@
 
 #include "TextNumber.h"
 
-/* Longest number token copied out of a field: ten decimal digits hold any
- * 32-bit value; a longer token is taken as no value at all. */
-enum { NUMBER_TOKEN_MAX = 10 };
+/* 2^31 - 1 has ten decimal digits: a number with more significant digits is
+ * larger whatever they are, and one with at most ten fits 64 bits. */
+enum { INT32_DECIMAL_DIGITS = 10 };
 
 static const char CRLF[] = "\r\n";
 
@@ -227,44 +231,98 @@ int ParseStatusCode(const char* data, int32_t length, int* status)
     return 1;
 }
 
-/*
- * Offset of the value of the field called name (after its colon and any
- * white space, folded line ends included) and the end of the field.
- * 0 when the field is absent or holds nothing after the colon.
- */
-static int FieldValue(const char* data, int32_t length, const char* name, int32_t* value,
-                      int32_t* end)
+/* The significant digits of a decimal number in the data: where they start
+ * and how many there are ("000" has the one digit "0"). Two numbers are the
+ * same exactly when these are, however many digits they have. */
+struct DecimalDigits {
+    int32_t start;
+    int32_t count;
+};
+
+static bool IsDigit(char c)
 {
-    int32_t offset = 0;
-    int32_t field = 0;
-    if (!FindHeaderField(data, length, name, &offset, &field))
-        return 0;
-    int32_t fieldEnd = offset + field;
-    int32_t i = SkipWhiteSpace(data, offset + PatternLength(name), fieldEnd);
-    if (i >= fieldEnd || data[i] != ':')
-        return 0;
-    i = SkipWhiteSpace(data, i + 1, fieldEnd);
-    if (i >= fieldEnd)
-        return 0;
-    *value = i;
-    *end = fieldEnd;
-    return 1;
+    return c >= '0' && c <= '9';
+}
+
+/* Reads one number of a list at data[from..end): white space, digits, white
+ * space. Returns the offset behind it, or -1 when there is no digit. */
+static int32_t ReadDecimal(const char* data, int32_t from, int32_t end, DecimalDigits* digits)
+{
+    int32_t i = SkipWhiteSpace(data, from, end);
+    const int32_t first = i;
+    while (i < end && data[i] == '0')
+        i++;
+    const int32_t significant = i;
+    while (i < end && IsDigit(data[i]))
+        i++;
+    if (i == first)
+        return -1;
+    digits->start = significant < i ? significant : i - 1;
+    digits->count = i - digits->start;
+    return SkipWhiteSpace(data, i, end);
+}
+
+static bool SameDigits(const char* data, const DecimalDigits& a, const DecimalDigits& b)
+{
+    return a.count == b.count && memcmp(data + a.start, data + b.start, size_t(a.count)) == 0;
+}
+
+/* Reads the list of numbers data[from..end) of one field. Each must equal
+ * *first, which the first number of the head sets (count 0 until then). */
+static bool ReadLengthList(const char* data, int32_t from, int32_t end, DecimalDigits* first)
+{
+    for (int32_t i = from;;) {
+        DecimalDigits digits = {0, 0};
+        i = ReadDecimal(data, i, end, &digits);
+        if (i < 0)
+            return false;
+        if (first->count == 0)
+            *first = digits;
+        else if (!SameDigits(data, *first, digits))
+            return false;
+        if (i == end)
+            return true;
+        if (data[i] != ',')
+            return false;
+        i++;
+    }
+}
+
+static int32_t DecimalValue(const char* data, const DecimalDigits& digits)
+{
+    if (digits.count > INT32_DECIMAL_DIGITS)
+        return INT32_MAX;
+    int64_t value = 0;
+    for (int32_t i = 0; i < digits.count; i++)
+        value = value * 10 + (data[digits.start + i] - '0');
+    return value > INT32_MAX ? INT32_MAX : int32_t(value);
 }
 
 int ParseContentLength(const char* data, int32_t length, int32_t* value)
 {
-    int32_t i = 0;
-    int32_t end = 0;
-    if (!FieldValue(data, length, "Content-Length", &i, &end))
-        return 0;
-    int32_t token = TokenLength(data + i, end - i);
-    if (token < 0)
-        token = end - i;
-    if (token > NUMBER_TOKEN_MAX)
-        return 0;
+    /* A field that cannot be read is not skipped: a length this scanner
+     * misreads would frame the body differently from its sender, so the
+     * caller refuses the response instead. */
+    const char name[] = "Content-Length";
+    DecimalDigits first = {0, 0};
+    int32_t from = 0;
+    while (from < length) {
+        int32_t offset = 0;
+        int32_t field = 0;
+        if (!FindHeaderField(data + from, length - from, name, &offset, &field))
+            break;
+        const int32_t fieldEnd = from + offset + field;
+        const int32_t colon = SkipWhiteSpace(data, from + offset + PatternLength(name), fieldEnd);
+        if (colon >= fieldEnd || data[colon] != ':' ||
+            !ReadLengthList(data, colon + 1, fieldEnd, &first))
+            return CONTENT_LENGTH_INVALID;
+        from = fieldEnd; /* the line end of this field: the next search starts there */
+    }
+    if (first.count == 0)
+        return CONTENT_LENGTH_ABSENT;
     if (value)
-        *value = ParseTextNumberRange(data + i, token);
-    return 1;
+        *value = DecimalValue(data, first);
+    return CONTENT_LENGTH_FOUND;
 }
 
 /* Whether the value data[i..end) of one Transfer-Encoding field lists
@@ -331,6 +389,9 @@ int ParseChunkSize(const char* data, int32_t length, int32_t* lineLength, uint32
     int32_t sizeEnd = semicolon ? int32_t(static_cast<const char*>(semicolon) - data) : end;
 
     int32_t i = SkipWhiteSpace(data, 0, sizeEnd);
+    const int32_t first = i;
+    while (i < sizeEnd && data[i] == '0')
+        i++;
     uint32_t value = 0;
     int32_t digits = 0;
     for (; i < sizeEnd && HexValue(data[i]) >= 0; i++, digits++) {
@@ -338,7 +399,7 @@ int ParseChunkSize(const char* data, int32_t length, int32_t* lineLength, uint32
             return CHUNK_SIZE_INVALID;
         value = (value << 4) | uint32_t(HexValue(data[i]));
     }
-    if (digits == 0)
+    if (i == first)
         return CHUNK_SIZE_INVALID;
     if (SkipWhiteSpace(data, i, sizeEnd) != sizeEnd)
         return CHUNK_SIZE_INVALID;

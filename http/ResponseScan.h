@@ -38,7 +38,24 @@ int FindHeaderField(const char* data, int32_t length, const char* name, int32_t*
  * line's end has arrived. 1 found. */
 int ParseStatusCode(const char* data, int32_t length, int* status);
 
-/* Content-Length of a head. 1 found (the value may be negative), 0 absent. */
+/* Outcomes of ParseContentLength. */
+enum {
+    CONTENT_LENGTH_INVALID = -1, /* present, but no length that can be trusted */
+    CONTENT_LENGTH_ABSENT = 0,
+    CONTENT_LENGTH_FOUND = 1
+};
+
+/*
+ * Content-Length of a head. The value is decimal digits only, optionally with
+ * white space around them; leading zeros are read as the number they are.
+ * Every Content-Length field of the head counts: each may hold one number or
+ * a comma list of numbers, and all of them must be the same number (a proxy
+ * that merged duplicate fields sends "5, 5"). Anything else in a present
+ * field is CONTENT_LENGTH_INVALID: no value, a sign, other bytes after the
+ * digits ("12abc", "1 2"), an empty list element, or two different numbers.
+ * On CONTENT_LENGTH_FOUND gives the value, with every number of INT32_MAX or
+ * more given as INT32_MAX (no response block holds that much).
+ */
 int ParseContentLength(const char* data, int32_t length, int32_t* value);
 
 /* 1 when the head's Transfer-Encoding lists "chunked". */
@@ -51,7 +68,8 @@ enum {
     CHUNK_SIZE_FOUND = 1
 };
 
-/* Longest chunk size accepted, in hexadecimal digits (32 bits). */
+/* Longest chunk size accepted, in hexadecimal digits after any leading
+ * zeros (32 bits). */
 enum { CHUNK_SIZE_MAX_DIGITS = 8 };
 
 /* Longest chunk-size line, extensions and line end included: a longer line
@@ -61,8 +79,9 @@ enum { CHUNK_LINE_MAX = 4096 };
 
 /*
  * Reads the chunk-size line at the start of the range: optional white space,
- * 1 to 8 hexadecimal digits, then only white space or a ';' extension, and
- * the line end. No digit, a ninth digit, any other byte before the ';' or line
+ * hexadecimal digits (any number of leading zeros, then at most 8 more), then
+ * only white space or a ';' extension, and the line end. No digit, a ninth
+ * significant digit, any other byte before the ';' or line
  * end, or no line end within CHUNK_LINE_MAX bytes: CHUNK_SIZE_INVALID. A line
  * whose end has not arrived yet: CHUNK_SIZE_INCOMPLETE. On CHUNK_SIZE_FOUND
  * gives the line's length with its line end, and the size.

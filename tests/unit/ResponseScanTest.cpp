@@ -220,36 +220,73 @@ TEST(ResponseScan, ParseStatusCodeReadsTheFirstLineOnly)
 
 TEST(ResponseScan, ParseContentLengthReadsTheHeadField)
 {
+    const int FOUND = CONTENT_LENGTH_FOUND;
+    const int ABSENT = CONTENT_LENGTH_ABSENT;
+    const int INVALID = CONTENT_LENGTH_INVALID;
+    const std::string hundredZeros(100, '0');
     struct Case {
-        const char* field; /* between the status line and the blank line */
+        std::string field; /* between the status line and the blank line */
         int found;
         int32_t value;
     } cases[] = {
-        {"content-length:5", 1, 5},
-        {"Content-Length : 5", 1, 5},
-        {"Content-Length:\r\n 5", 1, 5},
-        {"Content-Length:  12 ", 1, 12},
-        {"Content-Length: 12abc", 1, 12},
-        {"Content-Length: 1234567890", 1, 1234567890},
-        {"Content-Length: 9999999999", 1, INT32_MAX},
-        {"Content-Length: 12345678901", 0, 0},
-        {"Content-Length: -5", 1, -5},
-        {"Content-Length: x", 1, 0},
-        {"Content-Length:", 0, 0},
-        {"Content-Length:   ", 0, 0},
-        {"Content-Length 5", 0, 0},
-        {"X-Content-Length: 5", 0, 0},
-        {"X-Content-Length: 5\r\nContent-Length: 10", 1, 10},
-        {"Via: x\r\nContent-Length: 7\r\nContent-Length: 8", 1, 7},
+        {"content-length:5", FOUND, 5},
+        {"Content-Length : 5", FOUND, 5},
+        {"Content-Length:\r\n 5", FOUND, 5},
+        {"Content-Length:  12 ", FOUND, 12},
+        {"Content-Length: 0", FOUND, 0},
+        {"Content-Length: 1234567890", FOUND, 1234567890},
+        /* leading zeros are the number they are, however many */
+        {"Content-Length: 000000001000", FOUND, 1000},
+        {"Content-Length: 000", FOUND, 0},
+        {"Content-Length: " + hundredZeros + "7", FOUND, 7},
+        /* what no block holds reads as the largest count, never as absent */
+        {"Content-Length: 2147483647", FOUND, INT32_MAX},
+        {"Content-Length: 2147483648", FOUND, INT32_MAX},
+        {"Content-Length: 9999999999", FOUND, INT32_MAX},
+        {"Content-Length: 12345678901", FOUND, INT32_MAX},
+        {"Content-Length: 99999999999999999999999999999999", FOUND, INT32_MAX},
+        {"Content-Length: " + hundredZeros + "12345678901", FOUND, INT32_MAX},
+        /* the same number repeated, in a list or in several fields */
+        {"Content-Length: 5, 5", FOUND, 5},
+        {"Content-Length: 5,5 ,  005", FOUND, 5},
+        {"Content-Length: 7\r\nVia: x\r\nContent-Length: 07", FOUND, 7},
+        {"Content-Length: 7\r\nContent-Length: 8", INVALID, 0},
+        {"Content-Length: 5, 6", INVALID, 0},
+        {"Content-Length: 12345678901\r\nContent-Length: 12345678902", INVALID, 0},
+        /* present but not a non-negative decimal number */
+        {"Content-Length: 12abc", INVALID, 0},
+        {"Content-Length: 1 2", INVALID, 0},
+        {"Content-Length: +5", INVALID, 0},
+        {"Content-Length: -5", INVALID, 0},
+        {"Content-Length: -0", INVALID, 0},
+        {"Content-Length: 0x10", INVALID, 0},
+        {"Content-Length: 1.5", INVALID, 0},
+        {"Content-Length: \"5\"", INVALID, 0},
+        {"Content-Length: x", INVALID, 0},
+        {"Content-Length: 5,", INVALID, 0},
+        {"Content-Length: ,5", INVALID, 0},
+        {"Content-Length: 5,,5", INVALID, 0},
+        {std::string("Content-Length: 5\0", 18), INVALID, 0},
+        {"Content-Length:", INVALID, 0},
+        {"Content-Length:   ", INVALID, 0},
+        {"Content-Length: 5\r\nContent-Length:", INVALID, 0},
+        /* no such field */
+        {"Content-Length 5", ABSENT, 0},
+        {"X-Content-Length: 5", ABSENT, 0},
+        {"X-Content-Length: 5\r\nContent-Length: 10", FOUND, 10},
     };
     for (const Case& c : cases) {
-        Exact head(std::string("HTTP/1.1 200 OK\r\n") + c.field + "\r\n\r\n");
+        Exact head("HTTP/1.1 200 OK\r\n" + c.field + "\r\n\r\n");
         int32_t value = -99;
-        EXPECT_EQ(c.found, ParseContentLength(head.data(), head.size(), &value)) << c.field;
-        if (c.found) {
-            EXPECT_EQ(c.value, value) << c.field;
+        const std::string shown = c.field.substr(0, 40);
+        EXPECT_EQ(c.found, ParseContentLength(head.data(), head.size(), &value)) << shown;
+        if (c.found == FOUND) {
+            EXPECT_EQ(c.value, value) << shown;
         }
     }
+    /* only the head counts */
+    Exact body("HTTP/1.1 200 OK\r\n\r\nContent-Length: x\r\n");
+    EXPECT_EQ(ABSENT, ParseContentLength(body.data(), body.size(), nullptr));
 }
 
 TEST(ResponseScan, IsChunkedNeedsTheCodingAsAToken)
@@ -298,6 +335,11 @@ TEST(ResponseScan, ParseChunkSizeTellsIncompleteFromInvalid)
         {"0\r\n\r\n", CHUNK_SIZE_FOUND, 3, 0},
         {"ffffffff\r\n", CHUNK_SIZE_FOUND, 10, 0xFFFFFFFFu},
         {"0000000A\r\n", CHUNK_SIZE_FOUND, 10, 10},
+        /* leading zeros do not count towards the eight digits */
+        {"000000010\r\n", CHUNK_SIZE_FOUND, 11, 16},
+        {std::string(100, '0') + "1\r\n", CHUNK_SIZE_FOUND, 103, 1},
+        {"0000000000\r\n", CHUNK_SIZE_FOUND, 12, 0},
+        {"00000000ffffffff\r\n", CHUNK_SIZE_FOUND, 18, 0xFFFFFFFFu},
         {"5 ; ext=\"a;b\"\r\n", CHUNK_SIZE_FOUND, 15, 5},
         {"5;\r\n", CHUNK_SIZE_FOUND, 4, 5},
         {"\r\n", CHUNK_SIZE_INVALID, 0, 0},
@@ -308,7 +350,9 @@ TEST(ResponseScan, ParseChunkSizeTellsIncompleteFromInvalid)
         {"5 6\r\n", CHUNK_SIZE_INVALID, 0, 0},
         {"-5\r\n", CHUNK_SIZE_INVALID, 0, 0},
         {"0x1a\r\n", CHUNK_SIZE_INVALID, 0, 0},
-        {"100000000\r\n", CHUNK_SIZE_INVALID, 0, 0},    /* nine digits */
+        {"100000000\r\n", CHUNK_SIZE_INVALID, 0, 0},    /* nine significant digits */
+        {"0100000000\r\n", CHUNK_SIZE_INVALID, 0, 0},
+        {"ffffffffffffffff\r\n", CHUNK_SIZE_INVALID, 0, 0},
         {"1a", CHUNK_SIZE_INCOMPLETE, 0, 0},
         {"1a\r", CHUNK_SIZE_INCOMPLETE, 0, 0},
         {"1a\n", CHUNK_SIZE_INCOMPLETE, 0, 0},          /* a lone LF ends nothing */
@@ -340,7 +384,7 @@ TEST(ResponseScan, NullOutputsAndEmptyRangesAreHarmless)
     Exact head("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n");
     EXPECT_EQ(1, FindHeaderField(head.data(), head.size(), "Content-Length", nullptr, nullptr));
     EXPECT_EQ(1, ParseStatusCode(head.data(), head.size(), nullptr));
-    EXPECT_EQ(1, ParseContentLength(head.data(), head.size(), nullptr));
+    EXPECT_EQ(CONTENT_LENGTH_FOUND, ParseContentLength(head.data(), head.size(), nullptr));
     EXPECT_EQ(CHUNK_SIZE_FOUND, ParseChunkSize("5\r\n", 3, nullptr, nullptr));
     EXPECT_EQ(0, ParseStatusCode(nullptr, 10, nullptr));
     EXPECT_EQ(0, IsChunked(head.data(), 0));
@@ -354,9 +398,10 @@ TEST(ResponseScan, EveryPrefixStaysInsideItsBlock)
 {
     const std::string response = "HTTP/1.1 200 OK\r\n"
                                  "Content-Length :\r\n 12\r\n"
+                                 "Content-Length: 012, 12 \r\n"
                                  "Transfer-Encoding: gzip, \"a b\\\"\" chunked\r\n"
                                  "\r\n"
-                                 "1a;x=\"y\"\r\n";
+                                 "0001a;x=\"y\"\r\n";
     for (size_t n = 0; n <= response.size(); n++) {
         Exact range(response.substr(0, n));
         int32_t value = 0;
