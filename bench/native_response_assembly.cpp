@@ -2,7 +2,9 @@
  * Throughput of the response assembly: a chunked body of growing size, cut
  * into small chunks and fed in 16 KiB receives, against a Content-Length
  * body of the same size. If decoding is linear, MB/s stays flat as the body
- * grows. Prints one line per size; takes no arguments.
+ * grows; the growth of the block by copies shows in both columns. Prints one
+ * line per size with the final block of each framing; takes no arguments.
+ * Build it without sanitizers for figures worth comparing.
  */
 #include <stdio.h>
 #include <string.h>
@@ -76,9 +78,9 @@ double Feed(const std::string& response, int32_t* bodyLength, int32_t* capacity)
 
 int main()
 {
-    const size_t sizes[] = {1 << 20, 8 << 20, 32 << 20, 128 << 20};
-    printf("%10s %12s %12s %12s %14s\n", "body MB", "chunked MB/s", "length MB/s", "body ok",
-           "peak block MB");
+    const size_t sizes[] = {1 << 20, 64 << 20, 256 << 20};
+    printf("%10s %12s %12s %8s %16s %16s\n", "body MB", "chunked MB/s", "length MB/s",
+           "body ok", "chunked block MB", "length block MB");
     for (size_t size : sizes) {
         const double mb = double(size) / 1048576.0;
         int32_t chunkedBody = 0, lengthBody = 0, chunkedBlock = 0, lengthBlock = 0;
@@ -86,9 +88,9 @@ int main()
         double length = Feed(LengthResponse(size), &lengthBody, &lengthBlock);
         bool ok = chunked > 0 && length > 0 && size_t(chunkedBody) == size &&
                   size_t(lengthBody) == size;
-        printf("%10.0f %12.0f %12.0f %12s %14.1f\n", mb, chunked > 0 ? mb / chunked : 0.0,
+        printf("%10.0f %12.0f %12.0f %8s %16.1f %16.1f\n", mb, chunked > 0 ? mb / chunked : 0.0,
                length > 0 ? mb / length : 0.0, ok ? "yes" : "NO",
-               double(chunkedBlock) / 1048576.0);
+               double(chunkedBlock) / 1048576.0, double(lengthBlock) / 1048576.0);
         if (!ok)
             return 1;
     }

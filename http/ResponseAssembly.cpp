@@ -59,35 +59,34 @@ int StartResponseAssembly(ResponseAssembly* assembly)
     return 1;
 }
 
-/* Size of the next block by doubling, never past the largest count; 0 when
- * the block cannot grow. */
-static int32_t DoubledCapacity(const ResponseAssembly* assembly)
+/*
+ * Size of the next block for a full one: twice what is held, at least
+ * RESPONSE_GROWTH_FLOOR, never past the whole response a Content-Length
+ * announces nor past the largest count. 0 when the block cannot grow.
+ *
+ * Whatever the peer announces, the block is never more than a bounded factor
+ * ahead of the bytes that arrived, so an announced 256 MiB that never comes
+ * costs the floor, not 256 MiB. This is the one place the growth is decided.
+ */
+static int32_t NextCapacity(const ResponseAssembly* assembly)
 {
-    const int32_t current = assembly->capacity;
-    if (current >= RESPONSE_MAX_CAPACITY)
-        return 0;
-    int64_t next = int64_t(current) * 2;
-    return next > RESPONSE_MAX_CAPACITY ? int32_t(RESPONSE_MAX_CAPACITY) : int32_t(next);
+    int64_t limit = RESPONSE_MAX_CAPACITY;
+    if (assembly->framing == FRAMING_LENGTH) {
+        const int64_t due = int64_t(assembly->headLength) + assembly->bodyLength;
+        if (due > assembly->capacity && due < limit)
+            limit = due;
+    }
+    int64_t next = int64_t(assembly->held) * 2;
+    if (next < RESPONSE_GROWTH_FLOOR)
+        next = RESPONSE_GROWTH_FLOOR;
+    if (next > limit)
+        next = limit;
+    return next > assembly->capacity ? int32_t(next) : 0;
 }
 
-/* The whole response a Content-Length announces, when that is more than the
- * block holds and the step is not larger than RESPONSE_PRESIZE_STEP; else 0.
- * Growing to it at once replaces a dozen copies of a large body by one
- * allocation. The step is bounded because memory taken on a peer's word is
- * committed before a byte of it arrives: beyond the bound the block only
- * doubles as the bytes come. */
-static int32_t DueCapacity(const ResponseAssembly* assembly)
-{
-    if (assembly->framing != FRAMING_LENGTH)
-        return 0;
-    int64_t due = int64_t(assembly->headLength) + assembly->bodyLength;
-    if (due > RESPONSE_MAX_CAPACITY)
-        due = RESPONSE_MAX_CAPACITY;
-    if (due <= assembly->capacity || due - assembly->held > RESPONSE_PRESIZE_STEP)
-        return 0;
-    return int32_t(due);
-}
-
+/* Grows the block by copy. Wine's heap copies on every growth; a block that
+ * is an address range committed as it fills would spare those copies, and
+ * would replace only this routine and the block's obtaining and freeing. */
 static int GrowBlock(ResponseAssembly* assembly, int32_t capacity)
 {
     char* block = static_cast<char*>(realloc(assembly->data, size_t(capacity)));
@@ -103,13 +102,9 @@ int ReserveResponseSpace(ResponseAssembly* assembly, char** space, int32_t* room
     if (!assembly->data)
         return 0;
     if (assembly->held == assembly->capacity) {
-        /* An announced size that cannot be had falls back to doubling. */
-        const int32_t due = DueCapacity(assembly);
-        if (!(due && GrowBlock(assembly, due))) {
-            const int32_t next = DoubledCapacity(assembly);
-            if (next == 0 || !GrowBlock(assembly, next))
-                return 0;
-        }
+        const int32_t next = NextCapacity(assembly);
+        if (next == 0 || !GrowBlock(assembly, next))
+            return 0;
     }
     *space = assembly->data + assembly->held;
     *room = assembly->capacity - assembly->held;
@@ -146,13 +141,20 @@ static int ChooseFraming(ResponseAssembly* assembly)
         assembly->chunkRead = length;
         assembly->chunkWrite = length;
         assembly->chunkState = CHUNK_LINE;
-    } else if (ParseContentLength(head, length, &contentLength)) {
-        if (contentLength < 0)
+    } else {
+        const int found = ParseContentLength(head, length, &contentLength);
+        if (found == CONTENT_LENGTH_INVALID)
             return ASSEMBLY_BAD_CONTENT_LENGTH;
+        if (found == CONTENT_LENGTH_ABSENT) {
+            assembly->framing = FRAMING_CLOSE;
+            return ASSEMBLY_MORE;
+        }
+        /* Refused now: holding such a response would end at the largest
+         * block after gigabytes, or deliver less than was announced. */
+        if (int64_t(length) + contentLength > RESPONSE_MAX_CAPACITY)
+            return ASSEMBLY_TOO_LARGE;
         assembly->framing = FRAMING_LENGTH;
         assembly->bodyLength = contentLength;
-    } else {
-        assembly->framing = FRAMING_CLOSE;
     }
     return ASSEMBLY_MORE;
 }

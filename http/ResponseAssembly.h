@@ -17,23 +17,30 @@
 
 #include "Orvisto.h"
 
-/* First size of the receive buffer; it grows by doubling. */
-enum { RESPONSE_INITIAL_CAPACITY = 65536 };
+/* First size of the receive buffer. A fuzzing build shrinks it (and the
+ * growth floor with it) so that small inputs reach the block's growth. */
+#ifndef ORVISTO_RESPONSE_FIRST_BLOCK
+#define ORVISTO_RESPONSE_FIRST_BLOCK 65536
+#endif
+enum { RESPONSE_INITIAL_CAPACITY = ORVISTO_RESPONSE_FIRST_BLOCK };
+
+/* The block grows only when it is full, to twice what it holds but at least
+ * this much, and never past what a Content-Length announces: memory follows
+ * the bytes that arrived, not the peer's word. 1 MiB takes a large body past
+ * the small steps at once, and is where a receive under Wine costs least. */
+enum { RESPONSE_GROWTH_FLOOR = 16 * RESPONSE_INITIAL_CAPACITY };
 
 enum AssemblyStatus {
     ASSEMBLY_MORE = 0,              /* wait for more bytes */
     ASSEMBLY_COMPLETE = 1,          /* the response is complete: judge it */
     ASSEMBLY_TRUNCATED = 2,         /* the peer closed before its framing was met */
     ASSEMBLY_BAD_CHUNK_SIZE = 3,    /* a chunk-size line that is no size */
-    ASSEMBLY_BAD_CONTENT_LENGTH = 4 /* a negative Content-Length */
+    ASSEMBLY_BAD_CONTENT_LENGTH = 4, /* a Content-Length that cannot be read */
+    ASSEMBLY_TOO_LARGE = 5           /* a Content-Length no block can hold */
 };
 
 /* Largest block: every count of the assembly is a signed 32-bit number. */
 enum { RESPONSE_MAX_CAPACITY = 0x7FFFFFFF };
-
-/* Most memory taken at once on the word of a Content-Length before the bytes
- * arrive; larger bodies grow by doubling. */
-enum { RESPONSE_PRESIZE_STEP = 256 * 1024 * 1024 };
 
 struct ResponseAssembly {
     char* data;          /* the block; the raw response (chunked: decoded) */
@@ -56,10 +63,10 @@ struct ResponseAssembly {
 int StartResponseAssembly(ResponseAssembly* assembly);
 
 /*
- * Gives the free space behind the held bytes, growing the block (doubling, or
- * to exactly what a Content-Length still asks for when that is less) when
- * none is left. 1, or 0 when memory runs out or the block would pass
- * RESPONSE_MAX_CAPACITY; then the old block is still owned by the assembly.
+ * Gives the free space behind the held bytes, growing the block when none is
+ * left (see RESPONSE_GROWTH_FLOOR). 1, or 0 when memory runs out or the block
+ * would pass RESPONSE_MAX_CAPACITY; then the old block is still owned by the
+ * assembly.
  */
 int ReserveResponseSpace(ResponseAssembly* assembly, char** space, int32_t* room);
 
@@ -71,7 +78,10 @@ int ReserveResponseSpace(ResponseAssembly* assembly, char** space, int32_t* room
  * trailer fields, if any), and later calls return the same status.
  *
  * Framing: chunked coding wins over Content-Length; with neither, the peer's
- * close ends the response. A close before the Content-Length body or the
+ * close ends the response. A Content-Length that ParseContentLength finds
+ * invalid: ASSEMBLY_BAD_CONTENT_LENGTH; one that would take the whole
+ * response to RESPONSE_MAX_CAPACITY or beyond: ASSEMBLY_TOO_LARGE, as soon
+ * as the head is held. A close before the Content-Length body or the
  * zero-size chunk has arrived: ASSEMBLY_TRUNCATED. A close before the head
  * was complete: ASSEMBLY_COMPLETE with what is held (the status check then
  * reports it). A head without a status line ends only at the close. A count

@@ -166,8 +166,12 @@ const ChunkedCase CHUNKED_CASES[] = {
     {"close with no chunk at all", "", "", true, ASSEMBLY_TRUNCATED, "", ""},
     {"no hex digit", "3\r\nabc\r\nzz\r\n", "", false, ASSEMBLY_BAD_CHUNK_SIZE, "", ""},
     {"empty size line", "\r\n", "0\r\n\r\n", false, ASSEMBLY_BAD_CHUNK_SIZE, "", ""},
-    {"nine digits", "000000005\r\n", "hello\r\n0\r\n\r\n", false, ASSEMBLY_BAD_CHUNK_SIZE,
-     "", ""},
+    {"leading zeros beyond eight digits", "000000005\r\nhello\r\n0000000000\r\n\r\n", "",
+     false, ASSEMBLY_COMPLETE, "hello", ""},
+    {"nine significant digits", "100000005\r\n", "hello\r\n0\r\n\r\n", false,
+     ASSEMBLY_BAD_CHUNK_SIZE, "", ""},
+    {"sixteen f", "ffffffffffffffff\r\n", "hello\r\n0\r\n\r\n", false,
+     ASSEMBLY_BAD_CHUNK_SIZE, "", ""},
     {"junk after the digits", "5 x\r\n", "hello\r\n0\r\n\r\n", false,
      ASSEMBLY_BAD_CHUNK_SIZE, "", ""},
     {"data longer than its size", "3\r\nabcd", "\r\n0\r\n\r\n", false,
@@ -232,8 +236,26 @@ TEST(ResponseAssembly, OtherFramings)
         {"close before the Content-Length body",
          "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello", "", true, ASSEMBLY_TRUNCATED,
          "hello"},
+        {"leading zeros in Content-Length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 000000000005\r\n\r\nhello", "", false,
+         ASSEMBLY_COMPLETE, "hello"},
+        {"equal Content-Length fields", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"
+         "Content-Length: 5, 5\r\n\r\nhello", "", false, ASSEMBLY_COMPLETE, "hello"},
         {"negative Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", "hello",
          false, ASSEMBLY_BAD_CONTENT_LENGTH, nullptr},
+        {"unreadable Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n",
+         "hello", true, ASSEMBLY_BAD_CONTENT_LENGTH, nullptr},
+        {"empty Content-Length", "HTTP/1.1 200 OK\r\nContent-Length:\r\n\r\n", "hello", true,
+         ASSEMBLY_BAD_CONTENT_LENGTH, nullptr},
+        {"differing Content-Length fields", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"
+         "Content-Length: 3\r\n\r\n", "hello", true, ASSEMBLY_BAD_CONTENT_LENGTH, nullptr},
+        /* a length no block holds is refused with the head, so ten bytes and
+         * a close are never a complete answer */
+        {"eleven-digit Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n",
+         "0123456789", true, ASSEMBLY_TOO_LARGE, nullptr},
+        {"Content-Length of the largest count",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n", "0123456789", true,
+         ASSEMBLY_TOO_LARGE, nullptr},
         {"neither field: the close ends the body", "HTTP/1.0 200 OK\r\n\r\nhello", "", true,
          ASSEMBLY_COMPLETE, "hello"},
         {"neither field: no close, no end", "HTTP/1.0 200 OK\r\n\r\nhello", "", false,
@@ -270,71 +292,135 @@ TEST(ResponseAssembly, OtherFramings)
     EXPECT_EQ("hello", extra.body);
 }
 
-TEST(ResponseAssembly, BlockGrowsToTheDueLengthOrByDoubling)
-{
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n";
-    std::string response = head + std::string(1000000, 'x');
-    ResponseAssembly a;
-    ASSERT_EQ(1, StartResponseAssembly(&a));
-    EXPECT_EQ(RESPONSE_INITIAL_CAPACITY, a.capacity);
-    std::vector<int32_t> capacities{a.capacity};
-    size_t fed = 0;
+namespace {
+
+struct Growth {
     int status = ASSEMBLY_MORE;
-    for (int guard = 0; guard < 10000 && status == ASSEMBLY_MORE; guard++) {
+    std::vector<int32_t> capacities; /* every size the block had, in order */
+    int32_t held = 0;
+};
+
+/*
+ * Feeds the response in receives of at most 40000 bytes (awkward sizes that
+ * never fill the room at once), then closes when close is set, and records
+ * every size of the block. Each growth must stay within a factor two of the
+ * bytes held, or at the floor, and (due > 0) within the announced response.
+ */
+Growth WatchGrowth(const std::string& response, bool close, int64_t due = 0)
+{
+    Growth growth;
+    ResponseAssembly a;
+    if (!StartResponseAssembly(&a)) {
+        ADD_FAILURE() << "no first block";
+        return growth;
+    }
+    growth.capacities.push_back(a.capacity);
+    size_t fed = 0;
+    while (fed < response.size() && growth.status == ASSEMBLY_MORE) {
         char* space = nullptr;
         int32_t room = 0;
-        ASSERT_EQ(1, ReserveResponseSpace(&a, &space, &room));
-        if (a.capacity != capacities.back())
-            capacities.push_back(a.capacity);
-        /* receives of an awkward size, never filling the room at once */
+        const int32_t heldBefore = a.held;
+        if (!ReserveResponseSpace(&a, &space, &room)) {
+            ADD_FAILURE() << "no room at " << a.held;
+            break;
+        }
+        if (a.capacity != growth.capacities.back()) {
+            growth.capacities.push_back(a.capacity);
+            EXPECT_LE(int64_t(a.capacity),
+                      std::max<int64_t>(2 * int64_t(heldBefore), RESPONSE_GROWTH_FLOOR));
+            if (due > 0) {
+                EXPECT_LE(a.capacity, due);
+            }
+        }
         size_t count = std::min<size_t>({size_t(room), 40000, response.size() - fed});
         memcpy(space, response.data() + fed, count);
         fed += count;
-        status = AddReceivedBytes(&a, int32_t(count));
+        growth.status = AddReceivedBytes(&a, int32_t(count));
     }
-    ASSERT_EQ(ASSEMBLY_COMPLETE, status);
-    /* once the head tells the length, one step to exactly the due length */
-    std::vector<int32_t> expected{65536, int32_t(response.size())};
-    EXPECT_EQ(expected, capacities);
-    EXPECT_EQ(a.held, a.capacity);
+    if (close && growth.status == ASSEMBLY_MORE)
+        growth.status = AddReceivedBytes(&a, 0);
+    growth.held = a.held;
     EndResponseAssembly(&a);
+    return growth;
+}
 
-    /* Without a length the block doubles, so a large body costs few copies. */
-    std::string open = "HTTP/1.0 200 OK\r\n\r\n" + std::string(300000, 'y');
-    ASSERT_EQ(1, StartResponseAssembly(&a));
-    capacities = {a.capacity};
-    fed = 0;
-    while (fed < open.size()) {
-        char* space = nullptr;
-        int32_t room = 0;
-        ASSERT_EQ(1, ReserveResponseSpace(&a, &space, &room));
-        if (a.capacity != capacities.back())
-            capacities.push_back(a.capacity);
-        size_t count = std::min<size_t>({size_t(room), 40000, open.size() - fed});
-        memcpy(space, open.data() + fed, count);
-        fed += count;
-        ASSERT_EQ(ASSEMBLY_MORE, AddReceivedBytes(&a, int32_t(count)));
-    }
-    EXPECT_EQ(ASSEMBLY_COMPLETE, AddReceivedBytes(&a, 0));
-    EXPECT_EQ((std::vector<int32_t>{65536, 131072, 262144, 524288}), capacities);
-    EndResponseAssembly(&a);
+std::string LengthHead(int64_t length)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+} // namespace
+
+TEST(ResponseAssembly, BlockGrowsWithTheBytesNeverPastTheDueLength)
+{
+    const int32_t F = RESPONSE_GROWTH_FLOOR;
+
+    /* Less than the floor announced: one step, to exactly the due length. */
+    const std::string small = LengthHead(1000000) + std::string(1000000, 'x');
+    Growth got = WatchGrowth(small, false, int64_t(small.size()));
+    EXPECT_EQ(ASSEMBLY_COMPLETE, got.status);
+    EXPECT_EQ((std::vector<int32_t>{RESPONSE_INITIAL_CAPACITY, int32_t(small.size())}),
+              got.capacities);
+
+    /* More: the floor, then doubling as the bytes come, ending at the due
+     * length rather than at the next power of two. */
+    const std::string large = LengthHead(5 * int64_t(F)) + std::string(5 * size_t(F), 'x');
+    got = WatchGrowth(large, false, int64_t(large.size()));
+    EXPECT_EQ(ASSEMBLY_COMPLETE, got.status);
+    EXPECT_EQ((std::vector<int32_t>{RESPONSE_INITIAL_CAPACITY, F, 2 * F, 4 * F,
+                                    int32_t(large.size())}),
+              got.capacities);
+
+    /* A body ended by the close, and a head that never ends, grow the same
+     * bounded way. */
+    const std::string open = "HTTP/1.0 200 OK\r\n\r\n" + std::string(3 * size_t(F), 'y');
+    got = WatchGrowth(open, true);
+    EXPECT_EQ(ASSEMBLY_COMPLETE, got.status);
+    EXPECT_EQ((std::vector<int32_t>{RESPONSE_INITIAL_CAPACITY, F, 2 * F, 4 * F}),
+              got.capacities);
+    const std::string endlessHead = "HTTP/1.1 200 OK\r\nX: " + std::string(3 * size_t(F), 'h');
+    got = WatchGrowth(endlessHead, false);
+    EXPECT_EQ(ASSEMBLY_MORE, got.status);
+    EXPECT_EQ((std::vector<int32_t>{RESPONSE_INITIAL_CAPACITY, F, 2 * F, 4 * F}),
+              got.capacities);
 }
 
 TEST(ResponseAssembly, AHugeAnnouncedLengthIsNotTakenOnTrust)
 {
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\n";
-    ResponseAssembly a;
-    ASSERT_EQ(1, StartResponseAssembly(&a));
-    std::string first = head + std::string(RESPONSE_INITIAL_CAPACITY - head.size(), 'z');
-    char* space = nullptr;
-    int32_t room = 0;
-    ASSERT_EQ(1, ReserveResponseSpace(&a, &space, &room));
-    ASSERT_EQ(int32_t(first.size()), room);
-    memcpy(space, first.data(), first.size());
-    ASSERT_EQ(ASSEMBLY_MORE, AddReceivedBytes(&a, room));
-    ASSERT_EQ(1, ReserveResponseSpace(&a, &space, &room));
-    EXPECT_EQ(2 * RESPONSE_INITIAL_CAPACITY, a.capacity);
-    EndResponseAssembly(&a);
+    /* Announced: 256 MiB, or the most a block can take behind this head;
+     * 70 KB arrive, then the close. The block stays at the floor. */
+    const std::string probe = LengthHead(RESPONSE_MAX_CAPACITY);
+    const int64_t mostThatFits = RESPONSE_MAX_CAPACITY - int64_t(probe.size());
+    ASSERT_EQ(probe.size(), LengthHead(mostThatFits).size());
+    for (int64_t announced : {int64_t(268435000), mostThatFits}) {
+        const std::string head = LengthHead(announced);
+        Growth got = WatchGrowth(head + std::string(70000, 'z'), true, announced + head.size());
+        EXPECT_EQ(ASSEMBLY_TRUNCATED, got.status) << announced;
+        EXPECT_EQ(int32_t(head.size() + 70000), got.held) << announced;
+        EXPECT_LT(got.capacities.back(), 2 * 1048576) << announced;
+    }
+    /* One byte more than fits: refused with the head, before the body. */
+    const std::string over = LengthHead(mostThatFits + 1);
+    Growth got = WatchGrowth(over + "0123456789", true);
+    EXPECT_EQ(ASSEMBLY_TOO_LARGE, got.status);
+    EXPECT_EQ((std::vector<int32_t>{RESPONSE_INITIAL_CAPACITY}), got.capacities);
+}
+
+TEST(ResponseAssembly, ChunkedGrowthFollowsTheDecodedBytes)
+{
+    /* Chunks announcing far more than arrives, and a long body in chunks:
+     * the block follows what is held, whatever a size line says. */
+    std::string response = std::string(CHUNKED_HEAD) + "10000000\r\n" + std::string(70000, 'c');
+    Growth got = WatchGrowth(response, true);
+    EXPECT_EQ(ASSEMBLY_TRUNCATED, got.status);
+    EXPECT_LT(got.capacities.back(), 2 * 1048576);
+
+    response = CHUNKED_HEAD;
+    while (response.size() < 3 * size_t(RESPONSE_GROWTH_FLOOR))
+        response += "186a0\r\n" + std::string(100000, 'd') + "\r\n";
+    response += "0\r\n\r\n";
+    got = WatchGrowth(response, false);
+    EXPECT_EQ(ASSEMBLY_COMPLETE, got.status);
 }
 
 TEST(ResponseAssembly, RefusesToGrowPastTheLargestCount)
