@@ -125,9 +125,10 @@ int RunTimedAttempt(const OrvistoBase& connector, const ByteBuffer* request, con
                                      proxyPassword, response, errorText, ERROR_TEXT_CAPACITY);
     uint32_t elapsed = StopRequestTimer(&timer);
 
-    /* The password stays out of the Event Log. */
+    /* The password stays out of the Event Log: the report hides it. */
     ReportRequest(connector, static_cast<uint32_t>(result), errorText, server, port, useProxy,
-                  proxyAddress, proxyPort, proxyAuth, proxyUser, request, elapsed);
+                  proxyAddress, proxyPort, proxyAuth, proxyUser, request, elapsed,
+                  proxyPassword);
     return result;
 }
 

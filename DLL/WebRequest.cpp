@@ -130,6 +130,7 @@ int SendPostRequest(const OrvistoBase& connector, const ByteBuffer* request, con
     }
 
     ReportRequest(connector, static_cast<uint32_t>(result), errorText, url, port, useProxy,
-                  proxyAddress, proxyPort, proxyAuth, proxyUser, request, elapsed);
+                  proxyAddress, proxyPort, proxyAuth, proxyUser, request, elapsed,
+                  proxyPassword);
     return result;
 }

@@ -18,6 +18,7 @@
 
 #include <string.h>
 
+#include "AuthorizationHeader.h"
 #include "Base64.h"
 #include "ByteBuffer.h"
 
@@ -28,10 +29,9 @@ namespace {
 const char AUTHORIZATION_NAME[] = "authorization";
 const uint32_t AUTHORIZATION_NAME_LENGTH = sizeof AUTHORIZATION_NAME - 1;
 
-/* "user:password" as the exchange record holds it: two texts of at most 256
- * characters and the colon. Longer credentials are never sent, so they need
- * no base64 form here. */
-const uint32_t CREDENTIALS_TEXT_MAX = 256 + 1 + 256;
+/* The longest "user:password" that is ever sent; longer credentials are
+ * refused before sending, so they need no base64 form here. */
+const uint32_t CREDENTIALS_TEXT_MAX = BASIC_CREDENTIALS_SIZE - 1;
 const uint32_t CREDENTIALS_CODED_MAX = (CREDENTIALS_TEXT_MAX + 2) / 3 * 4;
 
 /* A scheme word kept in front of a hidden value: letters and '-' only, so

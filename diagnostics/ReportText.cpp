@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "Base64.h"
+#include "CredentialMask.h"
 #include "Messages.h"
 
 namespace {
@@ -70,15 +71,23 @@ const char* OrEmpty(const char* text)
     return text ? text : "";
 }
 
-void AppendRequestBytes(Report* report, const ByteBuffer* request)
+/* The request bytes that can show, in base64, with the credentials hidden
+ * before they are encoded: base64 would hide them from any search after. */
+void AppendRequestBytes(Report* report, const ReportInput* input)
 {
+    const ByteBuffer* request = input->request;
     if (!request || !request->data || request->length == 0)
         return;
-    ByteBuffer shown = *request;
-    if (shown.length > REPORT_REQUEST_BYTES_MAX)
-        shown.length = REPORT_REQUEST_BYTES_MAX;
+    MaskSecrets secrets = {input->proxyAuth ? input->proxyUser : nullptr,
+                           input->proxyAuth ? input->proxyPassword : nullptr};
+    ByteBuffer shown = {0, nullptr};
     char* encoded = nullptr;
-    int haveEncoding = Base64EncodeToString(&shown, &encoded);
+    int haveEncoding = 0;
+    if (MaskCredentials(request->data, request->length, &secrets, REPORT_REQUEST_BYTES_MAX,
+                        &shown)) {
+        haveEncoding = Base64EncodeToString(&shown, &encoded);
+        FreeMaskedCopy(&shown);
+    }
     AppendF(report, REPORT_REQUEST, static_cast<int>(request->length));
     if (haveEncoding) {
         Append(report, encoded);
@@ -119,5 +128,5 @@ void BuildReportText(const ReportInput* input, char* text)
     } else {
         Append(&report, REPORT_NO_INFO);
     }
-    AppendRequestBytes(&report, input->request);
+    AppendRequestBytes(&report, input);
 }

@@ -22,6 +22,7 @@ struct ReportInput {
     const char* proxyPort;
     int proxyAuth;
     const char* proxyUser;
+    const char* proxyPassword;  /* never shown: hidden in the request bytes */
     const ByteBuffer* request;  /* may be null */
     uint32_t elapsed;           /* milliseconds */
     uint32_t processId;
@@ -32,7 +33,8 @@ struct ReportInput {
 int ReportIsNeeded(uint32_t result, uint32_t elapsed);
 
 /* Builds the report into text (REPORT_TEXT_SIZE bytes). Null texts are
- * taken as empty. */
+ * taken as empty. The request bytes are shown with their credentials hidden
+ * (CredentialMask). */
 void BuildReportText(const ReportInput* input, char* text);
 
 #endif

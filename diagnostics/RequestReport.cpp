@@ -8,7 +8,8 @@
 void ReportRequest(const OrvistoBase&, uint32_t result, const char* errorText,
                    const char* serverAddress, const char* serverPort, int useProxy,
                    const char* proxyAddress, const char* proxyPort, int proxyAuth,
-                   const char* proxyUser, const ByteBuffer* request, uint32_t elapsed)
+                   const char* proxyUser, const ByteBuffer* request, uint32_t elapsed,
+                   const char* proxyPassword)
 {
     if (!ReportIsNeeded(result, elapsed))
         return;
@@ -22,6 +23,7 @@ void ReportRequest(const OrvistoBase&, uint32_t result, const char* errorText,
     input.proxyPort = proxyPort;
     input.proxyAuth = proxyAuth;
     input.proxyUser = proxyUser;
+    input.proxyPassword = proxyPassword;
     input.request = request;
     input.elapsed = elapsed;
     input.processId = GetCurrentProcessId();

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <string.h>
 
 #include <string>
 
+#include "Base64.h"
+#include "ByteBuffer.h"
+#include "CredentialMask.h"
 #include "ReportText.h"
 
 namespace {
@@ -142,4 +146,78 @@ TEST(ReportText, PieceThatJustFitsStaysWhole)
     text = Build(in);
     EXPECT_EQ(2047u, text.size());
     EXPECT_EQ("...", text.substr(2044));
+}
+
+namespace {
+
+/* The request bytes a report shows: its base64 after "Запит (N): ",
+ * decoded as far as whole groups go. */
+std::string ShownRequest(const std::string& text)
+{
+    const size_t piece = text.find("Запит (");
+    if (piece == std::string::npos)
+        return "<no request piece>";
+    const size_t start = text.find("): ", piece) + 3;
+    size_t end = start;
+    while (end < text.size() && (isalnum(static_cast<unsigned char>(text[end])) ||
+                                 text[end] == '+' || text[end] == '/' || text[end] == '='))
+        end++;
+    const uint32_t length = static_cast<uint32_t>((end - start) / 4 * 4);
+    ByteBuffer decoded = {0, nullptr};
+    if (length == 0 || !Base64Decode(length, text.data() + start, &decoded))
+        return "";
+    std::string shown(reinterpret_cast<const char*>(decoded.data), decoded.length);
+    FreeByteBuffer(&decoded);
+    return shown;
+}
+
+std::string BuildWithRequest(ReportInput in, const std::string& body)
+{
+    ByteBuffer request = {static_cast<uint32_t>(body.size()),
+                          reinterpret_cast<unsigned char*>(const_cast<char*>(body.data()))};
+    in.request = &request;
+    return Build(in);
+}
+
+} // namespace
+
+TEST(ReportText, RequestBytesShowNoCredentials)
+{
+    ReportInput in = BaseInput();
+    in.useProxy = 1;
+    in.proxyAuth = 1;
+    in.proxyUser = "bob";
+    in.proxyPassword = "right";
+    const std::string M = MASK_MARKER;
+    /* base64 of "bob:right" */
+    EXPECT_EQ("POST / HTTP/1.0\r\nAuthorization: Basic " + M + "\r\n\r\npw=" + M + "&b=" + M,
+              ShownRequest(BuildWithRequest(
+                  in, "POST / HTTP/1.0\r\nAuthorization: Basic Ym9iOnJpZ2h0\r\n\r\n"
+                      "pw=right&b=Ym9iOnJpZ2h0")));
+    /* The user name and length still show as they are. */
+    EXPECT_NE(std::string::npos,
+              BuildWithRequest(in, "right").find("користувач - bob. "));
+    EXPECT_NE(std::string::npos, BuildWithRequest(in, "right").find("Запит (5): "));
+
+    /* Without credentials in use the password is not looked for; field
+     * values are hidden all the same. */
+    in.proxyAuth = 0;
+    EXPECT_EQ("right\nProxy-Authorization: NTLM " + M,
+              ShownRequest(BuildWithRequest(in, "right\nProxy-Authorization: NTLM TlRMTVNT")));
+}
+
+/* Wherever the report's cut falls, it falls on the masked bytes: a password
+ * around the cut shows as a part of the marker at most. */
+TEST(ReportText, PasswordAtTheCutStaysHidden)
+{
+    ReportInput in = BaseInput();
+    in.proxyAuth = 1;
+    in.proxyPassword = "right";
+    for (size_t at = 1100; at < 1600; at++) {
+        const std::string shown =
+            ShownRequest(BuildWithRequest(in, std::string(at, 'x') + "right" +
+                                                  std::string(300, 'x')));
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(std::string::npos, shown.find_first_not_of("x*")) << "at " << at;
+    }
 }
