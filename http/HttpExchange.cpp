@@ -18,6 +18,7 @@
 
 #include "Base64.h"
 #include "Challenges.h"
+#include "CredentialMask.h"
 #include "ErrorText.h"
 #include "ExchangeState.h"
 #include "FileWriter.h"
@@ -47,40 +48,77 @@ const int STATUS_PROXY_AUTH_REQUIRED = 407;
 /* What the receive loop ended with when it did not fail on the socket. */
 const int RECEIVE_FAILED = -1;
 
+/* The credentials a request of this exchange may have carried, to be hidden
+ * in anything of the exchange that is shown; null without a record (the
+ * authorization field values are hidden all the same). */
+const MaskSecrets* SecretsOf(const ExchangeState* state, MaskSecrets* secrets)
+{
+    if (!state)
+        return nullptr;
+    secrets->user = state->proxyUser;
+    secrets->password = state->proxyPassword;
+    return secrets;
+}
+
+/* 1 when the request of this exchange carried an authorization header. */
+bool CarriesCredentials(const ExchangeState* state)
+{
+    return state && (state->currentScheme & (SCHEME_BASIC | SCHEME_NEGOTIATE | SCHEME_NTLM));
+}
+
 /*
- * Appends the response, in base64, behind a message that was written whole.
- * Only the part of the answer that can show in the buffer is encoded: the
- * first k characters of base64 depend only on the first 3 * ceil(k / 4)
- * bytes, and an answer longer than the room is cut anyway. So a 100 MB error
- * page costs no 130 MB of base64 to fill a 1 KB message.
+ * Appends the response, in base64, behind a message that was written whole,
+ * with the credentials hidden first: a peer may quote the request (an error
+ * page, a proxy's 407 or 502), and once in base64 nothing could find them.
+ * Only the part of the answer that can show in the buffer is masked and
+ * encoded: the first k characters of base64 depend only on the first
+ * 3 * ceil(k / 4) bytes, and an answer longer than the room is cut anyway. So
+ * a 100 MB error page costs no 130 MB of base64 to fill a 1 KB message. The
+ * masking still reads past that part where a secret straddles the cut.
  */
-void AppendAnswer(char* errorText, uint32_t capacity, const char* data, int32_t held)
+void AppendAnswer(char* errorText, uint32_t capacity, const char* data, int32_t held,
+                  const MaskSecrets* secrets)
 {
     const uint32_t used = static_cast<uint32_t>(strnlen(errorText, capacity));
     if (used >= capacity)
         return;
     const uint32_t room = capacity - used;
-    uint32_t encodeBytes = static_cast<uint32_t>(held);
     const uint32_t enough = 3 * ((room + 3) / 4) + 3;
-    if (encodeBytes > enough)
-        encodeBytes = enough;
 
-    ByteBuffer answer = {encodeBytes,
-                         reinterpret_cast<unsigned char*>(const_cast<char*>(data))};
-    char* text = nullptr;
-    if (!Base64EncodeToString(&answer, &text))
+    ByteBuffer shown = {0, nullptr};
+    if (!MaskCredentials(reinterpret_cast<const unsigned char*>(data),
+                         static_cast<uint32_t>(held), secrets, enough, &shown))
         return; /* no memory: the answer text is empty */
+    char* text = nullptr;
+    const int encoded = Base64EncodeToString(&shown, &text);
+    FreeMaskedCopy(&shown);
+    if (!encoded)
+        return;
     AppendErrorText(errorText, capacity, text);
+    SecureZeroMemory(text, strlen(text));
     free(text);
 }
 
 /* Behind a message that ends in "Відповідь сервера (%d): " and went in
  * whole (whole == 1), the answer follows. */
 void AppendAnswerIfWhole(int whole, char* errorText, uint32_t capacity,
-                         const ResponseAssembly& assembly)
+                         const ResponseAssembly& assembly, const MaskSecrets* secrets)
 {
     if (whole)
-        AppendAnswer(errorText, capacity, assembly.data, assembly.held);
+        AppendAnswer(errorText, capacity, assembly.data, assembly.held, secrets);
+}
+
+/* Frees the receive block, wiped first when the request carried credentials:
+ * the answer may quote them. written is how far the block was ever filled
+ * (chunked decoding leaves moved bytes behind the held ones). */
+void EndExchangeResponse(ResponseAssembly* assembly, bool carriedCredentials, int32_t written)
+{
+    if (carriedCredentials && assembly->data) {
+        const int32_t extent = written < assembly->capacity ? written : assembly->capacity;
+        if (extent > 0)
+            SecureZeroMemory(assembly->data, static_cast<size_t>(extent));
+    }
+    EndResponseAssembly(assembly);
 }
 
 /* Splits "host:port": the host part goes to hostPart, the port (if any) to
@@ -196,9 +234,11 @@ int WaitReadable(SOCKET s)
  * Receives into the assembly until it reports anything but ASSEMBLY_MORE.
  * Returns that AssemblyStatus, or RECEIVE_FAILED with the message set. Every
  * pass either takes at least one byte or ends the loop, and the assembly
- * refuses to grow past 2 GiB, so the loop is bounded.
+ * refuses to grow past 2 GiB, so the loop is bounded. *written grows to the
+ * furthest end of the bytes received into the block.
  */
-int ReceiveResponse(SOCKET s, ResponseAssembly* assembly, char* errorText, uint32_t capacity)
+int ReceiveResponse(SOCKET s, ResponseAssembly* assembly, char* errorText, uint32_t capacity,
+                    int32_t* written)
 {
     for (;;) {
         char* space = nullptr;
@@ -216,6 +256,8 @@ int ReceiveResponse(SOCKET s, ResponseAssembly* assembly, char* errorText, uint3
             SetErrorTextF(errorText, capacity, MSG_RECEIVE, WSAGetLastError());
             return RECEIVE_FAILED;
         }
+        if (got > 0 && assembly->held + got > *written)
+            *written = assembly->held + got;
         const int status = AddReceivedBytes(assembly, got);
         if (status != ASSEMBLY_MORE)
             return status;
@@ -255,12 +297,13 @@ int DeliverBody(ResponseAssembly* assembly, ByteBuffer* response, const char* fi
 
 /* Turns a complete response into the result. */
 int JudgeResponse(ResponseAssembly* assembly, ByteBuffer* response, const char* fileName,
-                  ChallengeList** challenges, char* errorText, uint32_t capacity)
+                  ChallengeList** challenges, const MaskSecrets* secrets, char* errorText,
+                  uint32_t capacity)
 {
     int status = 0;
     if (!ParseStatusCode(assembly->data, assembly->held, &status)) {
         AppendAnswerIfWhole(SetErrorTextF(errorText, capacity, MSG_NO_STATUS, assembly->held),
-                            errorText, capacity, *assembly);
+                            errorText, capacity, *assembly, secrets);
         return RESULT_FAILED;
     }
     if (status >= STATUS_SUCCESS_FIRST && status <= STATUS_SUCCESS_LAST)
@@ -268,25 +311,25 @@ int JudgeResponse(ResponseAssembly* assembly, ByteBuffer* response, const char* 
     if (status == STATUS_UNAUTHORIZED || status == STATUS_PROXY_AUTH_REQUIRED) {
         AppendAnswerIfWhole(
             SetErrorTextF(errorText, capacity, MSG_AUTH_DEMANDED, assembly->held), errorText,
-            capacity, *assembly);
+            capacity, *assembly, secrets);
         if (challenges)
             ParseProxyChallenges(assembly->data, assembly->held, challenges);
         return RESULT_AUTH_FAILED;
     }
     AppendAnswerIfWhole(
         SetErrorTextF(errorText, capacity, MSG_BAD_STATUS, status, assembly->held), errorText,
-        capacity, *assembly);
+        capacity, *assembly, secrets);
     return RESULT_FAILED;
 }
 
 /* The message and result of a response whose framing failed. */
-int RefuseFraming(int assemblyStatus, const ResponseAssembly& assembly, char* errorText,
-                  uint32_t capacity)
+int RefuseFraming(int assemblyStatus, const ResponseAssembly& assembly,
+                  const MaskSecrets* secrets, char* errorText, uint32_t capacity)
 {
     switch (assemblyStatus) {
     case ASSEMBLY_TRUNCATED:
         AppendAnswerIfWhole(SetErrorTextF(errorText, capacity, MSG_INCOMPLETE, assembly.held),
-                            errorText, capacity, assembly);
+                            errorText, capacity, assembly, secrets);
         break;
     case ASSEMBLY_BAD_CHUNK_SIZE:
         SetErrorText(errorText, capacity, MSG_BAD_CHUNK_SIZE);
@@ -342,15 +385,19 @@ int HttpExchange(const OrvistoBase&, const char* host, int32_t port, const ByteB
         return RESULT_FAILED;
     }
 
-    const int received = ReceiveResponse(s, &assembly, errorText, errorCapacity);
+    MaskSecrets known;
+    const MaskSecrets* secrets = SecretsOf(state, &known);
+    const bool carriedCredentials = CarriesCredentials(state);
+    int32_t written = 0;
+    const int received = ReceiveResponse(s, &assembly, errorText, errorCapacity, &written);
     if (received != ASSEMBLY_COMPLETE) {
         /* A connection whose answer was cut or unreadable cannot carry
          * another round: its stream is out of step. */
         closesocket(s);
         const int result = received == RECEIVE_FAILED
             ? RESULT_FAILED
-            : RefuseFraming(received, assembly, errorText, errorCapacity);
-        EndResponseAssembly(&assembly);
+            : RefuseFraming(received, assembly, secrets, errorText, errorCapacity);
+        EndExchangeResponse(&assembly, carriedCredentials, written);
         return result;
     }
 
@@ -359,8 +406,10 @@ int HttpExchange(const OrvistoBase&, const char* host, int32_t port, const ByteB
     else
         closesocket(s);
 
-    const int result =
-        JudgeResponse(&assembly, response, fileName, challenges, errorText, errorCapacity);
-    EndResponseAssembly(&assembly);
+    const int result = JudgeResponse(&assembly, response, fileName, challenges, secrets,
+                                     errorText, errorCapacity);
+    /* A body handed to the response buffer left the block empty: that copy
+     * is the host's. */
+    EndExchangeResponse(&assembly, carriedCredentials, written);
     return result;
 }
