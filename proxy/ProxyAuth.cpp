@@ -11,10 +11,9 @@
  */
 #include "ProxyAuth.h"
 
-#include <stdio.h>
 #include <string.h>
 
-#include "Base64.h"
+#include "AuthorizationHeader.h"
 #include "ByteBuffer.h"
 #include "Challenges.h"
 #include "ErrorText.h"
@@ -23,10 +22,6 @@
 #include "Messages.h"
 #include "Schemes.h"
 
-/* "Proxy-Connection: Keep-Alive" CR LF */
-static const char KEEP_ALIVE_LINE[] = "Proxy-Connection: Keep-Alive\r\n";
-/* "Proxy-Authorization: " before the scheme name */
-static const char AUTHORIZATION_NAME[] = "Proxy-Authorization: ";
 static const char CRLF[] = "\r\n";
 
 /* ASCII-only, case-insensitive equality of two zero-terminated texts. */
@@ -75,37 +70,13 @@ static void WipeAndFree(ByteBuffer* buffer)
  * token      the bytes sent base64-coded after the name
  * header     receives exactly the header lines, no zero
  *
- * Returns 1, or 0 when memory runs out (header then stays empty).
+ * Returns 1, or 0 when memory runs out (header then stays empty). The lines
+ * are built by the platform-free BuildProxyAuthorization.
  */
 int FormatProxyAuthorization(const OrvistoBase&, int keepAlive, const char* schemeName,
                              const ByteBuffer* token, ByteBuffer* header)
 {
-    header->length = 0;
-    header->data = nullptr;
-    const uint64_t keepLength = keepAlive ? sizeof KEEP_ALIVE_LINE - 1 : 0;
-    const uint64_t nameLength = strlen(schemeName);
-    const uint64_t codedLength = Base64EncodedLength(token->length);
-    const uint64_t total = keepLength + (sizeof AUTHORIZATION_NAME - 1) + nameLength + 1 +
-                           codedLength + (sizeof CRLF - 1);
-    /* A token so long that its base64 does not fit a 32-bit length. */
-    if (token->length > UINT32_MAX / 4 * 3 || total > UINT32_MAX)
-        return 0;
-    if (!AllocateByteBuffer(header, static_cast<uint32_t>(total)))
-        return 0;
-
-    unsigned char* out = header->data;
-    memcpy(out, KEEP_ALIVE_LINE, keepLength);
-    out += keepLength;
-    memcpy(out, AUTHORIZATION_NAME, sizeof AUTHORIZATION_NAME - 1);
-    out += sizeof AUTHORIZATION_NAME - 1;
-    memcpy(out, schemeName, nameLength);
-    out += nameLength;
-    *out++ = ' ';
-    ByteBuffer coded = {0, out};
-    Base64Encode(token, &coded);
-    out += codedLength;
-    memcpy(out, CRLF, sizeof CRLF - 1);
-    return 1;
+    return BuildProxyAuthorization(keepAlive, schemeName, token, header);
 }
 
 /*
@@ -184,13 +155,10 @@ static int PrepareBasic(const OrvistoBase& connector, const ExchangeState* state
                         ByteBuffer* header)
 {
     char credentials[BASIC_CREDENTIALS_SIZE];
-    int length = snprintf(credentials, sizeof credentials, "%s:%s", state->proxyUser,
-                          state->proxyPassword);
+    uint32_t length = 0;
     int ready = 0;
-    /* Longer credentials would go out cut short: refuse them instead. */
-    if (length >= 0 && length < static_cast<int>(sizeof credentials)) {
-        ByteBuffer token = {static_cast<uint32_t>(length),
-                            reinterpret_cast<unsigned char*>(credentials)};
+    if (FormatBasicCredentials(state->proxyUser, state->proxyPassword, credentials, &length)) {
+        ByteBuffer token = {length, reinterpret_cast<unsigned char*>(credentials)};
         ready = FormatProxyAuthorization(connector, 0, "Basic", &token, header);
     }
     SecureZeroMemory(credentials, sizeof credentials);
@@ -241,8 +209,11 @@ int PrepareProxyAuthorization(const OrvistoBase& connector, ExchangeState* state
         const int keepAlive = (1u << index) == SCHEME_NTLM;
         const int ready =
             FormatProxyAuthorization(connector, keepAlive, scheme.headerName, &token, header);
-        if (token.data)
+        if (token.data) {
+            /* An NTLM answer is derived from the user's password. */
+            SecureZeroMemory(token.data, token.length);
             FreeContextBuffer(token.data);
+        }
         return ready;
     }
     default:
@@ -336,6 +307,7 @@ int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
 
         ByteBuffer request = {0, nullptr};
         const int built = BuildRequest(head, &header, body, &request);
+        const bool withCredentials = header.length > 0;
         WipeAndFree(&header);
         if (!built) {
             SetErrorText(errorText, errorCapacity, MSG_NO_MEMORY);
@@ -347,7 +319,9 @@ int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
         rounds++;
         result = HttpExchange(connector, host, port, &request, response, fileName, state,
                               &returned, errorText, errorCapacity);
-        if (state->currentScheme == SCHEME_BASIC)
+        /* Every request with authorization lines is wiped, not only Basic:
+         * an NTLM or Negotiate token is credential material too. */
+        if (withCredentials)
             WipeAndFree(&request);
         else
             FreeByteBuffer(&request);

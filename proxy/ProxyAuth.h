@@ -5,14 +5,12 @@
 
 #include <stdint.h>
 
+#include "AuthorizationHeader.h"
 #include "Orvisto.h"
 
 class OrvistoBase;
 struct ExchangeState;
 struct ChallengeList;
-
-/* Basic credentials "user:password" hold at most 271 characters. */
-enum { BASIC_CREDENTIALS_SIZE = 272 };
 
 /* Attempts of one scheme towards one proxy entry: an NTLM handshake takes
  * two and a Kerberos one at most three; beyond that the scheme is given up. */
