@@ -119,6 +119,8 @@ void ReleaseExchangeState(const OrvistoBase& connector, ExchangeState* state)
     if (!state)
         return;
     ResetExchangeState(connector, state);
-    SecureZeroMemory(state->proxyPassword, sizeof state->proxyPassword);
+    /* The whole record: the user name and password, and nothing else worth
+     * keeping. */
+    SecureZeroMemory(state, sizeof *state);
     free(state);
 }
