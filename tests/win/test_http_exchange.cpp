@@ -240,14 +240,22 @@ std::vector<AnswerCase> AnswerCases()
          AS_INCOMPLETE, "", 0, CHUNKED_HEAD + "hello"},
         {"chunk size without a digit", CHUNKED_HEAD + "zz\r\nhello\r\n0\r\n\r\n", "", AS_BAD_CHUNK,
          "", 0, ""},
-        {"chunk size of nine digits", CHUNKED_HEAD + "000000005\r\nhello\r\n0\r\n\r\n", "",
-         AS_BAD_CHUNK, "", 0, ""},
+        {"chunk size of nine significant digits", CHUNKED_HEAD + "100000005\r\nhello\r\n0\r\n\r\n",
+         "", AS_BAD_CHUNK, "", 0, ""},
+        {"chunk size with leading zeros", CHUNKED_HEAD + "000000005\r\nhello\r\n0\r\n\r\n", "",
+         AS_OK, "hello", 0, ""},
         {"chunk size followed by junk", CHUNKED_HEAD + "5 junk\r\nhello\r\n0\r\n\r\n", "",
          AS_BAD_CHUNK, "", 0, ""},
         {"empty chunk-size line", CHUNKED_HEAD + "\r\nhello\r\n0\r\n\r\n", "", AS_BAD_CHUNK, "", 0,
          ""},
         {"negative Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nhello", "",
          AS_BAD_LENGTH, "", 0, ""},
+        {"unreadable Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 5x\r\n\r\nhello", "",
+         AS_BAD_LENGTH, "", 0, ""},
+        {"Content-Length no buffer holds", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n"
+         "0123456789", "", AS_BAD_LENGTH, "", 0, ""},
+        {"Content-Length with leading zeros",
+         "HTTP/1.1 200 OK\r\nContent-Length: 000000000005\r\n\r\nhello", "", AS_OK, "hello", 0, ""},
     };
 }
 
