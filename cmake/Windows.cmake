@@ -8,7 +8,7 @@ add_library(orvisto_win STATIC
   http/ExchangeState.cpp http/HttpExchange.cpp http/FileWriter.cpp
   proxy/ProxyAuth.cpp proxy/ProxyLoop.cpp
   diagnostics/EventSource.cpp diagnostics/RequestReport.cpp
-  tcp/TcpTransport.cpp)
+  tcp/TcpTransport.cpp tcp/FramePayload.cpp)
 orvisto_own_sources(orvisto_win)
 target_compile_definitions(orvisto_win PUBLIC ORVISTO_BUILDING_DLL)
 target_link_libraries(orvisto_win PUBLIC orvisto_core ws2_32 advapi32 secur32)

@@ -6,12 +6,10 @@
 #include <new>
 
 #include "ByteBuffer.h"
+#include "FramePayload.h"
 #include "TextNumber.h"
 
 namespace {
-
-/* The frame's length field. */
-const uint32_t FRAME_LENGTH_SIZE = 4;
 
 /* inet_addr gives INADDR_NONE both for bad text and for this address. */
 const char BROADCAST_TEXT[] = "255.255.255.255";
@@ -117,11 +115,6 @@ void CloseTransport(TcpTransport* transport)
     transport->socket = INVALID_SOCKET;
 }
 
-/* The announced length is not trusted with memory: the block starts at no
- * more than this and doubles as the payload arrives, so a peer that announces
- * 4 GiB and then sends a few bytes costs a few bytes, not 4 GiB. */
-const uint32_t FRAME_FIRST_BLOCK = 1u << 20;
-
 void EmptyResponse(ByteBuffer* response)
 {
     if (response) {
@@ -134,35 +127,23 @@ void EmptyResponse(ByteBuffer* response)
  * block of its own that is dropped when the caller keeps no response. */
 int ReceivePayload(TcpTransport* transport, uint32_t length, ByteBuffer* response)
 {
-    uint32_t capacity = length < FRAME_FIRST_BLOCK ? length : FRAME_FIRST_BLOCK;
-    ByteBuffer block = {0, nullptr};
-    if (!AllocateByteBuffer(&block, capacity))
+    FramePayload payload;
+    if (!StartFramePayload(&payload, length))
         return 0;
-    uint32_t held = 0;
-    while (held < length) {
-        if (held == capacity) {
-            uint32_t grown = capacity > length / 2 ? length : capacity * 2;
-            void* bigger = realloc(block.data, grown);
-            if (!bigger) {
-                FreeByteBuffer(&block);
-                EmptyResponse(response);
-                return 0;
-            }
-            block.data = static_cast<unsigned char*>(bigger);
-            capacity = grown;
-        }
-        if (!ReceiveAll(transport, block.data + held, capacity - held)) {
-            FreeByteBuffer(&block);
+    while (!FramePayloadComplete(&payload)) {
+        unsigned char* space = nullptr;
+        uint32_t room = 0;
+        if (!ReserveFrameSpace(&payload, &space, &room) || !ReceiveAll(transport, space, room)) {
+            EndFramePayload(&payload);
             EmptyResponse(response);
             return 0;
         }
-        held = capacity;
+        AddFrameBytes(&payload, room);
     }
-    block.length = length;
     if (response)
-        *response = block;
+        TakeFramePayload(&payload, response);
     else
-        FreeByteBuffer(&block);
+        EndFramePayload(&payload);
     return 1;
 }
 
@@ -174,10 +155,10 @@ int ExchangeFrames(TcpTransport* transport, const ByteBuffer* request, ByteBuffe
         return 0;
     if (!SendAll(transport, request->data, request->length))
         return 0;
-    uint32_t responseLength = 0;
-    if (!ReceiveAll(transport, reinterpret_cast<unsigned char*>(&responseLength),
-                    FRAME_LENGTH_SIZE))
+    unsigned char lengthField[FRAME_LENGTH_SIZE];
+    if (!ReceiveAll(transport, lengthField, FRAME_LENGTH_SIZE))
         return 0;
+    const uint32_t responseLength = ReadFrameLength(lengthField);
     if (responseLength == 0)
         return 0;
     return ReceivePayload(transport, responseLength, response);
