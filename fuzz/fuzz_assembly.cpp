@@ -1,10 +1,12 @@
 /*
  * The response assembly fed with arbitrary bytes in arbitrary pieces, ending
  * with the peer's close. The first input bytes choose the piece sizes; the
- * rest is the response. The same response fed whole must give the same
- * status, and what the pieces leave held must be the start of what the
- * whole feed holds (only bytes behind a Content-Length body may differ in
- * count, as a receive keeps whatever arrived with it).
+ * rest is the response. The same response fed as fast as the block takes it
+ * must give the same status, and of what the two feeds leave held one must be
+ * the start of the other: a receive keeps whatever arrived with the byte that
+ * decided the status, so the count behind that byte depends on where the
+ * pieces ended (the fuzzing build's small first block cuts the fast feed
+ * too).
  */
 #include <stdint.h>
 #include <stdlib.h>
@@ -12,19 +14,16 @@
 
 #include <string>
 
+#include "FuzzCheck.h"
 #include "ResponseAssembly.h"
-
-static void Check(bool condition)
-{
-    if (!condition)
-        abort();
-}
+#include "ResponseScan.h"
 
 struct Result {
     int status;
     std::string held;
     std::string body;
     bool hasBody;
+    int32_t headLength;
 };
 
 /* Small piece sizes from a seed, so that every split point gets its turn. */
@@ -42,18 +41,18 @@ struct Pieces {
 
 static void CheckInvariants(const ResponseAssembly& a)
 {
-    Check(a.data != nullptr);
-    Check(a.held >= 0 && a.held <= a.capacity);
-    Check(a.headLength == -1 || (a.headLength >= 4 && a.headLength <= a.held));
+    FUZZ_CHECK(a.data != nullptr);
+    FUZZ_CHECK(a.held >= 0 && a.held <= a.capacity);
+    FUZZ_CHECK(a.headLength == -1 || (a.headLength >= 4 && a.headLength <= a.held));
     int32_t offset = 0;
     int32_t length = 0;
     if (LocateResponseBody(&a, &offset, &length))
-        Check(offset == a.headLength && length >= 0 && int64_t(offset) + length <= a.held);
+        FUZZ_CHECK(offset == a.headLength && length >= 0 && int64_t(offset) + length <= a.held);
 }
 
 static Result Feed(const char* response, size_t size, Pieces* pieces)
 {
-    Result result = {ASSEMBLY_MORE, std::string(), std::string(), false};
+    Result result = {ASSEMBLY_MORE, std::string(), std::string(), false, -1};
     ResponseAssembly a;
     if (!StartResponseAssembly(&a))
         abort();
@@ -61,8 +60,8 @@ static Result Feed(const char* response, size_t size, Pieces* pieces)
     while (fed < size && result.status == ASSEMBLY_MORE) {
         char* space = nullptr;
         int32_t room = 0;
-        Check(ReserveResponseSpace(&a, &space, &room) == 1);
-        Check(room > 0 && space == a.data + a.held && room == a.capacity - a.held);
+        FUZZ_CHECK(ReserveResponseSpace(&a, &space, &room) == 1);
+        FUZZ_CHECK(room > 0 && space == a.data + a.held && room == a.capacity - a.held);
         size_t count = pieces ? pieces->Next() : size - fed;
         if (count > size - fed)
             count = size - fed;
@@ -75,11 +74,12 @@ static Result Feed(const char* response, size_t size, Pieces* pieces)
     }
     if (result.status == ASSEMBLY_MORE)
         result.status = AddReceivedBytes(&a, 0);
-    Check(result.status != ASSEMBLY_MORE);
-    Check(AddReceivedBytes(&a, 0) == result.status);
+    FUZZ_CHECK(result.status != ASSEMBLY_MORE);
+    FUZZ_CHECK(AddReceivedBytes(&a, 0) == result.status);
     CheckInvariants(a);
 
     result.held.assign(a.data, size_t(a.held));
+    result.headLength = a.headLength;
     int32_t offset = 0;
     int32_t length = 0;
     result.hasBody = LocateResponseBody(&a, &offset, &length) == 1;
@@ -88,19 +88,19 @@ static Result Feed(const char* response, size_t size, Pieces* pieces)
 
     ByteBuffer out = {0, nullptr};
     if (TakeResponseBody(&a, &out)) {
-        Check(result.hasBody && out.length == result.body.size() &&
+        FUZZ_CHECK(result.hasBody && out.length == result.body.size() &&
               memcmp(out.data, result.body.data(), out.length) == 0);
         free(out.data);
     } else {
-        Check(!result.hasBody || result.body.empty());
+        FUZZ_CHECK(!result.hasBody || result.body.empty());
     }
     EndResponseAssembly(&a);
     return result;
 }
 
-static bool StartsWith(const std::string& text, const std::string& start)
+static bool OneStartsTheOther(const std::string& a, const std::string& b)
 {
-    return text.compare(0, start.size(), start) == 0;
+    return a.size() < b.size() ? b.compare(0, a.size(), a) == 0 : a.compare(0, b.size(), b) == 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
@@ -116,9 +116,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     const size_t length = size - 5;
     Result whole = Feed(response, length, nullptr);
     Result cut = Feed(response, length, &pieces);
-    Check(cut.status == whole.status);
-    Check(StartsWith(whole.held, cut.held));
-    Check(cut.hasBody == whole.hasBody);
-    Check(StartsWith(whole.body, cut.body));
+    FUZZ_CHECK(cut.status == whole.status);
+    FUZZ_CHECK(OneStartsTheOther(whole.held, cut.held));
+    FUZZ_CHECK(cut.hasBody == whole.hasBody);
+    FUZZ_CHECK(OneStartsTheOther(whole.body, cut.body));
+    /* Whatever the pieces, a complete answer with a Content-Length is never
+     * shorter than it announced (a head without a status line is taken to
+     * the close, and refused later as no HTTP answer). */
+    if (whole.status == ASSEMBLY_COMPLETE && whole.headLength > 0) {
+        const char* head = whole.held.data();
+        int32_t announced = 0;
+        int status = 0;
+        if (ParseStatusCode(head, whole.headLength, &status) && !IsChunked(head, whole.headLength) &&
+            ParseContentLength(head, whole.headLength, &announced) == CONTENT_LENGTH_FOUND)
+            FUZZ_CHECK(whole.hasBody && whole.body.size() >= size_t(announced) &&
+                       cut.body.size() >= size_t(announced));
+    }
     return 0;
 }

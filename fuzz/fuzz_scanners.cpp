@@ -7,28 +7,23 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "FuzzCheck.h"
 #include "ResponseScan.h"
 
 static const char* const FIELD_NAMES[] = {"Content-Length", "Transfer-Encoding",
                                           "Proxy-Authenticate", "HTTP", "a"};
-
-static void Check(bool condition)
-{
-    if (!condition)
-        abort();
-}
 
 static void ScanSearches(const char* data, int32_t length, const char* pattern)
 {
     const int32_t m = int32_t(strlen(pattern));
     const int32_t exact = FindBytes(data, length, pattern);
     if (exact >= 0)
-        Check(exact + m <= length && memcmp(data + exact, pattern, size_t(m)) == 0);
+        FUZZ_CHECK(exact + m <= length && memcmp(data + exact, pattern, size_t(m)) == 0);
     const int32_t folded = FindBytesNoCase(data, length, pattern);
     if (folded >= 0)
-        Check(folded + m <= length);
+        FUZZ_CHECK(folded + m <= length);
     if (exact >= 0)
-        Check(folded >= 0 && folded <= exact);
+        FUZZ_CHECK(folded >= 0 && folded <= exact);
 }
 
 static void ScanFields(const char* data, int32_t length)
@@ -37,7 +32,7 @@ static void ScanFields(const char* data, int32_t length)
         int32_t offset = -1;
         int32_t field = -1;
         if (FindHeaderField(data, length, name, &offset, &field))
-            Check(offset >= 2 && field >= int32_t(strlen(name)) && offset + field <= length - 2);
+            FUZZ_CHECK(offset >= 2 && field >= int32_t(strlen(name)) && offset + field <= length - 2);
     }
     int status = 0;
     int32_t value = 0;
@@ -45,7 +40,7 @@ static void ScanFields(const char* data, int32_t length)
     ParseContentLength(data, length, &value);
     IsChunked(data, length);
     const int32_t token = TokenLength(data, length);
-    Check(token < length);
+    FUZZ_CHECK(token < length);
     TokenEqualsNoCase(data, length < 7 ? length : 7, "chunked");
 }
 
@@ -55,10 +50,10 @@ static void ScanChunkLine(const char* data, int32_t length)
     uint32_t size = 0;
     const int result = ParseChunkSize(data, length, &lineLength, &size);
     if (result == CHUNK_SIZE_FOUND)
-        Check(lineLength >= 3 && lineLength <= length && lineLength <= CHUNK_LINE_MAX &&
+        FUZZ_CHECK(lineLength >= 3 && lineLength <= length && lineLength <= CHUNK_LINE_MAX &&
               data[lineLength - 2] == '\r' && data[lineLength - 1] == '\n');
     else
-        Check(result == CHUNK_SIZE_INCOMPLETE || result == CHUNK_SIZE_INVALID);
+        FUZZ_CHECK(result == CHUNK_SIZE_INCOMPLETE || result == CHUNK_SIZE_INVALID);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)

@@ -1,0 +1,125 @@
+/*
+ * Whole PAC evaluations on the patched engine: the input is a script, then
+ * optionally a NUL and the URL, then optionally a NUL and the host (split at
+ * the last two NULs, so the script itself may hold zero bytes; a missing host
+ * is cut from the URL as the library does). The bounds are tight so that a
+ * looping or allocating script costs little: the evaluation must end within
+ * a generous margin of its deadline, and what it gives must be a proxy list
+ * of well-formed entries.
+ */
+#include <stdint.h>
+#include <string.h>
+
+#include <chrono>
+#include <string>
+
+#include "FuzzCheck.h"
+#include "PacEvaluator.h"
+#include "ProxyList.h"
+#include "SplitUrl.h"
+
+namespace {
+
+const uint32_t FUZZ_PAC_TIME_MS = 25;
+/* An empty heap takes about 100 KB; a few MiB leave room for real scripts
+ * and still end a runaway allocation quickly. */
+const uint32_t FUZZ_PAC_HEAP_BYTES = 4 * 1024 * 1024;
+/* An evaluation may overrun its deadline by the engine's check interval and
+ * the heap's destruction; far beyond this it is not bounded at all. */
+const long long FUZZ_PAC_OVERRUN_MS = 2000;
+
+const char DEFAULT_URL[] = "http://www.example.lan/index.html";
+
+struct Parts {
+    std::string script;
+    std::string url;
+    std::string host;
+};
+
+Parts Split(const uint8_t* input, size_t size)
+{
+    const std::string all(reinterpret_cast<const char*>(input), size);
+    Parts parts;
+    const size_t last = all.rfind('\0');
+    if (last == std::string::npos) {
+        parts.script = all;
+        parts.url = DEFAULT_URL;
+    } else {
+        const size_t before = last ? all.rfind('\0', last - 1) : std::string::npos;
+        if (before == std::string::npos) {
+            parts.script = all.substr(0, last);
+            parts.url = all.substr(last + 1);
+        } else {
+            parts.script = all.substr(0, before);
+            parts.url = all.substr(before + 1, last - before - 1);
+            parts.host = all.substr(last + 1);
+            return parts;
+        }
+    }
+    char host[URL_PART_SIZE];
+    if (SplitUrl(parts.url.c_str(), host, nullptr))
+        parts.host = host;
+    return parts;
+}
+
+int IsDigits(const char* text)
+{
+    if (!*text)
+        return 0;
+    for (; *text; text++)
+        if (*text < '0' || *text > '9')
+            return 0;
+    return 1;
+}
+
+void CheckEntries(uint32_t count, char** hosts, char** ports)
+{
+    FUZZ_CHECK(count > 0 && hosts && ports);
+    for (uint32_t i = 0; i < count; i++) {
+        FUZZ_CHECK((hosts[i] == nullptr) == (ports[i] == nullptr));
+        if (!hosts[i])
+            continue;
+        FUZZ_CHECK(hosts[i][0] != 0 && IsDigits(ports[i]));
+        FUZZ_CHECK(!strpbrk(hosts[i], " \t\r\n;"));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
+{
+    if (size > 1 << 16)
+        return 0;
+    const Parts parts = Split(input, size);
+    /* Exactly the script's size, so that any read beyond it is seen. */
+    char* script = static_cast<char*>(malloc(parts.script.size() + 1));
+    if (!script)
+        return 0;
+    memcpy(script, parts.script.data(), parts.script.size());
+
+    const PacLimits limits = {FUZZ_PAC_TIME_MS, FUZZ_PAC_HEAP_BYTES};
+    uint32_t count = 0;
+    char** hosts = nullptr;
+    char** ports = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    const int found =
+        EvaluatePacScriptWithin(limits, script, static_cast<uint32_t>(parts.script.size()),
+                                parts.url.c_str(), parts.host.c_str(), &count, &hosts, &ports);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+    free(script);
+    if (took > FUZZ_PAC_TIME_MS + FUZZ_PAC_OVERRUN_MS) {
+        fprintf(stderr, "evaluation took %lld ms under a %u ms deadline\n", (long long)took,
+                FUZZ_PAC_TIME_MS);
+        abort();
+    }
+    if (found) {
+        CheckEntries(count, hosts, ports);
+        FreeStringList(count, hosts);
+        FreeStringList(count, ports);
+    } else {
+        FUZZ_CHECK(count == 0 && !hosts && !ports);
+    }
+    return 0;
+}
