@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Certificate-authority peers on loopback, for service requests, GET and POST:
 #   23260  nginx front: services/ocsp/, services/cmp/, services/tsp/, json/,
-#          echo/, static/ (downloads), pac/ (PAC scripts), stream/, fail/ (500)
+#          echo/, static/ (downloads), pac/ (PAC scripts), stream/, fail/ (500),
+#          id/ (the X-Request-ID back)
 #   23261  OpenSSL's OCSP responder     23262  OpenSSL's CMP mock server
 #   23263  Squid                        23265  Squid demanding Basic credentials
 #   23266  recording peer: answers with the request's own bytes (recorder.py)
