@@ -84,9 +84,10 @@ static int32_t NextCapacity(const ResponseAssembly* assembly)
     return next > assembly->capacity ? int32_t(next) : 0;
 }
 
-/* Grows the block by copy. Wine's heap copies on every growth; a block that
- * is an address range committed as it fills would spare those copies, and
- * would replace only this routine and the block's obtaining and freeing. */
+/* Grows the block by copy: Wine's heap copies the held bytes on every
+ * growth. A block that is an address range committed as it fills would spare
+ * those copies; it would replace this routine and the obtaining, shrinking
+ * and freeing of the block, not the growth decided above. */
 static int GrowBlock(ResponseAssembly* assembly, int32_t capacity)
 {
     char* block = static_cast<char*>(realloc(assembly->data, size_t(capacity)));

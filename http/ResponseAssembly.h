@@ -31,10 +31,10 @@ enum { RESPONSE_INITIAL_CAPACITY = ORVISTO_RESPONSE_FIRST_BLOCK };
 enum { RESPONSE_GROWTH_FLOOR = 16 * RESPONSE_INITIAL_CAPACITY };
 
 enum AssemblyStatus {
-    ASSEMBLY_MORE = 0,              /* wait for more bytes */
-    ASSEMBLY_COMPLETE = 1,          /* the response is complete: judge it */
-    ASSEMBLY_TRUNCATED = 2,         /* the peer closed before its framing was met */
-    ASSEMBLY_BAD_CHUNK_SIZE = 3,    /* a chunk-size line that is no size */
+    ASSEMBLY_MORE = 0,               /* wait for more bytes */
+    ASSEMBLY_COMPLETE = 1,           /* the response is complete: judge it */
+    ASSEMBLY_TRUNCATED = 2,          /* the peer closed before its framing was met */
+    ASSEMBLY_BAD_CHUNK_SIZE = 3,     /* a chunk-size line that is no size */
     ASSEMBLY_BAD_CONTENT_LENGTH = 4, /* a Content-Length that cannot be read */
     ASSEMBLY_TOO_LARGE = 5           /* a Content-Length no block can hold */
 };
