@@ -83,3 +83,11 @@ set_tests_properties(win.eventlog_channel PROPERTIES FIXTURES_REQUIRED wine
   ENVIRONMENT "${ORVISTO_TEST_ENV}" TIMEOUT 120)
 
 add_test(NAME win.dll_image COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/dll_image.sh ${CMAKE_BINARY_DIR})
+
+# The host benchmark in its short form: small bodies, one pair of runs, every
+# side's bytes checked; its figures are printed and judge nothing.
+target_link_libraries(win_host_bench PRIVATE winhttp)
+add_test(NAME win.bench_smoke
+  COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/bench --smoke --here --no-build --build ${CMAKE_BINARY_DIR})
+set_tests_properties(win.bench_smoke PROPERTIES FIXTURES_REQUIRED wine
+  ENVIRONMENT "${ORVISTO_TEST_ENV}" TIMEOUT 600)
