@@ -38,8 +38,21 @@ const uint32_t CREDENTIALS_CODED_MAX = (CREDENTIALS_TEXT_MAX + 2) / 3 * 4;
  * that a bare base64 token is never taken for one. Scheme names are short. */
 const uint32_t SCHEME_WORD_MAX = 16;
 
-/* The password, base64("user:password") and base64(password). */
-const int SECRETS_MAX = 3;
+/* Authorization values taken from one request head: the library sends one
+ * field; a few more cost nothing. */
+const int REQUEST_VALUES_MAX = 4;
+
+/* A request value longer than this is hidden only inside its field: a long
+ * secret makes each position of the answer cost its length to compare, and
+ * no package token comes near it. */
+const uint32_t REQUEST_VALUE_MAX = 16384;
+
+/* The password, base64("user:password"), base64(password), the request's
+ * authorization values and the passwords inside its Basic values. */
+const int SECRETS_MAX = 3 + 2 * REQUEST_VALUES_MAX;
+
+const char BASIC_WORD[] = "basic";
+const uint32_t BASIC_WORD_LENGTH = sizeof BASIC_WORD - 1;
 
 struct Secret {
     const unsigned char* bytes;
@@ -52,6 +65,7 @@ struct SecretSet {
     int count;
     unsigned char credentialsCoded[CREDENTIALS_CODED_MAX];
     unsigned char passwordCoded[CREDENTIALS_CODED_MAX];
+    unsigned char requestPassword[REQUEST_VALUES_MAX][CREDENTIALS_TEXT_MAX];
 };
 
 struct Output {
@@ -108,6 +122,92 @@ uint32_t EncodeSecret(const unsigned char* text, uint32_t length, unsigned char*
     return Base64Encode(&input, &output) ? output.length : 0;
 }
 
+int FieldValueAt(const unsigned char* data, uint32_t length, uint32_t at,
+                 uint32_t* valueStart, uint32_t* valueEnd);
+
+/* 1 when the value at data[start] follows the scheme word "Basic". */
+bool FollowsBasicWord(const unsigned char* data, uint32_t start)
+{
+    uint32_t at = start;
+    while (at > 0 && IsBlank(data[at - 1]))
+        at--;
+    if (at == start || at < BASIC_WORD_LENGTH)
+        return false;
+    for (uint32_t i = 0; i < BASIC_WORD_LENGTH; i++) {
+        if (LowerAscii(data[at - BASIC_WORD_LENGTH + i]) !=
+            static_cast<unsigned char>(BASIC_WORD[i]))
+            return false;
+    }
+    return true;
+}
+
+/*
+ * The password inside a Basic value (base64 of "user:password"): without a
+ * record, as for the direct post, it is known only from the request, and a
+ * peer may quote the credentials decoded. Decoded into out (of
+ * CREDENTIALS_TEXT_MAX bytes); its length, or 0.
+ */
+uint32_t DecodeBasicPassword(const unsigned char* value, uint32_t length, unsigned char* out)
+{
+    if (length == 0 || length % 4 != 0 || length > CREDENTIALS_CODED_MAX)
+        return 0;
+    uint32_t decoded = 0;
+    for (uint32_t i = 0; i < length; i += 4) {
+        uint32_t group = 0;
+        int padding = 0;
+        for (int k = 0; k < 4; k++) {
+            const char c = static_cast<char>(value[i + k]);
+            padding += c == '=';
+            group = (group << 6) | Base64DecodeChar(c);
+        }
+        const int bytes = 3 - (padding > 2 ? 2 : padding);
+        for (int k = 0; k < bytes && decoded < CREDENTIALS_TEXT_MAX; k++)
+            out[decoded++] = static_cast<unsigned char>(group >> (16 - 8 * k));
+    }
+    const void* colon = memchr(out, ':', decoded);
+    if (!colon)
+        return 0;
+    const uint32_t user = static_cast<uint32_t>(static_cast<const unsigned char*>(colon) - out);
+    const uint32_t password = decoded - user - 1;
+    memmove(out, out + user + 1, password);
+    return password;
+}
+
+/* The authorization values of the request's head (up to its blank line). */
+void CollectRequestValues(const ByteBuffer* request, SecretSet* set)
+{
+    if (!request || !request->data)
+        return;
+    const unsigned char* data = request->data;
+    uint32_t length = request->length;
+    for (uint32_t i = 0; i + 3 < length; i++) {
+        if (data[i] == '\r' && data[i + 1] == '\n' && data[i + 2] == '\r' && data[i + 3] == '\n') {
+            length = i;
+            break;
+        }
+    }
+    int taken = 0;
+    uint32_t at = 0;
+    while (at < length && taken < REQUEST_VALUES_MAX) {
+        uint32_t start = 0;
+        uint32_t end = 0;
+        if (FieldValueAt(data, length, at, &start, &end)) {
+            if (end - start <= REQUEST_VALUE_MAX) {
+                AddSecret(set, data + start, end - start);
+                if (FollowsBasicWord(data, start)) {
+                    unsigned char* password = set->requestPassword[taken];
+                    AddSecret(set, password,
+                              DecodeBasicPassword(data + start, end - start, password));
+                }
+                taken++;
+            }
+            at = end;
+            continue;
+        }
+        at++;
+    }
+}
+
 void CollectSecrets(const MaskSecrets* secrets, SecretSet* set)
 {
     set->count = 0;
@@ -136,6 +236,7 @@ void CollectSecrets(const MaskSecrets* secrets, SecretSet* set)
                   EncodeSecret(bytes, static_cast<uint32_t>(passwordLength),
                                set->passwordCoded));
     }
+    CollectRequestValues(secrets->request, set);
 }
 
 /* The length of the secret that starts at data[at], or 0. */

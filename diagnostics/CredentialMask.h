@@ -8,7 +8,9 @@
  *    Authorization, Proxy-Authorization), folded lines included, becomes
  *    MASK_MARKER; a leading scheme word (Basic, NTLM, Negotiate) stays;
  *  - every occurrence of a known secret becomes MASK_MARKER: the password,
- *    and the base64 of "user:password" and of the password alone.
+ *    the base64 of "user:password" and of the password alone, and the
+ *    authorization values the request itself carried (a peer may quote an
+ *    NTLM or Negotiate token without its field name).
  * The marker has a fixed length, so it does not tell how long a secret was.
  */
 #ifndef ORVISTO_CREDENTIALMASK_H
@@ -23,11 +25,13 @@
 #define MASK_MARKER "********"
 enum { MASK_MARKER_LENGTH = sizeof MASK_MARKER - 1 };
 
-/* The secrets of one exchange. Either text may be null or empty; an empty
+/* The secrets of one exchange. Any of them may be null or empty; an empty
  * password hides nothing by itself, but "user:" still has its base64. */
 struct MaskSecrets {
     const char* user;
     const char* password;
+    const ByteBuffer* request; /* the request sent: its head's authorization
+                                  values are secrets too */
 };
 
 /*

@@ -78,8 +78,9 @@ void AppendRequestBytes(Report* report, const ReportInput* input)
     const ByteBuffer* request = input->request;
     if (!request || !request->data || request->length == 0)
         return;
+    /* The request's own authorization fields are hidden as fields. */
     MaskSecrets secrets = {input->proxyAuth ? input->proxyUser : nullptr,
-                           input->proxyAuth ? input->proxyPassword : nullptr};
+                           input->proxyAuth ? input->proxyPassword : nullptr, nullptr};
     ByteBuffer shown = {0, nullptr};
     char* encoded = nullptr;
     int haveEncoding = 0;

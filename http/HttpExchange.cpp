@@ -48,15 +48,16 @@ const int STATUS_PROXY_AUTH_REQUIRED = 407;
 /* What the receive loop ended with when it did not fail on the socket. */
 const int RECEIVE_FAILED = -1;
 
-/* The credentials a request of this exchange may have carried, to be hidden
- * in anything of the exchange that is shown; null without a record (the
- * authorization field values are hidden all the same). */
-const MaskSecrets* SecretsOf(const ExchangeState* state, MaskSecrets* secrets)
+/* The credentials the request of this exchange may have carried, to be
+ * hidden in anything of the exchange that is shown: the record's user and
+ * password (none without a record) and the request's own authorization
+ * values. */
+const MaskSecrets* SecretsOf(const ExchangeState* state, const ByteBuffer* request,
+                             MaskSecrets* secrets)
 {
-    if (!state)
-        return nullptr;
-    secrets->user = state->proxyUser;
-    secrets->password = state->proxyPassword;
+    secrets->user = state ? state->proxyUser : nullptr;
+    secrets->password = state ? state->proxyPassword : nullptr;
+    secrets->request = request;
     return secrets;
 }
 
@@ -386,7 +387,7 @@ int HttpExchange(const OrvistoBase&, const char* host, int32_t port, const ByteB
     }
 
     MaskSecrets known;
-    const MaskSecrets* secrets = SecretsOf(state, &known);
+    const MaskSecrets* secrets = SecretsOf(state, request, &known);
     const bool carriedCredentials = CarriesCredentials(state);
     int32_t written = 0;
     const int received = ReceiveResponse(s, &assembly, errorText, errorCapacity, &written);

@@ -15,13 +15,16 @@ const char BOB_EMPTY[] = "Ym9iOg==";
 const uint32_t NO_LIMIT = 1u << 20;
 
 std::string Mask(const std::string& data, const char* user, const char* password,
-                 uint32_t limit = NO_LIMIT)
+                 uint32_t limit = NO_LIMIT, const std::string& request = "")
 {
-    MaskSecrets secrets = {user, password};
+    ByteBuffer sent = {static_cast<uint32_t>(request.size()),
+                       reinterpret_cast<unsigned char*>(const_cast<char*>(request.data()))};
+    MaskSecrets secrets = {user, password, &sent};
     ByteBuffer out = {0, nullptr};
+    const bool any = user || password || !request.empty();
     EXPECT_EQ(1, MaskCredentials(reinterpret_cast<const unsigned char*>(data.data()),
-                                 static_cast<uint32_t>(data.size()),
-                                 user || password ? &secrets : nullptr, limit, &out));
+                                 static_cast<uint32_t>(data.size()), any ? &secrets : nullptr,
+                                 limit, &out));
     std::string masked(reinterpret_cast<const char*>(out.data), out.length);
     FreeMaskedCopy(&out);
     EXPECT_EQ(nullptr, out.data);
@@ -115,4 +118,39 @@ TEST(CredentialMask, LongValueBehindTheLimit)
     EXPECT_EQ("Proxy-Authorization: NTLM " + M + "\r\naf",
               Mask(input, nullptr, nullptr, 26 + MASK_MARKER_LENGTH + 4));
     EXPECT_EQ("Proxy-Authorization: NTLM " + M + "\r\nafter", Mask(input, nullptr, nullptr));
+}
+
+/* A peer may quote a token without its field name: the values the request
+ * carried in its head are secrets of their own; its body is not searched. */
+TEST(CredentialMask, RequestValuesAreSecrets)
+{
+    const std::string request =
+        "GET http://a/ HTTP/1.1\r\nProxy-Connection: Keep-Alive\r\n"
+        "Proxy-Authorization: NTLM TlRMTVNTUAABAAAAB4IIog==\r\n"
+        "authorization: Negotiate YIIFzgYGKwYBBQUCoIIF\r\n\r\n"
+        "Authorization: Basic Ym9keQ==\r\n";
+    EXPECT_EQ("token " + M + ", " + M + "; Ym9keQ==",
+              Mask("token TlRMTVNTUAABAAAAB4IIog==, YIIFzgYGKwYBBQUCoIIF; Ym9keQ==", nullptr,
+                   nullptr, NO_LIMIT, request));
+}
+
+/* Without a record the password is known only from the request's Basic
+ * value: a peer that quotes the credentials decoded must not show it. */
+TEST(CredentialMask, PasswordInsideARequestBasicValue)
+{
+    const std::string basicFirst = std::string("GET / HTTP/1.1\r\nAuthorization:  basic  ") +
+                                   BOB_RIGHT + "\r\n\r\n";
+    EXPECT_EQ("user bob:" + M + " (" + M + ")",
+              Mask(std::string("user bob:right (") + BOB_RIGHT + ")", nullptr, nullptr, NO_LIMIT,
+                   basicFirst));
+    /* A password with a colon: the user ends at the first one. */
+    EXPECT_EQ("bob:" + M, Mask("bob:ri:ght", nullptr, nullptr, NO_LIMIT,
+                               "X\r\nAuthorization: Basic Ym9iOnJpOmdodA==\r\n\r\n"));
+    /* Not Basic, or not base64 of a pair: only the value itself. */
+    EXPECT_EQ("bob:right " + M, Mask(std::string("bob:right ") + BOB_RIGHT, nullptr, nullptr,
+                                     NO_LIMIT,
+                                     std::string("X\r\nAuthorization: Bearer ") + BOB_RIGHT +
+                                         "\r\n\r\n"));
+    EXPECT_EQ("right " + M, Mask("right cmlnaHQ=", nullptr, nullptr, NO_LIMIT,
+                                 "X\r\nAuthorization: Basic cmlnaHQ=\r\n\r\n"));
 }
