@@ -19,6 +19,7 @@
 #include <string.h>
 
 #include "PacResolver.h"
+#include "PacSandbox.h"
 #include "ShellMatch.h"
 
 namespace {
@@ -78,8 +79,15 @@ duk_ret_t DnsDomainIs(duk_context* ctx)
     return 1;
 }
 
+int DeadlinePassed(void* heapData)
+{
+    return OrvistoPacTimeoutCheck(heapData);
+}
+
 /* shExpMatch(str, shexp): the whole of str against the shell expression.
- * A str that is not a string has nothing to match and is a SyntaxError. */
+ * A str that is not a string has nothing to match and is a SyntaxError.
+ * A match that outlasts the evaluation's deadline fails as the script's own
+ * code does then. */
 duk_ret_t ShExpMatch(duk_context* ctx)
 {
     duk_size_t patternLength = 0, textLength = 0;
@@ -87,7 +95,13 @@ duk_ret_t ShExpMatch(duk_context* ctx)
     if (!duk_is_string(ctx, -2))
         return DUK_RET_SYNTAX_ERROR;
     const char* text = duk_get_lstring(ctx, -2, &textLength);
-    duk_push_boolean(ctx, ShellMatch(text, textLength, pattern, patternLength));
+    duk_memory_functions memory;
+    duk_get_memory_functions(ctx, &memory);
+    const ShellMatchBudget budget = {DeadlinePassed, memory.udata};
+    ShellMatchResult result = ShellMatch(text, textLength, pattern, patternLength, &budget);
+    if (result == SHELL_GAVE_UP)
+        return duk_range_error(ctx, "%s", PAC_TIMEOUT_TEXT);
+    duk_push_boolean(ctx, result == SHELL_MATCH);
     return 1;
 }
 

@@ -15,9 +15,13 @@
 
 namespace {
 
-/* A property read takes some 20-100 ns; asking the clock every 4096 reads
- * costs next to nothing and still notices the deadline within a millisecond. */
-const uint32_t PAC_TICKS_PER_CHECK = 4096;
+/* Work is counted in bytes handled: a memcmp or a copy does some 10 GB/s,
+ * so 4 MiB is well under a millisecond, and one clock read beside it costs
+ * nothing. */
+const size_t PAC_WORK_PER_CHECK = 4 * 1024 * 1024;
+/* A property read takes some 20-100 ns: counted as 1 KiB, the clock is asked
+ * every 4096 reads, which still notices the deadline within a millisecond. */
+const size_t PAC_WORK_PER_READ = PAC_WORK_PER_CHECK / 4096;
 
 /* The header keeps the user part of every block as aligned as malloc's. */
 const size_t HEADER_SIZE = alignof(std::max_align_t) > sizeof(size_t) ? alignof(std::max_align_t)
@@ -99,7 +103,7 @@ duk_context* CreateSandboxHeap(PacSandbox* sandbox, uint32_t timeLimitMs, size_t
     sandbox->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
     sandbox->used = 0;
     sandbox->limit = heapLimit;
-    sandbox->ticks = 0;
+    sandbox->work = 0;
     /* No fatal handler of our own: every call that can throw runs inside a
      * protected call, so the default one (abort) is never reached. */
     return duk_create_heap(SandboxAlloc, SandboxRealloc, SandboxFree, sandbox, nullptr);
@@ -111,11 +115,20 @@ extern "C" int OrvistoPacTimeoutCheck(void* udata)
     return sandbox && std::chrono::steady_clock::now() >= sandbox->deadline;
 }
 
-extern "C" int OrvistoPacTimeoutTick(void* udata)
+extern "C" int OrvistoPacTimeoutSpend(void* udata, size_t cost)
 {
     PacSandbox* sandbox = static_cast<PacSandbox*>(udata);
-    if (!sandbox || ++sandbox->ticks < PAC_TICKS_PER_CHECK)
+    if (!sandbox)
         return 0;
-    sandbox->ticks = 0;
+    if (cost < PAC_WORK_PER_CHECK - sandbox->work) {
+        sandbox->work += cost;
+        return 0;
+    }
+    sandbox->work = 0;
     return OrvistoPacTimeoutCheck(udata);
+}
+
+extern "C" int OrvistoPacTimeoutTick(void* udata)
+{
+    return OrvistoPacTimeoutSpend(udata, PAC_WORK_PER_READ);
 }

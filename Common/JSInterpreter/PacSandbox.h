@@ -14,8 +14,12 @@ struct PacSandbox {
     std::chrono::steady_clock::time_point deadline;
     size_t used;  /* bytes the heap holds now, block headers included */
     size_t limit; /* bytes it may hold */
-    uint32_t ticks; /* property reads since the clock was last asked */
+    size_t work; /* work done since the clock was last asked (see OrvistoPacTimeoutSpend) */
 };
+
+/* What the engine's error says when the deadline has passed; natives that
+ * give up on the deadline say the same. */
+const char PAC_TIMEOUT_TEXT[] = "execution timeout";
 
 /*
  * Creates a heap whose allocations count against sandbox->limit and whose
@@ -32,8 +36,15 @@ extern "C" int OrvistoPacTimeoutCheck(void* udata);
 
 /* Called by the engine on every property read, which built-ins do in loops
  * of their own that never reach the executor's check: true, at most once
- * per PAC_TICKS_PER_CHECK reads, when the deadline has passed. The gap lets
- * the error that follows be made and shown without tripping again. */
+ * per 4096 reads, when the deadline has passed. */
 extern "C" int OrvistoPacTimeoutTick(void* udata);
+
+/* Called by the engine where one step handles cost bytes of a string
+ * (comparing, searching, making a new string): steps that are single
+ * instructions to the executor can each take milliseconds on long strings.
+ * True, at most once per PAC_WORK_PER_CHECK bytes, when the deadline has
+ * passed. The gap lets the error that follows be made and shown without
+ * tripping again. */
+extern "C" int OrvistoPacTimeoutSpend(void* udata, size_t cost);
 
 #endif

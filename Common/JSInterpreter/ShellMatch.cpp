@@ -6,19 +6,28 @@
  * needs a restart point. Each restart moves that point one byte on, which
  * bounds the work by the product of the two lengths: a pattern such as
  * '*a*a*a*a*b' against a long host name answers at once, where a
- * backtracking regular expression would not.
+ * backtracking regular expression would not. The product can still be large
+ * (megabytes against tens of kilobytes is minutes), so the caller's budget
+ * is asked at a fixed interval of steps.
  */
 #include "ShellMatch.h"
 
-int ShellMatch(const char* text, size_t textLength, const char* pattern, size_t patternLength)
+ShellMatchResult ShellMatch(const char* text, size_t textLength, const char* pattern,
+                            size_t patternLength, const ShellMatchBudget* budget)
 {
     size_t t = 0;
     size_t p = 0;
     int haveStar = 0;
     size_t starPattern = 0; /* position just behind the last '*' */
     size_t starText = 0;    /* where the text stood when that '*' began */
+    size_t stepsLeft = SHELL_STEPS_PER_CHECK;
 
     while (t < textLength) {
+        if (--stepsLeft == 0) {
+            if (budget && budget->expired(budget->context))
+                return SHELL_GAVE_UP;
+            stepsLeft = SHELL_STEPS_PER_CHECK;
+        }
         if (p < patternLength && pattern[p] == '*') {
             haveStar = 1;
             starPattern = ++p;
@@ -34,10 +43,10 @@ int ShellMatch(const char* text, size_t textLength, const char* pattern, size_t 
             t = ++starText;
         }
         else {
-            return 0;
+            return SHELL_NO_MATCH;
         }
     }
     while (p < patternLength && pattern[p] == '*')
         p++;
-    return p == patternLength;
+    return p == patternLength ? SHELL_MATCH : SHELL_NO_MATCH;
 }

@@ -4,13 +4,29 @@
 
 #include <stddef.h>
 
+/* A way for a long match to give up: expired is asked every
+ * SHELL_STEPS_PER_CHECK steps and answers nonzero when the caller's time is
+ * up. */
+struct ShellMatchBudget {
+    int (*expired)(void* context);
+    void* context;
+};
+
+/* Steps between two questions: a step is a few nanoseconds, so this is well
+ * under a millisecond, and the question (a clock read) costs nothing beside it. */
+enum { SHELL_STEPS_PER_CHECK = 64 * 1024 };
+
+enum ShellMatchResult { SHELL_NO_MATCH = 0, SHELL_MATCH = 1, SHELL_GAVE_UP = -1 };
+
 /*
- * 1 when the whole of text matches pattern, else 0. In the pattern '*'
- * stands for any run of bytes (the empty one too), '?' for exactly one byte,
- * and every other byte for itself, case included. Lengths are given, so
- * either text may hold zero bytes. Time is at most proportional to
- * textLength * patternLength, whatever the pattern.
+ * Whether the whole of text matches pattern. In the pattern '*' stands for
+ * any run of bytes (the empty one too), '?' for exactly one byte, and every
+ * other byte for itself, case included. Lengths are given, so either text
+ * may hold zero bytes. Time is at most proportional to textLength *
+ * patternLength, whatever the pattern; budget (may be null: no limit) ends a
+ * match that takes too long with SHELL_GAVE_UP.
  */
-int ShellMatch(const char* text, size_t textLength, const char* pattern, size_t patternLength);
+ShellMatchResult ShellMatch(const char* text, size_t textLength, const char* pattern,
+                            size_t patternLength, const ShellMatchBudget* budget);
 
 #endif

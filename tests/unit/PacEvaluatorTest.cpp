@@ -346,4 +346,27 @@ TEST(PacBounds, DeadlineHoldsInsideLongBuiltins)
     }
 }
 
+TEST(PacBounds, DeadlineHoldsInsideShExpMatch)
+{
+    // Each of these ran for minutes when the matcher did not watch the clock.
+    const std::string slow = ReadFixture("slow_shexp.js");
+    const std::string slowCall = "shExpMatch('a'.repeat(4194304), '*' + 'a'.repeat(40960) + 'b')";
+    const std::string cases[] = {
+        slow,
+        // Catching the error does not buy more time.
+        Answering("(function () { for (;;) { try { " + slowCall + "; } catch (e) {} } })()"),
+        // Nor does a string conversion that matches.
+        Answering("({ toString: function () { " + slowCall + "; return 'DIRECT'; } })"),
+    };
+    const PacLimits limits = {500, PAC_HEAP_LIMIT_BYTES};
+    for (const std::string& script : cases) {
+        auto start = std::chrono::steady_clock::now();
+        PacOutcome out = RunPacWithin(limits, script);
+        auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(0, out.result);
+        EXPECT_EQ(std::string(CALL_FAILED) + "RangeError: execution timeout\n", out.output);
+        EXPECT_LT(elapsed, std::chrono::seconds(3)) << script.substr(0, 200);
+    }
+}
+
 } // namespace

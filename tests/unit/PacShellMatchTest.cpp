@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "ShellMatch.h"
@@ -8,8 +9,25 @@ namespace {
 
 int Match(const std::string& text, const std::string& pattern)
 {
-    return ShellMatch(text.data(), text.size(), pattern.data(), pattern.size());
+    return ShellMatch(text.data(), text.size(), pattern.data(), pattern.size(), nullptr);
 }
+
+// A budget that counts its questions and runs out after a given number.
+struct CountedBudget {
+    long asked = 0;
+    long allowed = 0;
+};
+
+int CountedExpired(void* context)
+{
+    CountedBudget* budget = static_cast<CountedBudget*>(context);
+    return ++budget->asked > budget->allowed;
+}
+
+// The worst case of this matcher: every start of the last star runs nearly
+// the whole literal behind it before it fails.
+const std::string SLOW_TEXT(400000, 'a');
+const std::string SLOW_PATTERN = "*" + std::string(40000, 'a') + "b";
 
 TEST(PacShellMatch, MatchesTheWholeText)
 {
@@ -72,6 +90,33 @@ TEST(PacShellMatch, ManyStarsAgainstALongTextStillAnswer)
     EXPECT_EQ(0, Match(host, "*a*a*a*a*a*a*a*a*a*a*a*a*b"));
     EXPECT_EQ(1, Match(host + "b", "*a*a*a*a*a*a*a*a*a*a*a*a*b"));
     EXPECT_EQ(0, Match(host, "*?*?*?*?*?*?*?*?*?*?*?*?*b"));
+}
+
+TEST(PacShellMatch, BudgetEndsTheWorstCase)
+{
+    // About 1.6e10 steps unbounded; the budget is asked every fixed number
+    // of steps and the match gives up as soon as it says so.
+    CountedBudget counted;
+    counted.allowed = 3;
+    const ShellMatchBudget budget = {CountedExpired, &counted};
+    EXPECT_EQ(SHELL_GAVE_UP, ShellMatch(SLOW_TEXT.data(), SLOW_TEXT.size(), SLOW_PATTERN.data(),
+                                        SLOW_PATTERN.size(), &budget));
+    EXPECT_EQ(4, counted.asked);
+}
+
+TEST(PacShellMatch, BudgetIsNotAskedByShortMatchesAndDoesNotChangeAnswers)
+{
+    CountedBudget counted;
+    counted.allowed = 1000000;
+    const ShellMatchBudget budget = {CountedExpired, &counted};
+    const std::string host = "host1.dept1.lan";
+    EXPECT_EQ(SHELL_MATCH, ShellMatch(host.data(), host.size(), "*.dept1.lan", 11, &budget));
+    EXPECT_EQ(0, counted.asked);
+    // A long match that finishes in time answers as without a budget.
+    const std::string text = std::string(300000, 'a') + "b";
+    EXPECT_EQ(SHELL_MATCH, ShellMatch(text.data(), text.size(), "*a*b", 4, &budget));
+    EXPECT_EQ(SHELL_NO_MATCH, ShellMatch(text.data(), text.size(), "*a*c", 4, &budget));
+    EXPECT_GT(counted.asked, 0);
 }
 
 } // namespace
