@@ -44,7 +44,16 @@ int OrvistoPacTimeoutCheck(void *udata);
 #if defined(__cplusplus)
 extern \"C\"
 #endif
-int OrvistoPacTimeoutTick(void *udata);")
+int OrvistoPacTimeoutTick(void *udata);
+#if defined(__cplusplus)
+extern \"C\"
+#endif
+int OrvistoPacTimeoutSpend(void *udata, size_t cost);
+#define ORVISTO_PAC_SPEND(thr, cost) do { \\
+		if (OrvistoPacTimeoutSpend((thr)->heap->heap_udata, (size_t) (cost))) { \\
+			DUK_ERROR_RANGE((thr), \"execution timeout\"); \\
+		} \\
+	} while (0)")
 duktape_write(${DUKTAPE_CONFIG_DIR}/duk_config.h "${duk_config}")
 
 # duktape.c includes its config with quotes, which looks beside duktape.c
@@ -62,6 +71,15 @@ duktape_write(${DUKTAPE_CONFIG_DIR}/duk_config.h "${duk_config}")
 #   sparse array runs for minutes. Every property read ticks a counter, and
 #   every 4096th tick asks the clock (see OrvistoPacTimeoutTick); any read
 #   may throw already, through a getter, so the engine is ready for it.
+# - One step over a long string is a single instruction to the executor
+#   but milliseconds of work: a search for a string that nearly matches
+#   everywhere ('a' * 2^20 + 'b' in 'a' * 2^24) runs for hours, a thousand
+#   concatenations, trims, conversions or parses of megabyte strings between
+#   two checks run for seconds. These steps spend their bytes against the
+#   deadline (see OrvistoPacTimeoutSpend): the text a search walks, each
+#   comparison it makes,
+#   every string made, the white space a trim skips, the text of a number,
+#   the characters walked to find an offset, the prefix two strings share.
 # - Long strings are hashed whole too (the dense hash samples beyond 4 KiB),
 #   for the reason given above; the string was just copied whole anyway.
 configure_file(${DUKTAPE_DIR}/duktape.h ${DUKTAPE_CONFIG_DIR}/duktape.h COPYONLY)
@@ -81,6 +99,53 @@ duktape_replace(duktape_c "\tDUK_STATS_INC(thr->heap, stats_getprop_all);\n"
 \t\tDUK_ERROR_RANGE(thr, \"execution timeout\");
 \t\tDUK_WO_NORETURN(return 0;);
 \t}
+")
+duktape_replace(duktape_c
+  "\t\tif ((t == firstbyte) && ((duk_size_t) (p_end - p) >= (duk_size_t) q_blen)) {\n"
+  "\t\tif ((t == firstbyte) && ((duk_size_t) (p_end - p) >= (duk_size_t) q_blen)) {
+\t\t\tORVISTO_PAC_SPEND(thr, q_blen);
+")
+duktape_replace(duktape_c "\tfirstbyte = q_start[0]; /* leading byte of match string */\n"
+  "\tfirstbyte = q_start[0]; /* leading byte of match string */
+\tORVISTO_PAC_SPEND(thr, backwards ? p - p_start : p_end - p);
+")
+duktape_replace(duktape_c "\t\t\tp_blen = (duk_size_t) DUK_HSTRING_GET_BYTELEN(h_input);\n"
+  "\t\t\tp_blen = (duk_size_t) DUK_HSTRING_GET_BYTELEN(h_input);
+\t\t\tORVISTO_PAC_SPEND(thr, p_blen);
+")
+duktape_replace(duktape_c
+  "\t\t\t\tif (duk_memcmp((const void *) p, (const void *) q_start, (size_t) q_blen) == 0) {\n\t\t\t\t\tduk_dup_0(thr);"
+  "\t\t\t\tif (p[0] == q_start[0])
+\t\t\t\t\tORVISTO_PAC_SPEND(thr, q_blen);
+\t\t\t\tif (duk_memcmp((const void *) p, (const void *) q_start, (size_t) q_blen) == 0) {\n\t\t\t\t\tduk_dup_0(thr);")
+duktape_replace(duktape_c
+  "\t\t\t\tif (duk_memcmp((const void *) p, (const void *) q_start, (size_t) q_blen) == 0) {\n\t\t\t\t\t/* never an empty match"
+  "\t\t\t\tif (p[0] == q_start[0])
+\t\t\t\t\tORVISTO_PAC_SPEND(thr, q_blen);
+\t\t\t\tif (duk_memcmp((const void *) p, (const void *) q_start, (size_t) q_blen) == 0) {\n\t\t\t\t\t/* never an empty match")
+duktape_replace(duktape_c "\tres = duk_heap_strtable_intern(thr->heap, str, blen);\n"
+  "\tORVISTO_PAC_SPEND(thr, blen);
+\tres = duk_heap_strtable_intern(thr->heap, str, blen);
+")
+duktape_replace(duktape_c
+  "\tif (q_start == p_start && q_end == p_end) {\n\t\tDUK_DDD(DUK_DDDPRINT(\"nothing was trimmed"
+  "\tORVISTO_PAC_SPEND(thr, (q_start - p_start) + (p_end - q_end));
+\tif (q_start == p_start && q_end == p_end) {\n\t\tDUK_DDD(DUK_DDDPRINT(\"nothing was trimmed")
+duktape_replace(duktape_c "\tp = (const duk_uint8_t *) DUK_HSTRING_GET_DATA(h_str);\n"
+  "\tp = (const duk_uint8_t *) DUK_HSTRING_GET_DATA(h_str);
+\tORVISTO_PAC_SPEND(thr, DUK_HSTRING_GET_BYTELEN(h_str));
+")
+foreach(scan "forwards(p_start + sce->bidx, p_end, dist_sce)" "backwards(p_start + sce->bidx, p_start, dist_sce)"
+    "forwards(p_start, p_end, dist_start)" "backwards(p_end, p_start, dist_end)")
+  string(REGEX REPLACE ".*, ([a-z_]+)\\)$" "\\1" distance "${scan}")
+  duktape_replace(duktape_c "p_found = duk__scan_${scan};"
+    "ORVISTO_PAC_SPEND(thr, ${distance});
+\t\tp_found = duk__scan_${scan};")
+endforeach()
+duktape_replace(duktape_c "\t\t\trc = duk_js_string_compare(h1, h2);\n"
+  "\t\t\tORVISTO_PAC_SPEND(thr, DUK_HSTRING_GET_BYTELEN(h1) < DUK_HSTRING_GET_BYTELEN(h2)
+\t\t\t                          ? DUK_HSTRING_GET_BYTELEN(h1) : DUK_HSTRING_GET_BYTELEN(h2));
+\t\t\trc = duk_js_string_compare(h1, h2);
 ")
 duktape_replace(duktape_c "#define DUK__STRHASH_SHORTSTRING  4096L"
   "#define DUK__STRHASH_SHORTSTRING  0x7fffffffL")
