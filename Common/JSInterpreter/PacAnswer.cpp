@@ -16,11 +16,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "PacDiagnostic.h"
 #include "ProxyList.h"
 
 namespace {
 
-const char NOT_MATCHED_FORMAT[] = "\"%.*s\".match() returned unexpected value: null\n";
+const char NOT_MATCHED_FORMAT[] = "\"%.*s%s\".match() returned unexpected value: null\n";
 const char NO_MEMORY_TEXT[] = "Failed to allocate memory\n";
 
 int IsSpace(char c)
@@ -182,8 +183,8 @@ int ReadPacAnswer(char* answer, size_t length, uint32_t* count, char*** hosts, c
     }
     if (entries.count == 0) {
         /* The answer had no usable element; the first one stands for them. */
-        int shown = firstUnusableLength > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(firstUnusableLength);
-        printf(NOT_MATCHED_FORMAT, shown, firstUnusable);
+        const PacShown shown = ShowPacText(firstUnusableLength);
+        printf(NOT_MATCHED_FORMAT, shown.length, firstUnusable, shown.more);
         fflush(stdout);
         Release(&entries);
         return 0;

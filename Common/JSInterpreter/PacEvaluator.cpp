@@ -12,13 +12,13 @@
  */
 #include "PacEvaluator.h"
 
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "FloatControl.h"
 #include "PacAnswer.h"
+#include "PacDiagnostic.h"
 #include "PacFunctions.h"
 #include "PacSandbox.h"
 #include "duktape.h"
@@ -61,23 +61,32 @@ duk_ret_t RunSteps(duk_context* ctx, void* udata)
 }
 
 /* The diagnostic of the step that failed, with the string form of the value
- * on top of the stack (the error, or what stood in for the entry point). */
+ * on top of the stack (the error, or what stood in for the entry point).
+ * Texts the script, the caller or the peer made are shown in part. */
 void PrintFailure(duk_context* ctx, const PacRun* run)
 {
-    const char* reason = duk_safe_to_string(ctx, -1);
+    duk_size_t reasonLength = 0;
+    duk_safe_to_string(ctx, -1);
+    const char* reason = duk_get_lstring(ctx, -1, &reasonLength);
+    const PacShown why = ShowPacText(reasonLength);
     switch (run->step) {
     case STEP_SCRIPT: {
-        int shown = run->length > INT_MAX ? INT_MAX : static_cast<int>(run->length);
-        printf("duk_peval_lstring(\"%.*s\") failed: %s\n", shown, run->script, reason);
+        const PacShown script = ShowPacText(run->length);
+        printf("duk_peval_lstring(\"%.*s%s\") failed: %.*s%s\n", script.length, run->script,
+               script.more, why.length, reason, why.more);
         break;
     }
     case STEP_LOOKUP:
-        printf("duk_get_prop_string(%s) failed: %s\n", ENTRY_POINT, reason);
+        printf("duk_get_prop_string(%s) failed: %.*s%s\n", ENTRY_POINT, why.length, reason, why.more);
         break;
     case STEP_CALL:
-    case STEP_DONE:
-        printf("FindProxyForURL(%s, %s) failed: %s\n", run->url, run->host, reason);
+    case STEP_DONE: {
+        const PacShown url = ShowPacString(run->url);
+        const PacShown host = ShowPacString(run->host);
+        printf("FindProxyForURL(%.*s%s, %.*s%s) failed: %.*s%s\n", url.length, run->url, url.more,
+               host.length, run->host, host.more, why.length, reason, why.more);
         break;
+    }
     }
     fflush(stdout);
 }

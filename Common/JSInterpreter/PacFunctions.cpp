@@ -18,6 +18,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "PacDiagnostic.h"
 #include "PacResolver.h"
 #include "PacSandbox.h"
 #include "ShellMatch.h"
@@ -196,7 +197,8 @@ duk_ret_t DnsDomainLevels(duk_context* ctx)
     return 1;
 }
 
-/* print(...) and alert(...): the arguments joined by spaces, one line. */
+/* print(...) and alert(...): the arguments joined by spaces, one line,
+ * shown in part when long. */
 duk_ret_t WriteLine(duk_context* ctx, FILE* stream)
 {
     duk_idx_t count = duk_get_top(ctx);
@@ -205,7 +207,9 @@ duk_ret_t WriteLine(duk_context* ctx, FILE* stream)
     duk_join(ctx, count); /* -> [ text ] */
     duk_size_t length = 0;
     const char* text = duk_get_lstring(ctx, -1, &length);
-    fwrite(text, 1, length, stream);
+    const PacShown shown = ShowPacText(length);
+    fwrite(text, 1, static_cast<size_t>(shown.length), stream);
+    fputs(shown.more, stream);
     fputc('\n', stream);
     fflush(stream);
     return 0;

@@ -226,6 +226,41 @@ TEST(PacEvaluator, PrintAndAlertWriteOneLineEach)
     EXPECT_EQ("careful\ncalled with host1.dept1.lan\n", errors);
 }
 
+TEST(PacEvaluator, DiagnosticsShowTheFirst256BytesOfLongTexts)
+{
+    // Every text here is a script's, a caller's or an answer's own and may be
+    // megabytes long; the line shows its start and "..." when it was cut.
+    const std::string big(1 << 20, 'x');
+    const std::string cut = big.substr(0, 256) + "...";
+    const std::string longUrl = "http://a/" + big;
+    const std::string longHost = "h" + big;
+    struct Case {
+        std::string script;
+        std::string url;
+        std::string host;
+        std::string output;
+    } cases[] = {
+        // A script that fails to compile: its start only.
+        {big + " (", "http://a/", "a", "duk_peval_lstring(\"" + cut + "\") failed: SyntaxError"},
+        // 256 bytes are shown whole.
+        {"throw '" + std::string(247, 'w') + "';", "http://a/", "a",
+         "duk_peval_lstring(\"throw '" + std::string(247, 'w') + "';\") failed: " + std::string(247, 'w') + "\n"},
+        // The error's text, the url and host, the answer, a line the script prints.
+        {"throw 'x'.repeat(1 << 20);", "http://a/", "a",
+         "duk_peval_lstring(\"throw 'x'.repeat(1 << 20);\") failed: " + cut + "\n"},
+        {Answering("null.x"), longUrl, longHost,
+         "FindProxyForURL(" + longUrl.substr(0, 256) + "..., " + longHost.substr(0, 256) + "...) failed: TypeError"},
+        {Answering("'x'.repeat(1 << 20)"), "http://a/", "a", "\"" + cut + "\".match() returned unexpected value: null\n"},
+        {Answering("(print('x'.repeat(1 << 20)), 'DIRECT')"), "http://a/", "a", cut + "\n"},
+    };
+    for (const Case& c : cases) {
+        PacOutcome out = RunPac(c.script, c.url.c_str(), c.host.c_str());
+        EXPECT_LT(out.output.size(), 1000u) << out.output.substr(0, 2000);
+        EXPECT_EQ(1, std::count(out.output.begin(), out.output.end(), '\n')) << out.output;
+        EXPECT_TRUE(StartsWith(out.output, c.output)) << c.output << "\n" << out.output;
+    }
+}
+
 TEST(PacEvaluator, FloatingPointSettingsAreRestored)
 {
     // A host with traps on, as some hosts run: the script's 1/0 must not trap,
@@ -328,7 +363,7 @@ TEST(PacBounds, FullHeapFailsTheEvaluatorsOwnStepsCleanly)
     const std::string url = "http://a/" + std::string(300000, 'u');
     PacOutcome out = RunPac(ReadFixture("fills_heap.js"), url.c_str(), "a");
     EXPECT_EQ(0, out.result);
-    EXPECT_EQ("FindProxyForURL(" + url + ", a) failed: Error: alloc failed\n", out.output);
+    EXPECT_EQ("FindProxyForURL(" + url.substr(0, 256) + "..., a) failed: Error: alloc failed\n", out.output);
 }
 
 TEST(PacBounds, DeadlineHoldsInsideLongBuiltins)
