@@ -9,6 +9,7 @@
 
 #include <float.h>
 
+#include <chrono>
 #include <string>
 
 #include "PacEvaluator.h"
@@ -96,6 +97,19 @@ TEST_F(PacWin, BoundsEndTheEvaluation)
     EXPECT_EQ(0, Evaluate("for (;;) {}").result);
     EXPECT_EQ(0, Evaluate(Answering("/(a+)+b/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa')")).result);
     EXPECT_EQ(0, Evaluate("var s = 'x'; for (;;) s = s + s;").result);
+    // Work inside one native or built-in call: minutes each without the
+    // deadline; the library's heap cap leaves room for the long texts.
+    const PacLimits longTexts = {500, PAC_HEAP_LIMIT_BYTES};
+    const char* longCalls[] = {
+        "shExpMatch('a'.repeat(4194304), '*' + 'a'.repeat(40960) + 'b')",
+        "'a'.repeat(1 << 24).indexOf('a'.repeat(1 << 20) + 'b')",
+        "(function () { var s = ' '.repeat(1 << 23) + 'x'; for (;;) s.trim(); })()",
+    };
+    for (const char* call : longCalls) {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(0, Evaluate(Answering(call), longTexts).result) << call;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << call;
+    }
     // The heap is usable again afterwards.
     EXPECT_EQ("DIRECT", Evaluate(Answering("'DIRECT'")).entries);
 }
