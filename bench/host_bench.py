@@ -63,10 +63,18 @@ def crc_of(path):
 
 # --- the server --------------------------------------------------------
 
+RAND_PIECE = 1 << 30  # openssl rand takes at most a signed 32-bit count
+
+
 def make_file(path, length):
+    """Random bytes, made once and kept between runs."""
     if os.path.exists(path) and os.path.getsize(path) == length:
         return
-    subprocess.run(["openssl", "rand", "-out", path, str(length)], check=True)
+    with open(path + ".part", "wb") as f:
+        for at in range(0, length, RAND_PIECE):
+            subprocess.run(["openssl", "rand", str(min(RAND_PIECE, length - at))], stdout=f,
+                           check=True)
+    os.replace(path + ".part", path)
 
 
 def write_nginx_conf(dir_):
@@ -246,12 +254,22 @@ def peak_of(result):
 
 
 def run_downloads(table, child, size, www, dir_):
-    body = os.path.join(www, "files", "body.bin")
-    length, crc = size.body, crc_of(body)
+    length = size.body
     mib = length // MIB
+    name = "body-%d.bin" % mib
+    crc = crc_of(os.path.join(www, "files", name))
     three = ["library", "plain", "winhttp"]
 
-    r = download_row(table, child, size, "%d MiB GET to memory" % mib, "/files/body.bin",
+    if size.smoke:
+        # The check itself: a body that is not the one served must fail.
+        code, out = child.run("win_host_bench.exe", ["download", "plain", HOST, PORT,
+                                                     "/files/" + name, "-", length,
+                                                     "%08x" % (crc ^ 1)])
+        if code == 0:
+            table.failures += 1
+            say("the body check took a wrong CRC for a right one")
+
+    r = download_row(table, child, size, "%d MiB GET to memory" % mib, "/files/" + name,
                      length, crc, False, three, dir_, size.pairs)
     if r["library"].ok:
         table.note("library load (not timed)", "%.1f ms median: LoadLibraryA and the connector"
@@ -262,7 +280,7 @@ def run_downloads(table, child, size, www, dir_):
     table.goal("library peak / body", ratio(peak_of(r["library"]), length), "<=", 1.1,
                "%.2fx")
 
-    r = download_row(table, child, size, "%d MiB GET to a file" % mib, "/files/body.bin",
+    r = download_row(table, child, size, "%d MiB GET to a file" % mib, "/files/" + name,
                      length, crc, True, three, dir_, size.pairs)
     lib = median_rate(r["library"], length)
     table.goal("library / plain", ratio(lib, median_rate(r["plain"], length)), ">=", 0.9)
@@ -282,7 +300,7 @@ def run_downloads(table, child, size, www, dir_):
                    "%.1f")
 
     r = download_row(table, child, size, "chunked %d MiB GET to memory (nginx streams it)" % mib,
-                     "/chunked/body.bin", length, crc, False, three, dir_, size.pairs)
+                     "/chunked/" + name, length, crc, False, three, dir_, size.pairs)
     lib = median_rate(r["library"], length)
     table.goal("library / plain", ratio(lib, median_rate(r["plain"], length)), ">=", 0.9)
     table.goal("library / winhttp", ratio(lib, median_rate(r["winhttp"], length)), ">=", 1.0)
@@ -411,7 +429,7 @@ def main():
     www = os.path.join(dir_, "www")
     for sub in ("files", "pac"):
         os.makedirs(os.path.join(www, sub), exist_ok=True)
-    make_file(os.path.join(www, "files", "body.bin"), size.body)
+    make_file(os.path.join(www, "files", "body-%d.bin" % (size.body // MIB)), size.body)
     make_file(os.path.join(www, "files", "small.bin"), 4096)
     open(os.path.join(www, "files", "empty"), "w").close()
     if size.big:
