@@ -109,11 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
                           std::chrono::steady_clock::now() - start)
                           .count();
     free(script);
-    if (took > FUZZ_PAC_TIME_MS + FUZZ_PAC_OVERRUN_MS) {
-        fprintf(stderr, "evaluation took %lld ms under a %u ms deadline\n", (long long)took,
-                FUZZ_PAC_TIME_MS);
-        abort();
-    }
+    /* The deadline held, within the margin. */
+    FUZZ_CHECK(took <= FUZZ_PAC_TIME_MS + FUZZ_PAC_OVERRUN_MS);
     if (found) {
         CheckEntries(count, hosts, ports);
         FreeStringList(count, hosts);
