@@ -3,8 +3,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <new>
-
 #include "ByteBuffer.h"
 #include "FramePayload.h"
 #include "TextNumber.h"
@@ -244,12 +242,14 @@ int SendTcpRequest(const ByteBuffer* request, const char* host, const char* port
      * through a null pointer. */
     if (!request || !host || (request->length && !request->data))
         return RESULT_FAILED;
-    TcpTransport* transport = new (std::nothrow) TcpTransport;
+    /* calloc, not new (std::nothrow): the C++ run time makes the latter throw
+     * and catch inside, which leaves memory behind on a thread that runs out. */
+    TcpTransport* transport = static_cast<TcpTransport*>(calloc(1, sizeof(TcpTransport)));
     if (!transport)
         return RESULT_FAILED;
     /* The number's low 16 bits: "88800" reaches port 23264. */
     uint16_t portNumber = static_cast<uint16_t>(static_cast<uint32_t>(ParseTextNumber(port)));
     int ok = Exchange(transport, request, host, portNumber, response);
-    delete transport;
+    free(transport);
     return ok ? RESULT_OK : RESULT_FAILED;
 }
