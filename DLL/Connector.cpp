@@ -20,6 +20,21 @@ OrvistoBase::~OrvistoBase() = default;
 Orvisto::Orvisto() = default;
 Orvisto::~Orvisto() = default;
 
+void* Orvisto::operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return malloc(size);
+}
+
+void Orvisto::operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    free(block);
+}
+
+void Orvisto::operator delete(void* block) noexcept
+{
+    free(block);
+}
+
 void Orvisto::Release()
 {
     try {

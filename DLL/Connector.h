@@ -2,6 +2,10 @@
 #ifndef ORVISTO_CONNECTOR_H
 #define ORVISTO_CONNECTOR_H
 
+#include <stddef.h>
+
+#include <new>
+
 #include "Orvisto.h"
 #include "OrvistoBase.h"
 
@@ -9,6 +13,12 @@ class Orvisto : public IOrvisto, public OrvistoBase {
 public:
     Orvisto();
     ~Orvisto() override;
+
+    /* Straight from the C heap: the run time's own nothrow new throws and
+     * catches inside, which leaves memory behind on a thread that runs out. */
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block) noexcept;
 
     void Release() override;
     void FreeBuffer(ByteBuffer* buffer) override;
