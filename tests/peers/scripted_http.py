@@ -27,6 +27,10 @@ canned response in the request it sends (absolute or origin form alike):
       the socket in pieces of irregular sizes near P
   /stream?size=N
       HTTP/1.0 200 with N pattern bytes, no length, then close
+  /cut?size=N[&announce=M][&chunked=1][&status=S][&bad=1]
+      a large answer cut short: S (200) with a Content-Length of M (or
+      chunked), N pattern bytes (in chunks), with bad=1 then a chunk-size
+      line that is no size; then closes
 
 Usage: scripted_http.py PORT
 """
@@ -196,6 +200,22 @@ def send_big(conn, size, chunked, piece, status):
     conn.sock.sendall(b"0\r\n\r\n")
 
 
+def send_cut(conn, size, announce, chunked, status, bad):
+    body = pattern(size)
+    head = b"HTTP/1.1 %d Cut\r\n" % status
+    head += b"Transfer-Encoding: chunked\r\n\r\n" if chunked else (
+        b"Content-Length: %d\r\n\r\n" % announce)
+    conn.sock.sendall(head)
+    if not chunked:
+        conn.sock.sendall(body)
+        return
+    for at in range(0, size, 100000):
+        piece = body[at:at + 100000]
+        conn.sock.sendall(b"%x\r\n" % len(piece) + piece + b"\r\n")
+    if bad:
+        conn.sock.sendall(b"zz\r\n")
+
+
 def number(params, name, default):
     try:
         return int(params.get(name, str(default).encode()))
@@ -238,6 +258,12 @@ def serve_one(conn, head, body):
         send_big(conn, number(params, "size", 0), params.get("chunked") == b"1",
                  number(params, "piece", 4000), number(params, "status", 200))
         return True
+    if path == "/cut":
+        size = number(params, "size", 0)
+        send_cut(conn, size, number(params, "announce", size * 2),
+                 params.get("chunked") == b"1", number(params, "status", 200),
+                 params.get("bad") == b"1")
+        return False
     if path == "/stream":
         conn.sock.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n")
         body = memoryview(pattern(number(params, "size", 0)))
