@@ -149,6 +149,46 @@ duktape_replace(duktape_c "\t\t\trc = duk_js_string_compare(h1, h2);\n"
 ")
 duktape_replace(duktape_c "#define DUK__STRHASH_SHORTSTRING  4096L"
   "#define DUK__STRHASH_SHORTSTRING  0x7fffffffL")
+
+# What one evaluation does not need to pay for. Every evaluation builds a
+# heap, compiles a script of some kilobytes, calls it once and drops it, so
+# costs that the engine takes on to serve long-lived heaps are waste here:
+# - The first allocation after the heap is built starts a full collection
+#   (the trigger count starts at zero), a mark and sweep over every
+#   built-in just made and nothing to free. The count starts where a
+#   collection right after the build would have left it; an allocation
+#   that fails still collects first, so the heap cap holds as before.
+# - Destroying the heap collects three times so that finalizers run before
+#   the memory goes. Without a finalizer ever set there is nothing for them
+#   to do: the heap notes when one is set, and skips them otherwise.
+# - The compiler looks each constant up among those it already has by a
+#   general same-value test; nearly all are strings, and interned strings
+#   are the same value only when they are the same string.
+duktape_replace(duktape_c "#define DUK_HEAP_FLAG_DEBUGGER_PAUSED    (1U << 3)"
+  "#define ORVISTO_HEAP_FLAG_FINALIZER_SET  (1U << 4) /* some object was given a finalizer */
+#define DUK_HEAP_FLAG_DEBUGGER_PAUSED    (1U << 3)")
+duktape_replace(duktape_c "\t/* res->ms_trigger_counter == 0 -> now causes immediate GC; which is OK */\n"
+  "\tres->ms_trigger_counter = (duk_int_t) (8 * DUK_HEAP_MARK_AND_SWEEP_TRIGGER_MULT + DUK_HEAP_MARK_AND_SWEEP_TRIGGER_ADD);\n")
+duktape_replace(duktape_c "\tif (callable) {\n\t\tDUK_HOBJECT_SET_HAVE_FINALIZER(h);\n"
+  "\tif (callable) {\n\t\tDUK_HOBJECT_SET_HAVE_FINALIZER(h);\n\t\tthr->heap->flags |= ORVISTO_HEAP_FLAG_FINALIZER_SET;\n")
+duktape_replace(duktape_c "\tDUK_ASSERT(heap->pf_skip_finalizers == 0);\n\tDUK_D(DUK_DPRINT(\"forced gc #1 in heap destruction\"));\n"
+  "\tDUK_ASSERT(heap->pf_skip_finalizers == 0);\n\tif (heap->flags & ORVISTO_HEAP_FLAG_FINALIZER_SET) {\n\tDUK_D(DUK_DPRINT(\"forced gc #1 in heap destruction\"));\n")
+duktape_replace(duktape_c "\tDUK_HEAP_SET_FINALIZER_NORESCUE(heap); /* Rescue no longer supported. */\n\tduk__free_run_finalizers(heap);\n#endif /* DUK_USE_FINALIZER_SUPPORT */\n"
+  "\tDUK_HEAP_SET_FINALIZER_NORESCUE(heap); /* Rescue no longer supported. */\n\tduk__free_run_finalizers(heap);\n#endif /* DUK_USE_FINALIZER_SUPPORT */\n\t}\n")
+duktape_replace(duktape_c
+  "\tfor (i = 0; i < n_check; i++) {\n\t\tduk_tval *tv2 = DUK_HOBJECT_A_GET_VALUE_PTR(thr->heap, f->h_consts, i);\n"
+  "\tif (DUK_TVAL_IS_STRING(tv1)) {
+\t\tduk_hstring *h_wanted = DUK_TVAL_GET_STRING(tv1);
+\t\tduk_tval *tv_consts = DUK_HOBJECT_A_GET_BASE(thr->heap, f->h_consts);
+\t\tfor (i = 0; i < n_check; i++) {
+\t\t\tif (DUK_TVAL_IS_STRING(tv_consts + i) && DUK_TVAL_GET_STRING(tv_consts + i) == h_wanted) {
+\t\t\t\tduk_pop(thr);
+\t\t\t\treturn (duk_regconst_t) i | (duk_regconst_t) DUK__CONST_MARKER;
+\t\t\t}
+\t\t}
+\t\tn_check = 0;
+\t}
+\tfor (i = 0; i < n_check; i++) {\n\t\tduk_tval *tv2 = DUK_HOBJECT_A_GET_VALUE_PTR(thr->heap, f->h_consts, i);\n")
 duktape_write(${DUKTAPE_CONFIG_DIR}/duktape.c "${duktape_c}")
 unset(duktape_c)
 unset(duk_config)
