@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include "BlockMemory.h"
+
 int AllocateByteBuffer(ByteBuffer* buffer, uint32_t length)
 {
     /* malloc(0) may give null; one byte keeps "empty but valid" distinct
@@ -18,7 +20,11 @@ void FreeByteBuffer(ByteBuffer* buffer)
 {
     if (!buffer->data)
         return;
-    free(buffer->data);
+    /* A body may have been handed over in a growing block of its own. */
+    if (IsGrowingBlock(buffer->data))
+        ReleaseGrowingBlockAt(buffer->data);
+    else
+        free(buffer->data);
     buffer->data = nullptr;
     buffer->length = 0;
 }

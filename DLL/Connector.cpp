@@ -47,11 +47,8 @@ void Orvisto::Release()
 void Orvisto::FreeBuffer(ByteBuffer* buffer)
 {
     try {
-        if (buffer && buffer->data) {
-            free(buffer->data);
-            buffer->data = nullptr;
-            buffer->length = 0;
-        }
+        if (buffer)
+            FreeByteBuffer(buffer); /* a heap block or a body's own block */
     } catch (...) {
     }
 }

@@ -6,7 +6,10 @@
  * the start of the other: a receive keeps whatever arrived with the byte that
  * decided the status, so the count behind that byte depends on where the
  * pieces ended (the fuzzing build's small first block cuts the fast feed
- * too).
+ * too). The same pieces through a diverting assembly and a body stream (to
+ * memory, or to a sink as a file takes it) must give what the whole-answer
+ * assembly gives: the status, the body, and for a cut answer the count held
+ * and its first bytes.
  */
 #include <stdint.h>
 #include <stdlib.h>
@@ -14,12 +17,16 @@
 
 #include <string>
 
+#include "BodyStream.h"
+#include "ByteBuffer.h"
 #include "FuzzCheck.h"
 #include "ResponseAssembly.h"
 #include "ResponseScan.h"
 
 struct Result {
     int status;
+    int64_t cutCount; /* ASSEMBLY_TRUNCATED: the count the message shows */
+    bool diverted;    /* the body went to a body stream */
     std::string held;
     std::string body;
     bool hasBody;
@@ -52,7 +59,7 @@ static void CheckInvariants(const ResponseAssembly& a)
 
 static Result Feed(const char* response, size_t size, Pieces* pieces)
 {
-    Result result = {ASSEMBLY_MORE, std::string(), std::string(), false, -1};
+    Result result = {ASSEMBLY_MORE, 0, false, std::string(), std::string(), false, -1};
     ResponseAssembly a;
     if (!StartResponseAssembly(&a))
         abort();
@@ -79,6 +86,7 @@ static Result Feed(const char* response, size_t size, Pieces* pieces)
     CheckInvariants(a);
 
     result.held.assign(a.data, size_t(a.held));
+    result.cutCount = a.held;
     result.headLength = a.headLength;
     int32_t offset = 0;
     int32_t length = 0;
@@ -98,6 +106,113 @@ static Result Feed(const char* response, size_t size, Pieces* pieces)
     return result;
 }
 
+static int KeepSunk(void* context, const char* data, size_t count)
+{
+    static_cast<std::string*>(context)->append(data, count);
+    return 1;
+}
+
+/* The pieces through a diverting assembly, then the body stream. held is the
+ * start of the cut answer only. */
+static Result FeedDiverted(const char* response, size_t size, Pieces* pieces, bool toMemory)
+{
+    Result result = {ASSEMBLY_MORE, 0, false, std::string(), std::string(), false, -1};
+    ResponseAssembly a;
+    if (!StartResponseAssembly(&a))
+        abort();
+    a.divertBody = toMemory ? DIVERT_MEMORY : DIVERT_FILE;
+    size_t fed = 0;
+    while (fed < size && result.status == ASSEMBLY_MORE) {
+        char* space = nullptr;
+        int32_t room = 0;
+        FUZZ_CHECK(ReserveResponseSpace(&a, &space, &room) == 1);
+        size_t count = pieces->Next();
+        if (count > size - fed)
+            count = size - fed;
+        if (count > size_t(room))
+            count = size_t(room);
+        memcpy(space, response + fed, count);
+        fed += count;
+        result.status = AddReceivedBytes(&a, int32_t(count));
+    }
+    if (result.status == ASSEMBLY_MORE)
+        result.status = AddReceivedBytes(&a, 0);
+    if (result.status != ASSEMBLY_BODY_AHEAD) {
+        EndResponseAssembly(&a);
+        return result;
+    }
+    result.diverted = true;
+    BodySetup setup;
+    SetUpDivertedBody(&a, toMemory, &setup);
+    std::string sunk;
+    if (!toMemory) {
+        setup.sink = KeepSunk;
+        setup.sinkContext = &sunk;
+    }
+    BodyStream b;
+    if (!StartBodyStream(&b, &setup))
+        abort();
+    int32_t framing = 0;
+    int64_t announced = 0;
+    const char* first = nullptr;
+    int32_t count = 0;
+    FUZZ_CHECK(DivertedBody(&a, &framing, &announced, &first, &count) == 1);
+    int status = FeedBodyStream(&b, first, size_t(count));
+    while (status == ASSEMBLY_MORE && fed < size) {
+        size_t take = BodyStreamRoom(&b, pieces->Next());
+        FUZZ_CHECK(take > 0);
+        if (take > size - fed)
+            take = size - fed;
+        status = FeedBodyStream(&b, response + fed, take);
+        fed += take;
+        FUZZ_CHECK(b.block.committed <= b.block.reserved);
+    }
+    if (status == ASSEMBLY_MORE)
+        status = CloseBodyStream(&b);
+    FUZZ_CHECK(CloseBodyStream(&b) == status);
+    result.status = status;
+    result.headLength = a.headLength;
+    if (status == ASSEMBLY_COMPLETE) {
+        result.hasBody = true;
+        if (toMemory) {
+            ByteBuffer out = {0, nullptr};
+            if (TakeStreamBody(&b, &out))
+                result.body.assign(reinterpret_cast<char*>(out.data), out.length);
+            else
+                FUZZ_CHECK(b.decoded == 0);
+            FreeByteBuffer(&out);
+        } else {
+            result.body = sunk;
+        }
+    }
+    if (status == ASSEMBLY_TRUNCATED) {
+        ByteBuffer start = {0, nullptr};
+        FUZZ_CHECK(BodyStreamHeld(&b, a.data, a.headLength, &result.cutCount, &start) == 1);
+        result.held.assign(reinterpret_cast<char*>(start.data), start.length);
+        FreeByteBuffer(&start);
+    }
+    EndBodyStream(&b, true);
+    EndResponseAssembly(&a);
+    return result;
+}
+
+/* A diverted body against the whole-answer assembly fed the same pieces. */
+static void CheckDiverted(const Result& kept, const Result& diverted, bool toFile)
+{
+    if (toFile && kept.status == ASSEMBLY_TOO_LARGE)
+        return; /* a file takes lengths no block holds */
+    FUZZ_CHECK(kept.status == diverted.status);
+    if (!diverted.diverted)
+        return; /* no 2xx head: the assembly kept the answer as before */
+    if (kept.status == ASSEMBLY_COMPLETE)
+        FUZZ_CHECK(kept.body == diverted.body);
+    if (kept.status == ASSEMBLY_TRUNCATED) {
+        FUZZ_CHECK(kept.cutCount == diverted.cutCount);
+        FUZZ_CHECK(diverted.held.size() <= kept.held.size() &&
+                   kept.held.compare(0, diverted.held.size(), diverted.held) == 0);
+    }
+}
+
 static bool OneStartsTheOther(const std::string& a, const std::string& b)
 {
     return a.size() < b.size() ? b.compare(0, a.size(), a) == 0 : a.compare(0, b.size(), b) == 0;
@@ -114,8 +229,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 
     const char* response = reinterpret_cast<const char*>(input + 5);
     const size_t length = size - 5;
+    const Pieces start = pieces;
     Result whole = Feed(response, length, nullptr);
     Result cut = Feed(response, length, &pieces);
+    const bool toFile = input[4] & 0x80;
+    Pieces again = start;
+    Pieces kept = start;
+    const Result keptCut = Feed(response, length, &kept);
+    CheckDiverted(keptCut, FeedDiverted(response, length, &again, !toFile), toFile);
     FUZZ_CHECK(cut.status == whole.status);
     FUZZ_CHECK(OneStartsTheOther(whole.held, cut.held));
     FUZZ_CHECK(cut.hasBody == whole.hasBody);

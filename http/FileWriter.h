@@ -1,11 +1,47 @@
-/* Writing a body to a file. Windows only. */
+/*
+ * Writing a downloaded body to a file. Windows only.
+ *
+ * The body goes to a temporary file beside the target, named so that no
+ * other thread or process can pick the same name, and replaces the target
+ * only once every byte is written: a failed download leaves an existing
+ * target as it was and no temporary file behind.
+ */
 #ifndef ORVISTO_FILEWRITER_H
 #define ORVISTO_FILEWRITER_H
 
+#include <stddef.h>
 #include <stdint.h>
 
-/* Creates path anew and writes length bytes; 1 when all were written, else 0.
- * A file written short is deleted; a file that cannot be created is left. */
+struct BodyFile {
+    const char* target;
+    char* tempPath;      /* null until the first byte */
+    void* handle;        /* INVALID_HANDLE_VALUE until opened */
+    char* staging;       /* bytes not yet written */
+    size_t staged;
+    int failed;          /* a write failed: the rest is dropped */
+};
+
+/* Prepares writing to target; nothing is created before the first byte. */
+void StartBodyFile(BodyFile* file, const char* target);
+
+/* A BodySinkWrite: stages count bytes and writes them in large pieces.
+ * Always 1: a failure is remembered (BodyFileFailed) and the download goes
+ * on, so that what the caller is told depends on the answer first, as when
+ * the whole body was written at the end. */
+int WriteBodyFile(void* file, const char* data, size_t count);
+
+/* 1 when a write failed or the temporary file could not be created. */
+int BodyFileFailed(const BodyFile* file);
+
+/* Writes what is staged and puts the file in the target's place. 1, or 0
+ * (the temporary file is deleted). */
+int FinishBodyFile(BodyFile* file);
+
+/* Deletes the temporary file, if any, and frees the record. */
+void AbandonBodyFile(BodyFile* file);
+
+/* Replaces path with length bytes, the same way. 1 when all were written,
+ * else 0; a file that exists at path before is then left as it was. */
 int WriteBufferToFile(const char* path, const unsigned char* data, uint32_t length);
 
 #endif

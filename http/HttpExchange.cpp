@@ -17,6 +17,8 @@
 #include <string.h>
 
 #include "Base64.h"
+#include "BodyStream.h"
+#include "ByteBuffer.h"
 #include "Challenges.h"
 #include "CredentialMask.h"
 #include "ErrorText.h"
@@ -40,13 +42,31 @@ const size_t HOST_PART_MAX = 256;
 const uint32_t SEND_PIECE_MAX = 1u << 30;
 
 /* Statuses that carry the answer the caller asked for. */
-const int STATUS_SUCCESS_FIRST = 200;
-const int STATUS_SUCCESS_LAST = 206;
+const int STATUS_SUCCESS_FIRST = RESPONSE_SUCCESS_FIRST;
+const int STATUS_SUCCESS_LAST = RESPONSE_SUCCESS_LAST;
 const int STATUS_UNAUTHORIZED = 401;
 const int STATUS_PROXY_AUTH_REQUIRED = 407;
 
 /* What the receive loop ended with when it did not fail on the socket. */
 const int RECEIVE_FAILED = -1;
+
+/* Longest receive. Wine touches every page of the buffer a receive is given
+ * before any byte arrives, so a receive costs in proportion to its length,
+ * not to what it brings: 1 MiB is where a receive from a fast peer costs
+ * least. */
+const size_t RECEIVE_PIECE_MAX = 1u << 20;
+
+/* First size of the buffer a body is received into; it doubles, up to
+ * RECEIVE_PIECE_MAX, whenever a receive fills it. A small body touches
+ * little memory, a large one is received 1 MiB at a time into memory that
+ * stays warm. */
+const size_t RECEIVE_PIECE_FIRST = 65536;
+
+/* Once this much of an answer is under way (or a Content-Length says it will
+ * be), the socket is read without a select before every receive: each select
+ * costs a round trip and keeps the receives small. A small answer is read as
+ * before, select first, so that it pays for no extra calls. */
+const int64_t NONBLOCKING_AFTER = 65536;
 
 /* The credentials the request of this exchange may have carried, to be
  * hidden in anything of the exchange that is shown: the record's user and
@@ -231,6 +251,67 @@ int WaitReadable(SOCKET s)
     return select(0, &readable, nullptr, nullptr, &wait) > 0;
 }
 
+/* The socket of an exchange and how it is read. */
+struct Receiver {
+    SOCKET s;
+    bool nonBlocking;
+};
+
+/* Reads without a select from now on; on failure the socket stays blocking
+ * and is read as before. */
+void ReadWithoutSelect(Receiver* receiver)
+{
+    u_long on = 1;
+    if (!receiver->nonBlocking && ioctlsocket(receiver->s, FIONBIO, &on) == 0)
+        receiver->nonBlocking = true;
+}
+
+/* Puts the socket back as it was lent, before it is kept for another round. */
+void ReadBlocking(Receiver* receiver)
+{
+    u_long off = 0;
+    if (receiver->nonBlocking)
+        ioctlsocket(receiver->s, FIONBIO, &off);
+    receiver->nonBlocking = false;
+}
+
+/*
+ * One receive of at most room bytes. A blocking socket is waited for first;
+ * a non-blocking one only when the receive would block, so the waits, their
+ * bound and their messages are the same either way: the error code the wait
+ * message shows is the one the select leaves, as if no receive had been
+ * tried before it. Returns the count (0: the peer closed), or -1 with the
+ * message set.
+ */
+int ReceivePiece(Receiver* receiver, char* space, int room, char* errorText, uint32_t capacity)
+{
+    for (;;) {
+        if (!receiver->nonBlocking && !WaitReadable(receiver->s)) {
+            SetErrorTextF(errorText, capacity, MSG_WAIT, WSAGetLastError());
+            return -1;
+        }
+        const int before = WSAGetLastError();
+        const int got = recv(receiver->s, space, room, 0);
+        if (got >= 0)
+            return got;
+        const int error = WSAGetLastError();
+        if (!receiver->nonBlocking || error != WSAEWOULDBLOCK) {
+            SetErrorTextF(errorText, capacity, MSG_RECEIVE, error);
+            return -1;
+        }
+        WSASetLastError(before);
+        if (!WaitReadable(receiver->s)) {
+            SetErrorTextF(errorText, capacity, MSG_WAIT, WSAGetLastError());
+            return -1;
+        }
+    }
+}
+
+int Smaller(int32_t room, size_t most)
+{
+    return room < int32_t(most) ? room : int32_t(most);
+}
+
 /*
  * Receives into the assembly until it reports anything but ASSEMBLY_MORE.
  * Returns that AssemblyStatus, or RECEIVE_FAILED with the message set. Every
@@ -238,8 +319,8 @@ int WaitReadable(SOCKET s)
  * refuses to grow past 2 GiB, so the loop is bounded. *written grows to the
  * furthest end of the bytes received into the block.
  */
-int ReceiveResponse(SOCKET s, ResponseAssembly* assembly, char* errorText, uint32_t capacity,
-                    int32_t* written)
+int ReceiveResponse(Receiver* receiver, ResponseAssembly* assembly, char* errorText,
+                    uint32_t capacity, int32_t* written)
 {
     for (;;) {
         char* space = nullptr;
@@ -248,15 +329,12 @@ int ReceiveResponse(SOCKET s, ResponseAssembly* assembly, char* errorText, uint3
             SetErrorText(errorText, capacity, MSG_NO_MEMORY);
             return RECEIVE_FAILED;
         }
-        if (!WaitReadable(s)) {
-            SetErrorTextF(errorText, capacity, MSG_WAIT, WSAGetLastError());
+        if (assembly->held >= NONBLOCKING_AFTER)
+            ReadWithoutSelect(receiver);
+        const int got =
+            ReceivePiece(receiver, space, Smaller(room, RECEIVE_PIECE_MAX), errorText, capacity);
+        if (got < 0)
             return RECEIVE_FAILED;
-        }
-        const int got = recv(s, space, room, 0);
-        if (got < 0) { /* SOCKET_ERROR */
-            SetErrorTextF(errorText, capacity, MSG_RECEIVE, WSAGetLastError());
-            return RECEIVE_FAILED;
-        }
         if (got > 0 && assembly->held + got > *written)
             *written = assembly->held + got;
         const int status = AddReceivedBytes(assembly, got);
@@ -265,6 +343,56 @@ int ReceiveResponse(SOCKET s, ResponseAssembly* assembly, char* errorText, uint3
         if (got == 0)
             return ASSEMBLY_COMPLETE; /* the peer closed: what is held is the response */
     }
+}
+
+/* The buffer a body is received into, per call. */
+struct Piece {
+    char* data;
+    size_t size;
+};
+
+/* Doubles the piece after a receive filled it. A failure keeps the old one. */
+void GrowPiece(Piece* piece)
+{
+    if (piece->size >= RECEIVE_PIECE_MAX)
+        return;
+    char* larger = static_cast<char*>(malloc(piece->size * 2));
+    if (!larger)
+        return;
+    free(piece->data);
+    piece->data = larger;
+    piece->size *= 2;
+}
+
+bool BodyUnderWay(const BodyStream& stream)
+{
+    return stream.raw >= NONBLOCKING_AFTER ||
+           (stream.setup.framing == FRAMING_LENGTH &&
+            stream.setup.announced - stream.raw >= NONBLOCKING_AFTER);
+}
+
+/* Receives the rest of a diverted body. Returns an AssemblyStatus, or
+ * RECEIVE_FAILED with the message set. */
+int ReceiveBody(Receiver* receiver, BodyStream* stream, Piece* piece, bool wipe,
+                char* errorText, uint32_t capacity)
+{
+    int status = stream->status;
+    while (status == ASSEMBLY_MORE) {
+        if (BodyUnderWay(*stream))
+            ReadWithoutSelect(receiver);
+        const size_t room = BodyStreamRoom(stream, piece->size);
+        const int got = ReceivePiece(receiver, piece->data, int(room), errorText, capacity);
+        if (got < 0)
+            return RECEIVE_FAILED;
+        if (got == 0)
+            return CloseBodyStream(stream);
+        status = FeedBodyStream(stream, piece->data, size_t(got));
+        if (wipe)
+            SecureZeroMemory(piece->data, size_t(got));
+        if (size_t(got) == piece->size)
+            GrowPiece(piece);
+    }
+    return status;
 }
 
 /* Hands a 2xx body to the response buffer and/or the file. */
@@ -342,6 +470,124 @@ int RefuseFraming(int assemblyStatus, const ResponseAssembly& assembly,
     return RESULT_FAILED;
 }
 
+/* Hands a complete diverted body over: to the response buffer (and from
+ * there to the file, when both are asked), or puts the file streamed so far
+ * in the target's place. */
+int DeliverStreamBody(BodyStream* stream, BodyFile* file, ByteBuffer* response,
+                      const char* fileName, char* errorText, uint32_t capacity)
+{
+    if (stream->decoded <= 0) {
+        SetErrorText(errorText, capacity, MSG_NO_DATA);
+        return RESULT_FAILED;
+    }
+    if (response) {
+        if (!TakeStreamBody(stream, response)) {
+            SetErrorText(errorText, capacity, MSG_NO_MEMORY);
+            return RESULT_FAILED;
+        }
+        if (fileName && fileName[0] &&
+            !WriteBufferToFile(fileName, response->data, response->length)) {
+            /* The response buffer stays filled; it is the caller's now. */
+            SetErrorText(errorText, capacity, MSG_FILE_WRITE);
+            return RESULT_FAILED;
+        }
+        return RESULT_OK;
+    }
+    if (BodyFileFailed(file) || !FinishBodyFile(file)) {
+        SetErrorText(errorText, capacity, MSG_FILE_WRITE);
+        return RESULT_FAILED;
+    }
+    return RESULT_OK;
+}
+
+/* The message and result of a diverted body that did not end well. */
+int RefuseStreamBody(int status, const BodyStream* stream, const ResponseAssembly& assembly,
+                     const MaskSecrets* secrets, char* errorText, uint32_t capacity)
+{
+    if (status == ASSEMBLY_NO_MEMORY) {
+        SetErrorText(errorText, capacity, MSG_NO_MEMORY);
+        return RESULT_FAILED;
+    }
+    if (status != ASSEMBLY_TRUNCATED)
+        return RefuseFraming(status, assembly, secrets, errorText, capacity);
+    int64_t count = 0;
+    ByteBuffer start = {0, nullptr};
+    const int built = BodyStreamHeld(stream, assembly.data, assembly.headLength, &count, &start);
+    const int shown = count > INT32_MAX ? INT32_MAX : int(count);
+    const int whole = SetErrorTextF(errorText, capacity, MSG_INCOMPLETE, shown);
+    if (whole && built)
+        AppendAnswer(errorText, capacity, reinterpret_cast<const char*>(start.data),
+                     int32_t(start.length), secrets);
+    if (start.data) {
+        SecureZeroMemory(start.data, start.length);
+        FreeByteBuffer(&start);
+    }
+    return RESULT_FAILED;
+}
+
+/*
+ * The body of a 2xx answer whose head the assembly holds: received into a
+ * piece of warm memory and handed on from there, never held in the
+ * assembly's block. *complete tells whether the answer ended well framed.
+ */
+int ReceiveAndDeliverBody(Receiver* receiver, ResponseAssembly* assembly, ByteBuffer* response,
+                          const char* fileName, const MaskSecrets* secrets, bool wipe,
+                          char* errorText, uint32_t capacity, bool* complete)
+{
+    *complete = false;
+    int32_t framing = 0;
+    int64_t announced = 0;
+    const char* first = nullptr;
+    int32_t count = 0;
+    DivertedBody(assembly, &framing, &announced, &first, &count);
+    (void)framing; /* the setup reads it */
+
+    BodyFile file;
+    StartBodyFile(&file, fileName);
+    BodySetup setup;
+    SetUpDivertedBody(assembly, response != nullptr, &setup);
+    if (!response) {
+        setup.sink = WriteBodyFile;
+        setup.sinkContext = &file;
+    }
+    BodyStream stream;
+    memset(&stream, 0, sizeof stream);
+    Piece piece = {static_cast<char*>(malloc(RECEIVE_PIECE_FIRST)), RECEIVE_PIECE_FIRST};
+    if (!piece.data || !StartBodyStream(&stream, &setup)) {
+        free(piece.data);
+        EndBodyStream(&stream, false);
+        SetErrorText(errorText, capacity, MSG_NO_MEMORY);
+        return RESULT_FAILED;
+    }
+
+    FeedBodyStream(&stream, first, size_t(count));
+    const int status = ReceiveBody(receiver, &stream, &piece, wipe, errorText, capacity);
+    free(piece.data);
+
+    int result = RESULT_FAILED;
+    if (status == ASSEMBLY_COMPLETE) {
+        *complete = true;
+        result = DeliverStreamBody(&stream, &file, response, fileName, errorText, capacity);
+    } else if (status != RECEIVE_FAILED) {
+        result = RefuseStreamBody(status, &stream, *assembly, secrets, errorText, capacity);
+    }
+    AbandonBodyFile(&file); /* after a success there is nothing left to delete */
+    EndBodyStream(&stream, wipe);
+    return result;
+}
+
+/* A complete answer of an NTLM round leaves its connection to the record,
+ * blocking again, for the next round; every other connection is closed. */
+void KeepOrClose(Receiver* receiver, bool keep, ExchangeState* state)
+{
+    if (keep) {
+        ReadBlocking(receiver);
+        state->keptSocket = receiver->s; /* the handshake goes on over this connection */
+    } else {
+        closesocket(receiver->s);
+    }
+}
+
 } // namespace
 
 /*
@@ -385,16 +631,31 @@ int HttpExchange(const OrvistoBase&, const char* host, int32_t port, const ByteB
         closesocket(s);
         return RESULT_FAILED;
     }
+    /* A body someone takes does not pass through the assembly's block. */
+    if (response)
+        assembly.divertBody = DIVERT_MEMORY;
+    else if (fileName && fileName[0])
+        assembly.divertBody = DIVERT_FILE;
 
     MaskSecrets known;
     const MaskSecrets* secrets = SecretsOf(state, request, &known);
     const bool carriedCredentials = CarriesCredentials(state);
+    Receiver receiver = {s, false};
     int32_t written = 0;
-    const int received = ReceiveResponse(s, &assembly, errorText, errorCapacity, &written);
+    const int received = ReceiveResponse(&receiver, &assembly, errorText, errorCapacity, &written);
+    if (received == ASSEMBLY_BODY_AHEAD) {
+        bool complete = false;
+        const int result = ReceiveAndDeliverBody(&receiver, &assembly, response, fileName,
+                                                 secrets, carriedCredentials, errorText,
+                                                 errorCapacity, &complete);
+        KeepOrClose(&receiver, complete && ntlmRound, state);
+        EndExchangeResponse(&assembly, carriedCredentials, written);
+        return result;
+    }
     if (received != ASSEMBLY_COMPLETE) {
         /* A connection whose answer was cut or unreadable cannot carry
          * another round: its stream is out of step. */
-        closesocket(s);
+        KeepOrClose(&receiver, false, state);
         const int result = received == RECEIVE_FAILED
             ? RESULT_FAILED
             : RefuseFraming(received, assembly, secrets, errorText, errorCapacity);
@@ -402,11 +663,7 @@ int HttpExchange(const OrvistoBase&, const char* host, int32_t port, const ByteB
         return result;
     }
 
-    if (ntlmRound)
-        state->keptSocket = s; /* the handshake goes on over this connection */
-    else
-        closesocket(s);
-
+    KeepOrClose(&receiver, ntlmRound, state);
     const int result = JudgeResponse(&assembly, response, fileName, challenges, secrets,
                                      errorText, errorCapacity);
     /* A body handed to the response buffer left the block empty: that copy

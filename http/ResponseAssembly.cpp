@@ -28,14 +28,6 @@
 
 #include "ResponseScan.h"
 
-/* How the end of the body is known. */
-enum {
-    FRAMING_UNKNOWN = 0, /* the head has not arrived yet */
-    FRAMING_CLOSE,       /* the peer's close ends the body */
-    FRAMING_LENGTH,      /* Content-Length */
-    FRAMING_CHUNKED      /* chunked transfer coding */
-};
-
 /* Where the chunk decoder stands. */
 enum {
     CHUNK_LINE = 0, /* at a chunk-size line */
@@ -128,6 +120,40 @@ static bool FindHead(ResponseAssembly* assembly)
     return true;
 }
 
+/* A Content-Length for a diverted body, refused as the block's own is when
+ * the body goes to memory. */
+static int ChooseDivertedLength(ResponseAssembly* assembly)
+{
+    const int32_t length = assembly->headLength;
+    int64_t announced = 0;
+    const int found = ParseContentLength64(assembly->data, length, &announced);
+    if (found == CONTENT_LENGTH_INVALID)
+        return ASSEMBLY_BAD_CONTENT_LENGTH;
+    if (found == CONTENT_LENGTH_ABSENT) {
+        assembly->framing = FRAMING_CLOSE;
+        return ASSEMBLY_BODY_AHEAD;
+    }
+    const int64_t most = assembly->divertBody == DIVERT_FILE
+                             ? RESPONSE_FILE_BODY_MAX
+                             : int64_t(RESPONSE_MAX_CAPACITY) - length;
+    if (announced > most)
+        return ASSEMBLY_TOO_LARGE;
+    assembly->framing = FRAMING_LENGTH;
+    assembly->announced = announced;
+    assembly->bodyLength = announced > INT32_MAX ? INT32_MAX : int32_t(announced);
+    return ASSEMBLY_BODY_AHEAD;
+}
+
+/* Whether the body behind this head goes elsewhere: asked for, and a status
+ * whose body is delivered. */
+static bool DivertsBody(const ResponseAssembly* assembly)
+{
+    int status = 0;
+    return assembly->divertBody != DIVERT_NONE &&
+           ParseStatusCode(assembly->data, assembly->headLength, &status) &&
+           status >= RESPONSE_SUCCESS_FIRST && status <= RESPONSE_SUCCESS_LAST;
+}
+
 /* Decides the framing from the head. Chunked coding wins over Content-Length:
  * a body framed both ways is read by its chunks. */
 static int ChooseFraming(ResponseAssembly* assembly)
@@ -142,6 +168,10 @@ static int ChooseFraming(ResponseAssembly* assembly)
         assembly->chunkRead = length;
         assembly->chunkWrite = length;
         assembly->chunkState = CHUNK_LINE;
+        if (DivertsBody(assembly))
+            return ASSEMBLY_BODY_AHEAD;
+    } else if (DivertsBody(assembly)) {
+        return ChooseDivertedLength(assembly);
     } else {
         const int found = ParseContentLength(head, length, &contentLength);
         if (found == CONTENT_LENGTH_INVALID)
@@ -342,6 +372,18 @@ int AddReceivedBytes(ResponseAssembly* assembly, int32_t count)
         status = StatusAtClose(assembly);
     assembly->status = status;
     return status;
+}
+
+int DivertedBody(const ResponseAssembly* assembly, int32_t* framing, int64_t* announced,
+                 const char** first, int32_t* count)
+{
+    if (assembly->status != ASSEMBLY_BODY_AHEAD)
+        return 0;
+    *framing = assembly->framing;
+    *announced = assembly->announced;
+    *first = assembly->data + assembly->headLength;
+    *count = assembly->held - assembly->headLength;
+    return 1;
 }
 
 int LocateResponseBody(const ResponseAssembly* assembly, int32_t* offset, int32_t* length)

@@ -36,14 +36,40 @@ enum AssemblyStatus {
     ASSEMBLY_TRUNCATED = 2,          /* the peer closed before its framing was met */
     ASSEMBLY_BAD_CHUNK_SIZE = 3,     /* a chunk-size line that is no size */
     ASSEMBLY_BAD_CONTENT_LENGTH = 4, /* a Content-Length that cannot be read */
-    ASSEMBLY_TOO_LARGE = 5           /* a Content-Length no block can hold */
+    ASSEMBLY_TOO_LARGE = 5,          /* a Content-Length no block can hold */
+    ASSEMBLY_BODY_AHEAD = 6,         /* the head of a 2xx answer is held: its body
+                                        goes to a BodyStream (divertBody) */
+    ASSEMBLY_NO_MEMORY = 7           /* the body's memory ran out */
 };
+
+/* How the end of the body is known. */
+enum {
+    FRAMING_UNKNOWN = 0, /* the head has not arrived yet */
+    FRAMING_CLOSE,       /* the peer's close ends the body */
+    FRAMING_LENGTH,      /* Content-Length */
+    FRAMING_CHUNKED      /* chunked transfer coding */
+};
+
+/* Statuses whose body is what the caller asked for. */
+enum { RESPONSE_SUCCESS_FIRST = 200, RESPONSE_SUCCESS_LAST = 206 };
+
+/* Where the body of a 2xx answer goes (divertBody). */
+enum {
+    DIVERT_NONE = 0, /* the whole answer stays in the block */
+    DIVERT_MEMORY,   /* to a block of its own: at most what the block could hold */
+    DIVERT_FILE      /* to a file only: any length up to RESPONSE_FILE_BODY_MAX */
+};
+
+/* Longest body announced for a file: far beyond any disk, but a number the
+ * 64-bit counts can add to without overflow. */
+#define RESPONSE_FILE_BODY_MAX (int64_t(1) << 50)
 
 /* Largest block: every count of the assembly is a signed 32-bit number. */
 enum { RESPONSE_MAX_CAPACITY = 0x7FFFFFFF };
 
 struct ResponseAssembly {
     char* data;          /* the block; the raw response (chunked: decoded) */
+    int32_t divertBody;  /* DIVERT_, set by the caller before the first bytes */
     int32_t held;        /* bytes of the response held in data */
     int32_t capacity;    /* size of the block */
     int32_t headLength;  /* length of the head with its blank line; -1 until seen */
@@ -51,6 +77,7 @@ struct ResponseAssembly {
     int32_t status;      /* ASSEMBLY_MORE until a final status was returned */
     int32_t framing;     /* how the end of the body is known */
     int32_t bodyLength;  /* Content-Length, or the decoded length of a chunked body */
+    int64_t announced;   /* Content-Length as read, for a diverted body */
     int32_t headScan;    /* where the search for the blank line goes on */
     int32_t chunkRead;   /* offset of the next undecoded byte */
     int32_t chunkWrite;  /* end of the decoded body (and kept trailer) so far */
@@ -88,6 +115,18 @@ int ReserveResponseSpace(ResponseAssembly* assembly, char** space, int32_t* room
  * below 0 or beyond the reserved room is refused as ASSEMBLY_TRUNCATED.
  */
 int AddReceivedBytes(ResponseAssembly* assembly, int32_t count);
+
+/*
+ * With divertBody set, the head of an answer with a status from
+ * RESPONSE_SUCCESS_FIRST to RESPONSE_SUCCESS_LAST ends the assembly's part:
+ * AddReceivedBytes returns ASSEMBLY_BODY_AHEAD as soon as it is held and its
+ * framing is known (for DIVERT_FILE, a Content-Length up to
+ * RESPONSE_FILE_BODY_MAX is taken). The bytes behind the head are the body's
+ * first bytes, undecoded. Gives the framing (FRAMING_), the announced length
+ * (FRAMING_LENGTH), and those bytes; 0 unless the body is ahead.
+ */
+int DivertedBody(const ResponseAssembly* assembly, int32_t* framing, int64_t* announced,
+                 const char** first, int32_t* count);
 
 /* Offset and length of the body: every byte after the head, except that a
  * chunked body is its decoded data without the trailer. 0 when there is no

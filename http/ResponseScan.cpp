@@ -24,10 +24,6 @@
 
 #include "TextNumber.h"
 
-/* 2^31 - 1 has ten decimal digits: a number with more significant digits is
- * larger whatever they are, and one with at most ten fits 64 bits. */
-enum { INT32_DECIMAL_DIGITS = 10 };
-
 static const char CRLF[] = "\r\n";
 
 static bool IsWhiteSpace(char c)
@@ -288,17 +284,21 @@ static bool ReadLengthList(const char* data, int32_t from, int32_t end, DecimalD
     }
 }
 
-static int32_t DecimalValue(const char* data, const DecimalDigits& digits)
+/* Every number of 18 significant digits fits 64 bits; one of 19 may not, and
+ * nothing that large is a real length, so it counts as INT64_MAX. */
+enum { INT64_EXACT_DIGITS = 18 };
+
+static int64_t DecimalValue(const char* data, const DecimalDigits& digits)
 {
-    if (digits.count > INT32_DECIMAL_DIGITS)
-        return INT32_MAX;
+    if (digits.count > INT64_EXACT_DIGITS)
+        return INT64_MAX;
     int64_t value = 0;
     for (int32_t i = 0; i < digits.count; i++)
         value = value * 10 + (data[digits.start + i] - '0');
-    return value > INT32_MAX ? INT32_MAX : int32_t(value);
+    return value;
 }
 
-int ParseContentLength(const char* data, int32_t length, int32_t* value)
+int ParseContentLength64(const char* data, int32_t length, int64_t* value)
 {
     /* A field that cannot be read is not skipped: a length this scanner
      * misreads would frame the body differently from its sender, so the
@@ -323,6 +323,15 @@ int ParseContentLength(const char* data, int32_t length, int32_t* value)
     if (value)
         *value = DecimalValue(data, first);
     return CONTENT_LENGTH_FOUND;
+}
+
+int ParseContentLength(const char* data, int32_t length, int32_t* value)
+{
+    int64_t wide = 0;
+    const int found = ParseContentLength64(data, length, &wide);
+    if (found == CONTENT_LENGTH_FOUND && value)
+        *value = wide > INT32_MAX ? INT32_MAX : int32_t(wide);
+    return found;
 }
 
 /* Whether the value data[i..end) of one Transfer-Encoding field lists

@@ -58,6 +58,11 @@ enum {
  */
 int ParseContentLength(const char* data, int32_t length, int32_t* value);
 
+/* The same reading, for a body that goes to a file and may pass 4 GiB: the
+ * value as a 64-bit number, every number of INT64_MAX or more given as
+ * INT64_MAX. */
+int ParseContentLength64(const char* data, int32_t length, int64_t* value);
+
 /* 1 when the head's Transfer-Encoding lists "chunked". */
 int IsChunked(const char* data, int32_t length);
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteBuffer.h"
 #include "Challenges.h"
 #include "Connector.h"
 #include "ExchangeState.h"
@@ -134,7 +135,7 @@ struct Outcome {
     }
     ~Outcome()
     {
-        free(response.data);
+        FreeByteBuffer(&response);
         FreeChallengeList(challenges);
     }
 };

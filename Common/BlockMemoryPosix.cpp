@@ -1,0 +1,60 @@
+/*
+ * Growing blocks on the C heap, for the builds that do not run on Windows:
+ * realloc stands in for committing pages (Linux commits lazily, and moves the
+ * pages of a large block rather than copying them). Such a block is a heap
+ * block like any other, so free releases it.
+ */
+#include "BlockMemory.h"
+
+#include <stdlib.h>
+
+int ReserveGrowingBlock(GrowingBlock* block, size_t most)
+{
+    block->data = nullptr;
+    block->reserved = most;
+    block->committed = 0;
+    return most > 0;
+}
+
+int CommitGrowingBlock(GrowingBlock* block, size_t upTo)
+{
+    if (upTo > block->reserved)
+        return 0;
+    if (upTo <= block->committed && block->data)
+        return 1;
+    void* grown = realloc(block->data, upTo ? upTo : 1);
+    if (!grown)
+        return 0;
+    block->data = static_cast<unsigned char*>(grown);
+    block->committed = upTo;
+    return 1;
+}
+
+void TrimGrowingBlock(GrowingBlock* block, size_t used)
+{
+    if (!block->data || used >= block->committed)
+        return;
+    void* shrunk = realloc(block->data, used ? used : 1);
+    if (shrunk) {
+        block->data = static_cast<unsigned char*>(shrunk);
+        block->committed = used;
+    }
+}
+
+void ReleaseGrowingBlock(GrowingBlock* block)
+{
+    free(block->data);
+    block->data = nullptr;
+    block->reserved = 0;
+    block->committed = 0;
+}
+
+int IsGrowingBlock(const void*)
+{
+    return 0;
+}
+
+void ReleaseGrowingBlockAt(void* data)
+{
+    free(data);
+}

@@ -1,0 +1,394 @@
+/*
+ * A 2xx body decoded as it arrives.
+ *
+ * The chunk decoder reads the grammar the assembly reads,
+ *
+ *   chunked-body = *chunk last-chunk trailer CRLF
+ *   chunk        = chunk-size-line chunk-data CRLF
+ *
+ * but from pieces: chunk data goes on straight from the piece it came in,
+ * and only a chunk-size line split across pieces is gathered in a line
+ * buffer of CHUNK_LINE_MAX bytes (a longer line is invalid anyway). The size
+ * line is judged by ParseChunkSize over the bytes from the line's start up to
+ * its first LF, the same bytes the assembly judges it by.
+ */
+#include "BodyStream.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "ByteBuffer.h"
+
+/* Where the chunk decoder stands. */
+enum {
+    STREAM_CHUNK_LINE = 0, /* at or inside a chunk-size line */
+    STREAM_CHUNK_DATA,     /* inside chunk data */
+    STREAM_CHUNK_DATA_END, /* at the CR LF behind chunk data */
+    STREAM_CHUNK_TRAILER,  /* after the zero-size chunk, up to an empty line */
+    STREAM_CHUNK_DONE
+};
+
+/* Zeros that the compiler may not drop as dead stores before a free. */
+static void Wipe(void* block, size_t length)
+{
+    volatile unsigned char* at = static_cast<volatile unsigned char*>(block);
+    while (length--)
+        *at++ = 0;
+}
+
+void SetUpDivertedBody(const ResponseAssembly* assembly, int32_t toMemory, BodySetup* setup)
+{
+    memset(setup, 0, sizeof *setup);
+    int32_t framing = FRAMING_CLOSE;
+    int64_t announced = 0;
+    const char* first = nullptr;
+    int32_t count = 0;
+    DivertedBody(assembly, &framing, &announced, &first, &count);
+    const int64_t head = assembly->headLength;
+    const int64_t most = toMemory ? int64_t(RESPONSE_MAX_CAPACITY) - head : RESPONSE_FILE_BODY_MAX;
+    setup->framing = framing;
+    setup->announced = announced;
+    setup->decodedMax = most;
+    if (framing == FRAMING_LENGTH) {
+        /* A receive may bring what its room allowed, as the assembly's block
+         * would have taken it: bytes past the length in the first block stay
+         * part of the body. */
+        const int64_t room = int64_t(assembly->capacity) - head;
+        setup->rawLimit = room > announced ? room : announced;
+    } else {
+        /* Chunk framing costs no memory: only the decoded bytes count. */
+        setup->rawLimit = framing == FRAMING_CHUNKED ? RESPONSE_FILE_BODY_MAX : most;
+    }
+    setup->toMemory = toMemory;
+}
+
+int StartBodyStream(BodyStream* stream, const BodySetup* setup)
+{
+    memset(stream, 0, sizeof *stream);
+    stream->setup = *setup;
+    stream->prefix = static_cast<char*>(malloc(BODY_PREFIX_KEPT));
+    return stream->prefix != nullptr;
+}
+
+/* The commitment for a body that needs need bytes: twice what is held, at
+ * least the growth floor, never past the reservation; the same bound the
+ * assembly's block keeps, so nothing is committed on the peer's word. */
+static size_t NextCommit(const GrowingBlock& block, size_t held, size_t need)
+{
+    size_t next = held * 2;
+    if (next < size_t(RESPONSE_GROWTH_FLOOR))
+        next = RESPONSE_GROWTH_FLOOR;
+    if (next < need)
+        next = need;
+    return next < block.reserved ? next : block.reserved;
+}
+
+/* The address space a body in memory may fill: all the bytes a receive may
+ * bring for a Content-Length body, else the most a chunked or close-ended
+ * body may decode to. */
+static size_t BlockReservation(const BodySetup& setup)
+{
+    return size_t(setup.framing == FRAMING_LENGTH ? setup.rawLimit : setup.decodedMax);
+}
+
+/* Keeps count decoded bytes in memory: in the prefix while the body is
+ * small, then in the body's own block, the prefix copied in once. */
+static int KeepInMemory(BodyStream* stream, const char* data, size_t count)
+{
+    const size_t held = size_t(stream->decoded);
+    const size_t need = held + count;
+    if (need <= size_t(BODY_PREFIX_KEPT))
+        return 1; /* the prefix has them */
+    GrowingBlock* block = &stream->block;
+    const bool fresh = block->reserved == 0;
+    if (fresh && !ReserveGrowingBlock(block, BlockReservation(stream->setup)))
+        return 0;
+    if (need > block->committed && !CommitGrowingBlock(block, NextCommit(*block, held, need)))
+        return 0;
+    if (fresh)
+        memcpy(block->data, stream->prefix, held); /* the block takes over */
+    memcpy(block->data + held, data, count);
+    return 1;
+}
+
+/* Hands count decoded bytes on. */
+static int Emit(BodyStream* stream, const char* data, size_t count)
+{
+    if (count == 0)
+        return 1;
+    if (stream->prefixHeld < BODY_PREFIX_KEPT) {
+        size_t take = size_t(BODY_PREFIX_KEPT - stream->prefixHeld);
+        if (take > count)
+            take = count;
+        memcpy(stream->prefix + stream->prefixHeld, data, take);
+        stream->prefixHeld += int32_t(take);
+    }
+    if (stream->setup.toMemory && !KeepInMemory(stream, data, count))
+        return 0;
+    if (stream->setup.sink && !stream->setup.sink(stream->setup.sinkContext, data, count))
+        return 0;
+    stream->decoded += int64_t(count);
+    return 1;
+}
+
+/* Gathers the size line up to its first LF (or the line limit) and reads it
+ * once a line end may be there. Returns the bytes used, or -1 with the
+ * status set. */
+static int64_t TakeChunkLine(BodyStream* stream, const char* data, size_t count)
+{
+    size_t room = size_t(CHUNK_LINE_MAX - stream->lineHeld);
+    size_t take = count < room ? count : room;
+    const void* lf = memchr(data, '\n', take);
+    if (lf)
+        take = size_t(static_cast<const char*>(lf) - data) + 1;
+    memcpy(stream->line + stream->lineHeld, data, take);
+    stream->lineHeld += int32_t(take);
+    if (!lf && stream->lineHeld < CHUNK_LINE_MAX)
+        return int64_t(take); /* no line end can be there yet */
+
+    int32_t lineLength = 0;
+    uint32_t size = 0;
+    const int found = ParseChunkSize(stream->line, stream->lineHeld, &lineLength, &size);
+    if (found == CHUNK_SIZE_INCOMPLETE)
+        return int64_t(take); /* a bare LF: the line goes on */
+    if (found == CHUNK_SIZE_INVALID) {
+        stream->status = ASSEMBLY_BAD_CHUNK_SIZE;
+        return -1;
+    }
+    stream->lineHeld = 0;
+    if (size == 0) {
+        stream->chunkState = STREAM_CHUNK_TRAILER;
+        stream->trailerLine = 0;
+        stream->sawCr = 0;
+        return int64_t(take);
+    }
+    /* A chunk the body could never hold is refused now rather than after
+     * gigabytes. */
+    if (int64_t(size) > stream->setup.decodedMax - stream->decoded) {
+        stream->status = ASSEMBLY_BAD_CHUNK_SIZE;
+        return -1;
+    }
+    stream->chunkLeft = size;
+    stream->chunkState = STREAM_CHUNK_DATA;
+    return int64_t(take);
+}
+
+/* The CR LF behind chunk data; anything else there means the size line gave
+ * the wrong size. */
+static int64_t TakeDataEnd(BodyStream* stream, const char* data, size_t count)
+{
+    size_t used = 0;
+    if (!stream->sawCr) {
+        if (data[0] != '\r') {
+            stream->status = ASSEMBLY_BAD_CHUNK_SIZE;
+            return -1;
+        }
+        stream->sawCr = 1;
+        used = 1;
+        if (count == 1)
+            return 1;
+    }
+    if (data[used] != '\n') {
+        stream->status = ASSEMBLY_BAD_CHUNK_SIZE;
+        return -1;
+    }
+    stream->sawCr = 0;
+    stream->chunkState = STREAM_CHUNK_LINE;
+    return int64_t(used + 1);
+}
+
+/* Trailer lines, dropped, up to the empty line that ends the body: a line
+ * ends at its first CR LF, wherever the pieces split it. */
+static int64_t TakeTrailer(BodyStream* stream, const char* data, size_t count)
+{
+    size_t at = 0;
+    while (at < count) {
+        const void* found = memchr(data + at, '\n', count - at);
+        if (!found) {
+            stream->trailerLine += int64_t(count - at);
+            stream->trailerTotal += int64_t(count - at);
+            if (stream->trailerTotal > stream->setup.decodedMax - stream->decoded) {
+                /* Trailer lines take room in a kept answer too. */
+                stream->status = ASSEMBLY_NO_MEMORY;
+                return -1;
+            }
+            stream->sawCr = data[count - 1] == '\r';
+            return int64_t(count);
+        }
+        const size_t lf = size_t(static_cast<const char*>(found) - data);
+        stream->trailerTotal += int64_t(lf + 1 - at);
+        const bool crBefore = lf > at ? data[lf - 1] == '\r' : stream->sawCr != 0;
+        const int64_t lineLength = stream->trailerLine + int64_t(lf - at) + 1;
+        at = lf + 1;
+        stream->sawCr = 0;
+        if (!crBefore) {
+            stream->trailerLine = lineLength;
+            continue;
+        }
+        if (lineLength == 2) {
+            stream->chunkState = STREAM_CHUNK_DONE;
+            stream->status = ASSEMBLY_COMPLETE;
+            return int64_t(count); /* nothing after the final empty line */
+        }
+        stream->trailerLine = 0;
+    }
+    return int64_t(count);
+}
+
+static int FeedChunked(BodyStream* stream, const char* data, size_t count)
+{
+    size_t at = 0;
+    while (at < count && stream->status == ASSEMBLY_MORE) {
+        int64_t used = 0;
+        switch (stream->chunkState) {
+        case STREAM_CHUNK_LINE:
+            used = TakeChunkLine(stream, data + at, count - at);
+            break;
+        case STREAM_CHUNK_DATA: {
+            size_t take = count - at;
+            if (take > stream->chunkLeft)
+                take = stream->chunkLeft;
+            if (!Emit(stream, data + at, take)) {
+                stream->status = ASSEMBLY_NO_MEMORY;
+                return stream->status;
+            }
+            stream->chunkLeft -= uint32_t(take);
+            if (stream->chunkLeft == 0)
+                stream->chunkState = STREAM_CHUNK_DATA_END;
+            used = int64_t(take);
+            break;
+        }
+        case STREAM_CHUNK_DATA_END:
+            used = TakeDataEnd(stream, data + at, count - at);
+            break;
+        case STREAM_CHUNK_TRAILER:
+            used = TakeTrailer(stream, data + at, count - at);
+            break;
+        default:
+            return ASSEMBLY_COMPLETE;
+        }
+        if (used < 0)
+            return stream->status;
+        at += size_t(used);
+    }
+    return stream->status;
+}
+
+int FeedBodyStream(BodyStream* stream, const char* data, size_t count)
+{
+    if (stream->status != ASSEMBLY_MORE)
+        return stream->status;
+    const BodySetup& setup = stream->setup;
+    if (int64_t(count) > setup.rawLimit - stream->raw) {
+        /* More than any block could hold: a body ended by the close that
+         * never ends, say. */
+        stream->status = ASSEMBLY_NO_MEMORY;
+        return stream->status;
+    }
+    stream->raw += int64_t(count);
+    if (setup.framing == FRAMING_CHUNKED)
+        return FeedChunked(stream, data, count);
+    if (!Emit(stream, data, count)) {
+        stream->status = ASSEMBLY_NO_MEMORY;
+        return stream->status;
+    }
+    if (setup.framing == FRAMING_LENGTH && stream->raw >= setup.announced)
+        stream->status = ASSEMBLY_COMPLETE;
+    return stream->status;
+}
+
+int CloseBodyStream(BodyStream* stream)
+{
+    if (stream->status != ASSEMBLY_MORE)
+        return stream->status;
+    switch (stream->setup.framing) {
+    case FRAMING_CHUNKED:
+        /* The zero-size chunk ends the data; a cut trailer loses no data. */
+        stream->status = stream->chunkState == STREAM_CHUNK_TRAILER ? ASSEMBLY_COMPLETE
+                                                                    : ASSEMBLY_TRUNCATED;
+        break;
+    case FRAMING_LENGTH:
+        stream->status = ASSEMBLY_TRUNCATED;
+        break;
+    default:
+        stream->status = ASSEMBLY_COMPLETE;
+        break;
+    }
+    return stream->status;
+}
+
+size_t BodyStreamRoom(const BodyStream* stream, size_t pieceMax)
+{
+    const int64_t left = stream->setup.rawLimit - stream->raw;
+    if (stream->setup.framing == FRAMING_LENGTH && left < int64_t(pieceMax))
+        return left > 0 ? size_t(left) : 0;
+    return pieceMax;
+}
+
+int TakeStreamBody(BodyStream* stream, ByteBuffer* out)
+{
+    const int64_t length = stream->decoded;
+    if (!stream->setup.toMemory || length <= 0 || length > int64_t(UINT32_MAX))
+        return 0;
+    if (stream->block.data && length > int64_t(BODY_PREFIX_KEPT)) {
+        TrimGrowingBlock(&stream->block, size_t(length));
+        out->data = stream->block.data;
+        out->length = uint32_t(length);
+        stream->block.data = nullptr;
+        stream->block.reserved = 0;
+        stream->block.committed = 0;
+        return 1;
+    }
+    if (!AllocateByteBuffer(out, uint32_t(length)))
+        return 0;
+    memcpy(out->data, stream->prefix, size_t(length));
+    return 1;
+}
+
+/* The undecoded rest the assembly would still hold: a part of a size line,
+ * or the CR behind chunk data. */
+static int32_t RestHeld(const BodyStream* stream, const char** rest)
+{
+    if (stream->setup.framing != FRAMING_CHUNKED)
+        return 0;
+    if (stream->chunkState == STREAM_CHUNK_LINE) {
+        *rest = stream->line;
+        return stream->lineHeld;
+    }
+    if (stream->chunkState == STREAM_CHUNK_DATA_END && stream->sawCr) {
+        *rest = "\r";
+        return 1;
+    }
+    return 0;
+}
+
+int BodyStreamHeld(const BodyStream* stream, const char* head, int32_t headLength,
+                   int64_t* count, ByteBuffer* start)
+{
+    const char* rest = nullptr;
+    const int32_t restLength = RestHeld(stream, &rest);
+    *count = int64_t(headLength) + stream->decoded + restLength;
+    const int32_t body = stream->prefixHeld;
+    const bool whole = stream->decoded == int64_t(body);
+    const uint32_t length = uint32_t(headLength) + uint32_t(body) + (whole ? uint32_t(restLength) : 0);
+    if (!AllocateByteBuffer(start, length))
+        return 0;
+    memcpy(start->data, head, size_t(headLength));
+    memcpy(start->data + headLength, stream->prefix, size_t(body));
+    if (whole && restLength > 0)
+        memcpy(start->data + headLength + body, rest, size_t(restLength));
+    return 1;
+}
+
+void EndBodyStream(BodyStream* stream, bool wipe)
+{
+    if (stream->prefix) {
+        if (wipe)
+            Wipe(stream->prefix, size_t(stream->prefixHeld));
+        free(stream->prefix);
+        stream->prefix = nullptr;
+    }
+    if (wipe)
+        Wipe(stream->line, sizeof stream->line);
+    ReleaseGrowingBlock(&stream->block);
+}
