@@ -127,7 +127,7 @@ char* RunScript(const PacLimits& limits, PacRun* run, size_t* answerLength)
         }
     }
     /* The deadline still holds here: it bounds the finalizers too. */
-    duk_destroy_heap(ctx);
+    DestroySandboxHeap(&sandbox, ctx);
     return answer;
 }
 

@@ -5,9 +5,24 @@
  * release knows how much to take off the count. A request that would carry
  * the heap past its limit is refused, and the engine turns that into an
  * ordinary "alloc failed" error inside the script.
+ *
+ * Building a heap makes some 1,500 small blocks (the built-in objects, their
+ * properties and names) and compiling a script some hundreds more, and
+ * nearly all of them live until the heap goes: under Wine a quarter of an
+ * evaluation went to the system allocator for them. They are cut one after
+ * another from an arena taken with the heap and given back with it in one
+ * piece. Large blocks (value stacks, tables, string buffers: the ones that
+ * grow) and all blocks once the arena is used up come from malloc.
+ *
+ * The count is the same whichever source a block came from: a block released
+ * inside the arena comes off the count although its bytes are not used
+ * again, just as malloc's own bookkeeping was never counted. So the limit
+ * ends a script where it did before, and the arena adds at most its own size
+ * to what the heap holds.
  */
 #include "PacSandbox.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -26,6 +41,12 @@ const size_t PAC_WORK_PER_READ = PAC_WORK_PER_CHECK / 4096;
 /* The header keeps the user part of every block as aligned as malloc's. */
 const size_t HEADER_SIZE = alignof(std::max_align_t) > sizeof(size_t) ? alignof(std::max_align_t)
                                                                         : sizeof(size_t);
+
+/* Room for the blocks of a new heap and of compiling a script of some tens
+ * of kilobytes; a larger arena measured slower (more fresh pages to touch). */
+const size_t ARENA_SIZE = 384 * 1024;
+/* The built-ins' blocks are far smaller than this. */
+const size_t ARENA_BLOCK_MAX = 1024;
 
 void* BlockOf(void* pointer)
 {
@@ -55,12 +76,37 @@ void* Finish(PacSandbox* sandbox, void* block, size_t size)
     return static_cast<char*>(block) + HEADER_SIZE;
 }
 
+/* Asked of the block's header, not of the pointer the engine holds: a block
+ * of no bytes at the arena's end points just past it. */
+int InArena(const PacSandbox* sandbox, void* pointer)
+{
+    uintptr_t at = reinterpret_cast<uintptr_t>(BlockOf(pointer));
+    uintptr_t start = reinterpret_cast<uintptr_t>(sandbox->arena);
+    return sandbox->arena && at >= start && at - start < ARENA_SIZE;
+}
+
+/* Room for a block of size user bytes and its header: cut from the arena
+ * when it is small and the arena has room (rounded up, so that the next
+ * block is aligned as this one), else from malloc. Null when neither has. */
+void* TakeBlock(PacSandbox* sandbox, size_t size)
+{
+    if (sandbox->arena && size <= ARENA_BLOCK_MAX) {
+        size_t cut = HEADER_SIZE + (size + HEADER_SIZE - 1) / HEADER_SIZE * HEADER_SIZE;
+        if (cut <= ARENA_SIZE - sandbox->arenaTaken) {
+            char* block = sandbox->arena + sandbox->arenaTaken;
+            sandbox->arenaTaken += cut;
+            return block;
+        }
+    }
+    return malloc(size + HEADER_SIZE);
+}
+
 void* SandboxAlloc(void* udata, duk_size_t size)
 {
     PacSandbox* sandbox = static_cast<PacSandbox*>(udata);
     if (!Fits(sandbox, size))
         return nullptr;
-    void* block = malloc(size + HEADER_SIZE);
+    void* block = TakeBlock(sandbox, size);
     return block ? Finish(sandbox, block, size) : nullptr;
 }
 
@@ -70,7 +116,21 @@ void SandboxFree(void* udata, void* pointer)
     if (!pointer)
         return;
     sandbox->used -= SizeOf(pointer) + HEADER_SIZE;
-    free(BlockOf(pointer));
+    if (!InArena(sandbox, pointer))
+        free(BlockOf(pointer));
+}
+
+/* A new place for an arena block of old bytes that is to hold size: the
+ * block itself when it shrinks, else a new block with the old bytes (the
+ * old one is left behind). Null when there is no room. */
+void* MoveArenaBlock(PacSandbox* sandbox, void* pointer, size_t old, size_t size)
+{
+    if (size <= old)
+        return BlockOf(pointer);
+    void* block = TakeBlock(sandbox, size);
+    if (block)
+        memcpy(static_cast<char*>(block) + HEADER_SIZE, pointer, old);
+    return block;
 }
 
 void* SandboxRealloc(void* udata, void* pointer, duk_size_t size)
@@ -88,7 +148,8 @@ void* SandboxRealloc(void* udata, void* pointer, duk_size_t size)
         sandbox->used += old + HEADER_SIZE; /* the old block stays as it was */
         return nullptr;
     }
-    void* block = realloc(BlockOf(pointer), size + HEADER_SIZE);
+    void* block = InArena(sandbox, pointer) ? MoveArenaBlock(sandbox, pointer, old, size)
+                                            : realloc(BlockOf(pointer), size + HEADER_SIZE);
     if (!block) {
         sandbox->used += old + HEADER_SIZE;
         return nullptr;
@@ -104,9 +165,23 @@ duk_context* CreateSandboxHeap(PacSandbox* sandbox, uint32_t timeLimitMs, size_t
     sandbox->used = 0;
     sandbox->limit = heapLimit;
     sandbox->work = 0;
+    /* Without an arena every block comes from malloc. */
+    sandbox->arena = static_cast<char*>(malloc(ARENA_SIZE));
+    sandbox->arenaTaken = 0;
     /* No fatal handler of our own: every call that can throw runs inside a
      * protected call, so the default one (abort) is never reached. */
-    return duk_create_heap(SandboxAlloc, SandboxRealloc, SandboxFree, sandbox, nullptr);
+    duk_context* ctx = duk_create_heap(SandboxAlloc, SandboxRealloc, SandboxFree, sandbox, nullptr);
+    if (!ctx)
+        DestroySandboxHeap(sandbox, nullptr);
+    return ctx;
+}
+
+void DestroySandboxHeap(PacSandbox* sandbox, duk_context* ctx)
+{
+    if (ctx)
+        duk_destroy_heap(ctx);
+    free(sandbox->arena);
+    sandbox->arena = nullptr;
 }
 
 extern "C" int OrvistoPacTimeoutCheck(void* udata)

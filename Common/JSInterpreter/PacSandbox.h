@@ -15,6 +15,8 @@ struct PacSandbox {
     size_t used;  /* bytes the heap holds now, block headers included */
     size_t limit; /* bytes it may hold */
     size_t work; /* work done since the clock was last asked (see OrvistoPacTimeoutSpend) */
+    char* arena;       /* where the heap's first small blocks come from, or null */
+    size_t arenaTaken; /* bytes of the arena handed out */
 };
 
 /* What the engine's error says when the deadline has passed; natives that
@@ -24,11 +26,14 @@ const char PAC_TIMEOUT_TEXT[] = "execution timeout";
 /*
  * Creates a heap whose allocations count against sandbox->limit and whose
  * running code throws "RangeError: execution timeout" once timeLimitMs have
- * passed. The sandbox must outlive the heap: keep it until duk_destroy_heap
- * has returned, so that finalizers run under the same deadline. Null when the
- * heap cannot be created.
+ * passed. The sandbox must outlive the heap: DestroySandboxHeap destroys
+ * both, the heap first, so that finalizers run under the same deadline. Null
+ * when the heap cannot be created (the sandbox then holds nothing).
  */
 duk_context* CreateSandboxHeap(PacSandbox* sandbox, uint32_t timeLimitMs, size_t heapLimit);
+
+/* Destroys the heap of CreateSandboxHeap and releases what the sandbox held. */
+void DestroySandboxHeap(PacSandbox* sandbox, duk_context* ctx);
 
 /* The engine's execution-timeout check (named in the generated duk_config.h):
  * true once the deadline of the sandbox that udata points to has passed. */

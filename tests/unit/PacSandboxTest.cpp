@@ -1,0 +1,172 @@
+// The engine heap's allocator, called the way the engine calls it: blocks
+// from the arena and from malloc alike keep their bytes when they move, the
+// count matches what is held, and the limit refuses as it should.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <vector>
+
+#include "PacSandbox.h"
+
+namespace {
+
+const uint32_t TIME_MS = 10000;
+const size_t LIMIT = 8 * 1024 * 1024;
+
+struct Heap {
+    PacSandbox sandbox;
+    duk_context* ctx;
+    duk_memory_functions memory;
+};
+
+void Open(Heap* heap, size_t limit = LIMIT)
+{
+    heap->ctx = CreateSandboxHeap(&heap->sandbox, TIME_MS, limit);
+    ASSERT_NE(nullptr, heap->ctx);
+    duk_get_memory_functions(heap->ctx, &heap->memory);
+}
+
+void* Alloc(Heap* heap, size_t size)
+{
+    return heap->memory.alloc_func(heap->memory.udata, size);
+}
+
+void* Realloc(Heap* heap, void* block, size_t size)
+{
+    return heap->memory.realloc_func(heap->memory.udata, block, size);
+}
+
+void Free(Heap* heap, void* block)
+{
+    heap->memory.free_func(heap->memory.udata, block);
+}
+
+void Fill(void* block, size_t size, unsigned char seed)
+{
+    for (size_t i = 0; i < size; i++)
+        static_cast<unsigned char*>(block)[i] = static_cast<unsigned char>(seed + i * 7);
+}
+
+bool Holds(const void* block, size_t size, unsigned char seed)
+{
+    for (size_t i = 0; i < size; i++)
+        if (static_cast<const unsigned char*>(block)[i] != static_cast<unsigned char>(seed + i * 7))
+            return false;
+    return true;
+}
+
+TEST(PacSandbox, BlocksKeepTheirBytesThroughEveryMove)
+{
+    // Each path of one block: small (arena) or large (malloc), growing out of
+    // the arena, shrinking in place, growing back after a shrink, and the
+    // same after the arena is used up.
+    const std::vector<std::vector<size_t>> paths = {
+        {24, 5000, 100000, 40},
+        {100, 1000, 40, 900},
+        {1024, 1025},
+        {3000, 200, 16},
+        {8, 16, 32, 64, 128, 256, 512, 1024, 2048},
+    };
+    for (int crowded = 0; crowded < 2; crowded++) {
+        Heap heap;
+        Open(&heap);
+        std::vector<void*> filler;
+        if (crowded)
+            for (int i = 0; i < 2000; i++) // far beyond the arena
+                filler.push_back(Alloc(&heap, 400));
+        for (const std::vector<size_t>& path : paths) {
+            void* block = Alloc(&heap, path[0]);
+            ASSERT_NE(nullptr, block);
+            Fill(block, path[0], static_cast<unsigned char>(path[0]));
+            size_t kept = path[0];
+            for (size_t step = 1; step < path.size(); step++) {
+                block = Realloc(&heap, block, path[step]);
+                ASSERT_NE(nullptr, block);
+                kept = kept < path[step] ? kept : path[step];
+                EXPECT_TRUE(Holds(block, kept, static_cast<unsigned char>(path[0])))
+                    << "crowded " << crowded << ", step to " << path[step];
+                Fill(block, path[step], static_cast<unsigned char>(path[0]));
+                kept = path[step];
+            }
+            Free(&heap, block);
+        }
+        for (void* block : filler)
+            Free(&heap, block);
+        DestroySandboxHeap(&heap.sandbox, heap.ctx);
+    }
+}
+
+TEST(PacSandbox, BlocksOfNoBytesAreReleasedWhereverTheyLie)
+{
+    // The engine asks for empty blocks too; enough of them fill the arena to
+    // its last byte, so that one points just past its end.
+    Heap heap;
+    Open(&heap);
+    const size_t start = heap.sandbox.used;
+    std::vector<void*> blocks;
+    for (int i = 0; i < 40000; i++) {
+        blocks.push_back(Alloc(&heap, 0));
+        ASSERT_NE(nullptr, blocks.back());
+    }
+    for (void* block : blocks)
+        Free(&heap, block);
+    EXPECT_EQ(start, heap.sandbox.used);
+    DestroySandboxHeap(&heap.sandbox, heap.ctx);
+}
+
+TEST(PacSandbox, CountFollowsWhatIsHeldAndEndsAtZero)
+{
+    Heap heap;
+    Open(&heap);
+    const size_t start = heap.sandbox.used;
+    EXPECT_GT(start, 0u); // the heap's own blocks
+
+    // Arena blocks, then malloc ones once it is used up, then large ones.
+    std::vector<void*> blocks;
+    for (int i = 0; i < 3000; i++)
+        blocks.push_back(Alloc(&heap, 200));
+    blocks.push_back(Alloc(&heap, 100000));
+    for (void*& block : blocks) {
+        ASSERT_NE(nullptr, block);
+        block = Realloc(&heap, block, 300);
+    }
+    EXPECT_GE(heap.sandbox.used, start + 3001 * 300);
+    for (void* block : blocks)
+        Free(&heap, block);
+    EXPECT_EQ(start, heap.sandbox.used);
+
+    // A script's garbage, collected or not, is all gone with the heap.
+    EXPECT_EQ(0, duk_peval_string(heap.ctx, "var a = []; for (var i = 0; i < 20000; i++) a.push({n: 'x' + i});"));
+    DestroySandboxHeap(&heap.sandbox, heap.ctx);
+    EXPECT_EQ(0u, heap.sandbox.used);
+}
+
+TEST(PacSandbox, LimitRefusesAndLeavesTheBlock)
+{
+    Heap heap;
+    Open(&heap, 1024 * 1024);
+    for (size_t size : {64, 4096}) {
+        void* block = Alloc(&heap, size);
+        ASSERT_NE(nullptr, block);
+        Fill(block, size, 3);
+        const size_t before = heap.sandbox.used;
+        EXPECT_EQ(nullptr, Realloc(&heap, block, 2 * 1024 * 1024));
+        EXPECT_EQ(nullptr, Alloc(&heap, 2 * 1024 * 1024));
+        EXPECT_EQ(before, heap.sandbox.used);
+        EXPECT_TRUE(Holds(block, size, 3)) << size;
+        Free(&heap, block);
+    }
+    // Small blocks are refused at the limit too, from the arena or not.
+    std::vector<void*> blocks;
+    for (void* block; (block = Alloc(&heap, 512)) != nullptr;)
+        blocks.push_back(block);
+    EXPECT_LE(heap.sandbox.used, heap.sandbox.limit);
+    EXPECT_GT(heap.sandbox.used + 512 + 64, heap.sandbox.limit);
+    for (void* block : blocks)
+        Free(&heap, block);
+    DestroySandboxHeap(&heap.sandbox, heap.ctx);
+    EXPECT_EQ(0u, heap.sandbox.used);
+}
+
+} // namespace
