@@ -161,9 +161,11 @@ duktape_replace(duktape_c "#define DUK__STRHASH_SHORTSTRING  4096L"
 # - Destroying the heap collects three times so that finalizers run before
 #   the memory goes. Without a finalizer ever set there is nothing for them
 #   to do: the heap notes when one is set, and skips them otherwise.
-# - The compiler looks each constant up among those it already has by a
-#   general same-value test; nearly all are strings, and interned strings
-#   are the same value only when they are the same string.
+# - The compiler looks each constant up among the first 256 it already has
+#   by a general same-value test, some 300 comparisons per string literal in
+#   a script made of lists of names. Nearly all constants are strings, and
+#   interned strings are the same value only when they are the same string;
+#   a bit per string hash among those 256 tells most new strings at once.
 duktape_replace(duktape_c "#define DUK_HEAP_FLAG_DEBUGGER_PAUSED    (1U << 3)"
   "#define ORVISTO_HEAP_FLAG_FINALIZER_SET  (1U << 4) /* some object was given a finalizer */
 #define DUK_HEAP_FLAG_DEBUGGER_PAUSED    (1U << 3)")
@@ -175,16 +177,29 @@ duktape_replace(duktape_c "\tDUK_ASSERT(heap->pf_skip_finalizers == 0);\n\tDUK_D
   "\tDUK_ASSERT(heap->pf_skip_finalizers == 0);\n\tif (heap->flags & ORVISTO_HEAP_FLAG_FINALIZER_SET) {\n\tDUK_D(DUK_DPRINT(\"forced gc #1 in heap destruction\"));\n")
 duktape_replace(duktape_c "\tDUK_HEAP_SET_FINALIZER_NORESCUE(heap); /* Rescue no longer supported. */\n\tduk__free_run_finalizers(heap);\n#endif /* DUK_USE_FINALIZER_SUPPORT */\n"
   "\tDUK_HEAP_SET_FINALIZER_NORESCUE(heap); /* Rescue no longer supported. */\n\tduk__free_run_finalizers(heap);\n#endif /* DUK_USE_FINALIZER_SUPPORT */\n\t}\n")
+duktape_replace(duktape_c "\tduk_idx_t consts_idx;\n"
+  "\tduk_idx_t consts_idx;
+\tduk_uint32_t orvisto_const_seen[32]; /* a bit per hash of the strings among the first constants */
+")
+duktape_replace(duktape_c "\tduk_set_length(thr, func->consts_idx, 0);\n"
+  "\tduk_set_length(thr, func->consts_idx, 0);
+\tduk_memzero(func->orvisto_const_seen, sizeof(func->orvisto_const_seen));
+")
 duktape_replace(duktape_c
   "\tfor (i = 0; i < n_check; i++) {\n\t\tduk_tval *tv2 = DUK_HOBJECT_A_GET_VALUE_PTR(thr->heap, f->h_consts, i);\n"
   "\tif (DUK_TVAL_IS_STRING(tv1)) {
 \t\tduk_hstring *h_wanted = DUK_TVAL_GET_STRING(tv1);
 \t\tduk_tval *tv_consts = DUK_HOBJECT_A_GET_BASE(thr->heap, f->h_consts);
-\t\tfor (i = 0; i < n_check; i++) {
+\t\tduk_uint32_t seen_bit = (duk_uint32_t) DUK_HSTRING_GET_HASH(h_wanted) & 1023U;
+\t\tduk_uint32_t *seen_word = &f->orvisto_const_seen[seen_bit >> 5];
+\t\tfor (i = 0; (*seen_word & (1UL << (seen_bit & 31U))) && i < n_check; i++) {
 \t\t\tif (DUK_TVAL_IS_STRING(tv_consts + i) && DUK_TVAL_GET_STRING(tv_consts + i) == h_wanted) {
 \t\t\t\tduk_pop(thr);
 \t\t\t\treturn (duk_regconst_t) i | (duk_regconst_t) DUK__CONST_MARKER;
 \t\t\t}
+\t\t}
+\t\tif (n < DUK__GETCONST_MAX_CONSTS_CHECK) {
+\t\t\t*seen_word |= (duk_uint32_t) (1UL << (seen_bit & 31U));
 \t\t}
 \t\tn_check = 0;
 \t}
