@@ -148,6 +148,11 @@ static Result FeedDiverted(const char* response, size_t size, Pieces* pieces, bo
     if (!toMemory) {
         setup.sink = KeepSunk;
         setup.sinkContext = &sunk;
+        /* A file takes chunks no block holds; here it is held to the block's
+         * limit, so that it can be compared byte for byte. */
+        setup.decodedMax = int64_t(RESPONSE_MAX_CAPACITY) - a.headLength;
+        if (setup.framing == FRAMING_CLOSE)
+            setup.rawLimit = setup.decodedMax;
     }
     BodyStream b;
     if (!StartBodyStream(&b, &setup))

@@ -66,8 +66,7 @@ int StartBodyStream(BodyStream* stream, const BodySetup* setup)
 {
     memset(stream, 0, sizeof *stream);
     stream->setup = *setup;
-    stream->prefix = static_cast<char*>(malloc(BODY_PREFIX_KEPT));
-    return stream->prefix != nullptr;
+    return 1;
 }
 
 /* The commitment for a body that needs need bytes: twice what is held, at
@@ -111,6 +110,25 @@ static int KeepInMemory(BodyStream* stream, const char* data, size_t count)
     return 1;
 }
 
+/* Makes room for need bytes in the prefix, which grows with the body: a
+ * small body costs a small block, and is handed over in it. */
+static int GrowPrefix(BodyStream* stream, size_t need)
+{
+    if (need <= stream->prefixSize)
+        return 1;
+    size_t size = stream->prefixSize ? stream->prefixSize : size_t(BODY_PREFIX_FIRST);
+    while (size < need)
+        size *= 2;
+    if (size > size_t(BODY_PREFIX_KEPT))
+        size = BODY_PREFIX_KEPT;
+    char* grown = static_cast<char*>(realloc(stream->prefix, size));
+    if (!grown)
+        return 0;
+    stream->prefix = grown;
+    stream->prefixSize = size;
+    return 1;
+}
+
 /* Hands count decoded bytes on. */
 static int Emit(BodyStream* stream, const char* data, size_t count)
 {
@@ -120,6 +138,8 @@ static int Emit(BodyStream* stream, const char* data, size_t count)
         size_t take = size_t(BODY_PREFIX_KEPT - stream->prefixHeld);
         if (take > count)
             take = count;
+        if (!GrowPrefix(stream, size_t(stream->prefixHeld) + take))
+            return 0;
         memcpy(stream->prefix + stream->prefixHeld, data, take);
         stream->prefixHeld += int32_t(take);
     }
@@ -339,9 +359,13 @@ int TakeStreamBody(BodyStream* stream, ByteBuffer* out)
         stream->block.committed = 0;
         return 1;
     }
-    if (!AllocateByteBuffer(out, uint32_t(length)))
-        return 0;
-    memcpy(out->data, stream->prefix, size_t(length));
+    /* A small body is the prefix itself, cut to its length. */
+    char* exact = static_cast<char*>(realloc(stream->prefix, size_t(length)));
+    out->data = reinterpret_cast<unsigned char*>(exact ? exact : stream->prefix);
+    out->length = uint32_t(length);
+    stream->prefix = nullptr;
+    stream->prefixHeld = 0;
+    stream->prefixSize = 0;
     return 1;
 }
 
@@ -374,7 +398,8 @@ int BodyStreamHeld(const BodyStream* stream, const char* head, int32_t headLengt
     if (!AllocateByteBuffer(start, length))
         return 0;
     memcpy(start->data, head, size_t(headLength));
-    memcpy(start->data + headLength, stream->prefix, size_t(body));
+    if (body > 0)
+        memcpy(start->data + headLength, stream->prefix, size_t(body));
     if (whole && restLength > 0)
         memcpy(start->data + headLength + body, rest, size_t(restLength));
     return 1;

@@ -32,6 +32,9 @@
  * small block makes small inputs reach the body's own block too. */
 enum { BODY_PREFIX_KEPT = RESPONSE_INITIAL_CAPACITY };
 
+/* First size of the prefix's block; it doubles as the body grows. */
+enum { BODY_PREFIX_FIRST = BODY_PREFIX_KEPT < 1024 ? BODY_PREFIX_KEPT : 1024 };
+
 /* Takes count decoded body bytes; 1, or 0 when they cannot be kept. */
 typedef int (*BodySinkWrite)(void* context, const char* data, size_t count);
 
@@ -61,8 +64,9 @@ struct BodyStream {
     int64_t trailerTotal;  /* bytes of all trailer lines so far */
     char line[CHUNK_LINE_MAX];
     /* The body's first bytes, and the block of a larger body in memory: */
-    char* prefix;
+    char* prefix;          /* null until the first byte */
     int32_t prefixHeld;
+    size_t prefixSize;
     GrowingBlock block;
 };
 
@@ -71,7 +75,7 @@ struct BodyStream {
  * had, or else for a sink with the file's limits; no sink is set. */
 void SetUpDivertedBody(const ResponseAssembly* assembly, int32_t toMemory, BodySetup* setup);
 
-/* 1, or 0 when memory runs out. */
+/* 1 (nothing is allocated before the first byte). */
 int StartBodyStream(BodyStream* stream, const BodySetup* setup);
 
 /* Takes count received bytes (count may be 0: the test alone). Returns an

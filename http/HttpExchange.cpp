@@ -57,10 +57,11 @@ const int RECEIVE_FAILED = -1;
 const size_t RECEIVE_PIECE_MAX = 1u << 20;
 
 /* First size of the buffer a body is received into; it doubles, up to
- * RECEIVE_PIECE_MAX, whenever a receive fills it. A small body touches
- * little memory, a large one is received 1 MiB at a time into memory that
+ * RECEIVE_PIECE_MAX, whenever a receive fills it. The first piece is on the
+ * stack: the body of a small answer (often nothing but the close) costs no
+ * block, and a large one is soon received 1 MiB at a time into memory that
  * stays warm. */
-const size_t RECEIVE_PIECE_FIRST = 65536;
+const size_t RECEIVE_PIECE_FIRST = 4096;
 
 /* Once this much of an answer is under way (or a Content-Length says it will
  * be), the socket is read without a select before every receive: each select
@@ -345,10 +346,12 @@ int ReceiveResponse(Receiver* receiver, ResponseAssembly* assembly, char* errorT
     }
 }
 
-/* The buffer a body is received into, per call. */
+/* The buffer a body is received into, per call: first a small one of the
+ * caller's, then heap blocks. */
 struct Piece {
     char* data;
     size_t size;
+    bool onHeap;
 };
 
 /* Doubles the piece after a receive filled it. A failure keeps the old one. */
@@ -359,9 +362,20 @@ void GrowPiece(Piece* piece)
     char* larger = static_cast<char*>(malloc(piece->size * 2));
     if (!larger)
         return;
-    free(piece->data);
+    if (piece->onHeap)
+        free(piece->data);
     piece->data = larger;
     piece->size *= 2;
+    piece->onHeap = true;
+}
+
+void FreePiece(Piece* piece, bool wipe)
+{
+    if (wipe)
+        SecureZeroMemory(piece->data, piece->size);
+    if (piece->onHeap)
+        free(piece->data);
+    piece->data = nullptr;
 }
 
 bool BodyUnderWay(const BodyStream& stream)
@@ -373,8 +387,8 @@ bool BodyUnderWay(const BodyStream& stream)
 
 /* Receives the rest of a diverted body. Returns an AssemblyStatus, or
  * RECEIVE_FAILED with the message set. */
-int ReceiveBody(Receiver* receiver, BodyStream* stream, Piece* piece, bool wipe,
-                char* errorText, uint32_t capacity)
+int ReceiveBody(Receiver* receiver, BodyStream* stream, Piece* piece, char* errorText,
+                uint32_t capacity)
 {
     int status = stream->status;
     while (status == ASSEMBLY_MORE) {
@@ -387,8 +401,6 @@ int ReceiveBody(Receiver* receiver, BodyStream* stream, Piece* piece, bool wipe,
         if (got == 0)
             return CloseBodyStream(stream);
         status = FeedBodyStream(stream, piece->data, size_t(got));
-        if (wipe)
-            SecureZeroMemory(piece->data, size_t(got));
         if (size_t(got) == piece->size)
             GrowPiece(piece);
     }
@@ -551,18 +563,13 @@ int ReceiveAndDeliverBody(Receiver* receiver, ResponseAssembly* assembly, ByteBu
         setup.sinkContext = &file;
     }
     BodyStream stream;
-    memset(&stream, 0, sizeof stream);
-    Piece piece = {static_cast<char*>(malloc(RECEIVE_PIECE_FIRST)), RECEIVE_PIECE_FIRST};
-    if (!piece.data || !StartBodyStream(&stream, &setup)) {
-        free(piece.data);
-        EndBodyStream(&stream, false);
-        SetErrorText(errorText, capacity, MSG_NO_MEMORY);
-        return RESULT_FAILED;
-    }
+    StartBodyStream(&stream, &setup);
+    char smallPiece[RECEIVE_PIECE_FIRST];
+    Piece piece = {smallPiece, sizeof smallPiece, false};
 
     FeedBodyStream(&stream, first, size_t(count));
-    const int status = ReceiveBody(receiver, &stream, &piece, wipe, errorText, capacity);
-    free(piece.data);
+    const int status = ReceiveBody(receiver, &stream, &piece, errorText, capacity);
+    FreePiece(&piece, wipe);
 
     int result = RESULT_FAILED;
     if (status == ASSEMBLY_COMPLETE) {
