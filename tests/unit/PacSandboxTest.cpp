@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "PacSandbox.h"
@@ -167,6 +169,35 @@ TEST(PacSandbox, LimitRefusesAndLeavesTheBlock)
         Free(&heap, block);
     DestroySandboxHeap(&heap.sandbox, heap.ctx);
     EXPECT_EQ(0u, heap.sandbox.used);
+}
+
+TEST(PacSandbox, HeapsOnManyThreadsNeverShareAnArena)
+{
+    // Arenas pass from one evaluation to the next; two heaps given the same
+    // one would overwrite each other's objects.
+    const int THREADS = 8;
+    const int HEAPS_EACH = 60;
+    int failures[THREADS] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; t++)
+        threads.emplace_back([t, &failures] {
+            const std::string wanted = "h" + std::to_string(t);
+            for (int i = 0; i < HEAPS_EACH; i++) {
+                PacSandbox sandbox;
+                duk_context* ctx = CreateSandboxHeap(&sandbox, TIME_MS, LIMIT);
+                const std::string script = "var o = {}; for (var k = 0; k < 2000; k++) o['k' + k] = '" +
+                                           wanted + "' + k; o.k1999.slice(0, -4)";
+                bool right = ctx && duk_peval_string(ctx, script.c_str()) == 0 &&
+                             wanted == duk_get_string(ctx, -1);
+                if (ctx)
+                    DestroySandboxHeap(&sandbox, ctx);
+                failures[t] += !right || sandbox.used != 0;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < THREADS; t++)
+        EXPECT_EQ(0, failures[t]) << "thread " << t;
 }
 
 } // namespace
