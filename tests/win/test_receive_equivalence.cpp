@@ -532,6 +532,7 @@ TEST(ReceiveEquivalence, KeptConnectionCarriesTheNextRound)
                                       "Content-Length: 3\r\n\r\nno!") + "&keep=1",
          RESULT_AUTH_FAILED},
         {"/conn", RESULT_OK},
+        {"/big?size=3000000&piece=65536", RESULT_OK}, /* read without a select */
         {"/conn", RESULT_OK},
     };
     std::vector<std::string> bodies;
@@ -549,11 +550,21 @@ TEST(ReceiveEquivalence, KeptConnectionCarriesTheNextRound)
         FreeChallengeList(challenges);
         EXPECT_NE(INVALID_SOCKET, state.keptSocket);
     }
-    /* One connection: the /conn answers count its requests 2 and 3. */
-    ASSERT_EQ(3u, bodies.size());
-    const std::string second = bodies[1], third = bodies[2];
+    /* One connection: the /conn answers count its requests 2 and 4. */
+    ASSERT_EQ(4u, bodies.size());
+    const std::string second = bodies[1], fourth = bodies[3];
     ASSERT_NE(std::string::npos, second.find('/'));
     EXPECT_EQ("/2", second.substr(second.find('/')));
-    EXPECT_EQ(second.substr(0, second.find('/')) + "/3", third);
+    EXPECT_EQ(3000000u, bodies[2].size());
+    EXPECT_EQ(second.substr(0, second.find('/')) + "/4", fourth);
+
+    /* Kept blocking, as it was lent: a receive with nothing to read waits
+     * for its time-out instead of failing at once. */
+    DWORD timeout = 300;
+    ASSERT_EQ(0, setsockopt(state.keptSocket, SOL_SOCKET, SO_RCVTIMEO, (const char*)&timeout,
+                            sizeof timeout));
+    char byte = 0;
+    EXPECT_EQ(SOCKET_ERROR, recv(state.keptSocket, &byte, 1, 0));
+    EXPECT_EQ(WSAETIMEDOUT, WSAGetLastError());
     closesocket(state.keptSocket);
 }
