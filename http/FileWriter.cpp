@@ -19,6 +19,12 @@ const size_t FILE_PIECE = 1u << 20;
 /* Room for the suffix ".<process>.<thread>.<counter>.part". */
 const size_t TEMP_SUFFIX_MAX = 64;
 
+/* Another download replacing the same target at the same moment holds it
+ * for an instant (the system opens the old target to check it before the
+ * rename): such a refusal is tried again this many times, this far apart. */
+const int REPLACE_TRIES = 20;
+const DWORD REPLACE_PAUSE_MS = 10;
+
 /* Tells apart the temporary files one thread makes for the same target. */
 volatile LONG g_tempCounter;
 
@@ -79,6 +85,19 @@ void Close(BodyFile* file)
     file->handle = INVALID_HANDLE_VALUE;
 }
 
+bool Replace(const char* from, const char* to)
+{
+    for (int attempt = 1;; attempt++) {
+        if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        if (attempt == REPLACE_TRIES ||
+            (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
+            return false;
+        Sleep(REPLACE_PAUSE_MS);
+    }
+}
+
 void FreeRecord(BodyFile* file)
 {
     free(file->tempPath);
@@ -133,8 +152,7 @@ int FinishBodyFile(BodyFile* file)
         return 0;
     }
     Close(file);
-    if (!MoveFileExA(file->tempPath, file->target,
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!Replace(file->tempPath, file->target)) {
         AbandonBodyFile(file);
         return 0;
     }

@@ -99,8 +99,16 @@ Seen Diverted(const std::string& answer, const std::vector<size_t>& pieces, bool
     if (status == ASSEMBLY_MORE)
         status = AddReceivedBytes(&a, 0);
     if (status != ASSEMBLY_BODY_AHEAD) {
-        /* Refused at the head: the kept assembly must say the same. */
+        /* Refused at the head, or no 2xx: the assembly keeps it all. */
         seen.status = status;
+        int32_t offset = 0;
+        int32_t length = 0;
+        if (status == ASSEMBLY_COMPLETE && LocateResponseBody(&a, &offset, &length))
+            seen.body.assign(a.data + offset, size_t(length));
+        if (status == ASSEMBLY_TRUNCATED) {
+            seen.held = a.held;
+            seen.start.assign(a.data, size_t(a.held));
+        }
         EndResponseAssembly(&a);
         return seen;
     }
@@ -231,6 +239,10 @@ std::vector<Case> Cases()
          "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
          "a\r\n0123456789\r\n0\r\n\r\n"},
         {"unreadable length", "HTTP/1.1 200 OK\r\nContent-Length: 5x\r\n\r\nhello"},
+        {"500 chunked stays whole", "HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                    "4\r\nfail\r\n0\r\n\r\n"},
+        {"401 cut stays whole", "HTTP/1.1 401 No\r\nContent-Length: 90\r\n\r\nshort"},
+        {"no status line stays whole", "hello there\r\n\r\nbody"},
         {"length no block holds", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\nab"},
     };
 }

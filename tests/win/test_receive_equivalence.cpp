@@ -512,6 +512,53 @@ TEST(ReceiveEquivalence, EveryAnswerEveryWayAsRecorded)
     }
 }
 
+/* Downloads to one target at once each write a temporary file of their own
+ * and replace the target whole: it ends as one of the bodies, never a mix,
+ * and nothing is left beside it. */
+TEST(ReceiveEquivalence, DownloadsToOneTargetAtOnce)
+{
+    IOrvisto* connector = SharedConnector();
+    ASSERT_NE(nullptr, connector);
+    const std::string folder = Folder();
+    const std::string target = "orvisto-eq-shared-" + std::to_string(GetCurrentProcessId());
+    const std::string path = folder + target;
+    RemoveLeftovers(folder, target);
+    const int THREADS = 6;
+    const std::string url = std::string(BASE_URL) + "/big?size=3145728&piece=65536";
+    struct Job {
+        IOrvisto* connector;
+        const std::string* url;
+        const std::string* path;
+        int result;
+    } jobs[THREADS];
+    HANDLE threads[THREADS];
+    for (int i = 0; i < THREADS; i++) {
+        jobs[i] = {connector, &url, &path, -1};
+        threads[i] = CreateThread(
+            nullptr, 0,
+            [](void* context) -> DWORD {
+                Job* job = static_cast<Job*>(context);
+                job->result = job->connector->SendGetRequest(job->url->c_str(), 0, "", "", 0, "",
+                                                             "", nullptr, job->path->c_str());
+                return 0;
+            },
+            &jobs[i], 0, nullptr);
+        ASSERT_NE(nullptr, threads[i]);
+    }
+    WaitForMultipleObjects(THREADS, threads, TRUE, INFINITE);
+    for (int i = 0; i < THREADS; i++) {
+        CloseHandle(threads[i]);
+        EXPECT_EQ(RESULT_OK, jobs[i].result) << "thread " << i;
+    }
+    const Row* row = FindRow("length large", TO_FILE);
+    ASSERT_NE(nullptr, row);
+    const std::string bytes = ReadWholeFile(path);
+    EXPECT_EQ(row->seen.fileLength, (int64_t)bytes.size());
+    EXPECT_EQ(row->seen.fileHash, Hash(bytes));
+    EXPECT_EQ(0, CountLeftovers(folder, target));
+    RemoveLeftovers(folder, target);
+}
+
 /* An NTLM round keeps its connection whatever the answer was, and the next
  * round's request and answer travel over it in step: the socket is handed
  * back as it was lent. */
