@@ -28,12 +28,14 @@ enum {
     STREAM_CHUNK_DONE
 };
 
-/* Zeros that the compiler may not drop as dead stores before a free. */
+/* Zeros that the compiler may not drop as dead stores before a free: memset
+ * called through a pointer it cannot see through. */
+static void* (*const volatile g_wipe)(void*, int, size_t) = memset;
+
 static void Wipe(void* block, size_t length)
 {
-    volatile unsigned char* at = static_cast<volatile unsigned char*>(block);
-    while (length--)
-        *at++ = 0;
+    if (block && length)
+        g_wipe(block, 0, length);
 }
 
 void SetUpDivertedBody(const ResponseAssembly* assembly, int32_t toMemory, BodySetup* setup)
@@ -413,7 +415,13 @@ void EndBodyStream(BodyStream* stream, bool wipe)
         free(stream->prefix);
         stream->prefix = nullptr;
     }
-    if (wipe)
+    if (wipe) {
         Wipe(stream->line, sizeof stream->line);
+        /* A body that was not handed over may quote the request. */
+        if (stream->block.data)
+            Wipe(stream->block.data, size_t(stream->decoded) < stream->block.committed
+                                         ? size_t(stream->decoded)
+                                         : stream->block.committed);
+    }
     ReleaseGrowingBlock(&stream->block);
 }
