@@ -1,5 +1,5 @@
 /* The subcommands of the host tool: one per request operation of the
- * connector, and "version". */
+ * connector, the PAC tester, the event-source chores and "version". */
 #ifndef ORVISTO_TOOL_TOOLCOMMANDS_H
 #define ORVISTO_TOOL_TOOLCOMMANDS_H
 
@@ -14,8 +14,9 @@
 /* Exit codes besides the result codes 0 to 3 of the operations. */
 enum {
     EXIT_OTHER_RESULT = 4, /* the operation returned a value outside 0..3 */
+    EXIT_PAC_FAILED = 5,   /* "pac": the script gave no answer */
     EXIT_USAGE = 64,       /* the command line is wrong */
-    EXIT_TOOL = 70         /* the DLL, a body file or the output failed */
+    EXIT_TOOL = 70         /* the DLL, a body file, a folder or the output failed */
 };
 
 struct ToolCommand {
@@ -25,10 +26,20 @@ struct ToolCommand {
     std::vector<const ToolOption*> options;
     const char* details;
     int (*run)(const ToolLibrary& library, const ToolArgs& args);
+    const char* positional = nullptr; /* the option a plain word stands for */
+    bool needsLibrary = true;
 };
 
 const std::vector<ToolCommand>& ToolCommands();
 const ToolCommand* FindToolCommand(const std::string& name);
+
+/* curl's habit: "orvisto [OPTIONS] URL", a GET, or a POST when a body is
+ * given with -d or --data-binary. */
+const ToolCommand& UrlCommand();
+
+/* Whether a first word is a URL for UrlCommand rather than a misspelt
+ * subcommand: it has a scheme, a port, a path or a dot, or is an option. */
+bool LooksLikeUrlCommand(const std::string& word);
 
 void PrintToolUsage(FILE* out);
 void PrintCommandHelp(const ToolCommand& command, FILE* out);

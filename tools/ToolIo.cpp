@@ -13,6 +13,8 @@ namespace {
 const size_t READ_STEP = 1 << 16;
 const uint64_t BODY_LIMIT = UINT32_MAX; /* a ByteBuffer's length */
 
+FILE* toolOut = nullptr;
+
 bool ReadStream(FILE* stream, const std::string& name, std::string* body, std::string* error)
 {
     char step[READ_STEP];
@@ -39,11 +41,39 @@ void SetBinaryStandardStreams()
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
+void SeparateResponseStream()
+{
+    fflush(stdout);
+    int kept = _dup(_fileno(stdout));
+    FILE* out = kept >= 0 ? _fdopen(kept, "wb") : nullptr;
+    if (!out)
+        return; /* nothing to separate from: the tool writes to stdout */
+    _setmode(kept, _O_BINARY);
+    toolOut = out;
+    _dup2(_fileno(stderr), _fileno(stdout));
+    SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
+}
+
+FILE* ToolOut()
+{
+    return toolOut ? toolOut : stdout;
+}
+
+bool IsTerminal(FILE* stream)
+{
+    return _isatty(_fileno(stream)) != 0;
+}
+
 bool ReadBody(const std::string& from, std::string* body, std::string* error)
 {
     body->clear();
-    if (from == "-")
+    if (from == "-") {
+        if (IsTerminal(stdin)) {
+            fprintf(stderr, "orvisto: reading the request body from the terminal; end it with "
+                            "Ctrl+Z and Enter (Ctrl+D on a Unix terminal)\n");
+        }
         return ReadStream(stdin, "standard input", body, error);
+    }
     FILE* file = fopen(from.c_str(), "rb");
     if (!file) {
         *error = from + ": " + strerror(errno);
@@ -58,7 +88,7 @@ bool WriteBody(const std::string& to, const unsigned char* data, uint32_t length
                std::string* error)
 {
     bool toStdout = to == "-";
-    FILE* file = toStdout ? stdout : fopen(to.c_str(), "wb");
+    FILE* file = toStdout ? ToolOut() : fopen(to.c_str(), "wb");
     if (!file) {
         *error = to + ": " + strerror(errno);
         return false;
@@ -81,6 +111,18 @@ bool ReadFirstLine(const std::string& from, std::string* line, std::string* erro
     size_t end = whole.find_first_of("\r\n");
     *line = end == std::string::npos ? whole : whole.substr(0, end);
     return true;
+}
+
+bool FolderOfFileExists(const std::string& path)
+{
+    size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return true;
+    std::string folder = path.substr(0, slash);
+    if (folder.empty() || (folder.size() == 2 && folder[1] == ':'))
+        return true; /* the root of the current drive, or of a named one */
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 long long FileSize(const std::string& path)

@@ -6,20 +6,38 @@
 
 #include <string>
 
+#include <stdio.h>
+
 /* Puts standard input and output in binary mode, so that no CR LF
  * translation or end-of-file character changes a body. */
 void SetBinaryStandardStreams();
+
+/* The library prints its PAC diagnostics on the process's standard output.
+ * Called before the library loads, this keeps the original standard output
+ * for the tool alone and points the process's standard output (the C run
+ * time's and the Windows handle) at standard error. */
+void SeparateResponseStream();
+
+/* The original standard output: responses, help, answers. */
+FILE* ToolOut();
+
+/* Whether the stream is a terminal (a console) rather than a file or pipe. */
+bool IsTerminal(FILE* stream);
 
 /* Reads the whole of FILE, or of standard input for "-". Bodies travel with a
  * 32-bit length, so a longer one is refused. */
 bool ReadBody(const std::string& from, std::string* body, std::string* error);
 
-/* Writes length bytes to FILE, or to standard output for "-". */
+/* Writes length bytes to FILE, or to the original standard output for "-". */
 bool WriteBody(const std::string& to, const unsigned char* data, uint32_t length,
                std::string* error);
 
 /* The first line of FILE, without its line end. */
 bool ReadFirstLine(const std::string& from, std::string* line, std::string* error);
+
+/* Whether the folder FILE would be created in exists ("" for none is the
+ * current folder, which does). */
+bool FolderOfFileExists(const std::string& path);
 
 /* The size of FILE in bytes, or -1. */
 long long FileSize(const std::string& path);

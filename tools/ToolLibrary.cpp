@@ -12,22 +12,26 @@ template <typename T> T Export(HMODULE dll, const char* name)
 /* The DLL beside the tool, whatever the current folder is. */
 std::string DllBesideTool()
 {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path)
-        return DLL_NAME;
-    std::string folder(path, length);
-    size_t slash = folder.find_last_of("\\/");
-    if (slash == std::string::npos)
-        return DLL_NAME;
-    return folder.substr(0, slash + 1) + DLL_NAME;
+    return ToolFolder() + DLL_NAME;
 }
 
 } // namespace
 
+std::string ToolFolder()
+{
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path)
+        return "";
+    std::string folder(path, length);
+    size_t slash = folder.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+}
+
 bool LoadToolLibrary(ToolLibrary* library, std::string* error)
 {
     std::string path = DllBesideTool();
+    library->path = path;
     library->dll = LoadLibraryA(path.c_str());
     if (!library->dll) {
         *error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";

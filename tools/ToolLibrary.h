@@ -11,10 +11,14 @@
 
 struct ToolLibrary {
     HMODULE dll = nullptr;
+    std::string path; /* where it was loaded from */
     OrvistoGetVersionFn getVersion = nullptr;
     OrvistoGetInterfaceFn getInterface = nullptr;
     OrvistoSetThreadMessageIDFn setThreadMessageId = nullptr;
 };
+
+/* The tool's own folder with its closing backslash, or "" (the current one). */
+std::string ToolFolder();
 
 /* Loads the DLL and finds its three exports; false with the reason. */
 bool LoadToolLibrary(ToolLibrary* library, std::string* error);

@@ -1,5 +1,8 @@
 /* orvisto: a command-line host of Orvisto.dll. One subcommand per request
- * operation of the connector; see "orvisto --help". */
+ * operation of the connector, curl's "orvisto [OPTIONS] URL", a PAC tester
+ * and the event-source chores; see "orvisto --help". */
+#include <windows.h>
+
 #include <stdio.h>
 
 #include <string>
@@ -8,10 +11,15 @@
 #include "ToolCommands.h"
 #include "ToolIo.h"
 #include "ToolLibrary.h"
+#include "ToolTrace.h"
 
 int main(int argc, char** argv)
 {
     SetBinaryStandardStreams();
+    /* Before the library loads: its PAC diagnostics must not mix with a body. */
+    SeparateResponseStream();
+    if (IsTerminal(stderr))
+        SetConsoleOutputCP(CP_UTF8); /* the tool's lines are UTF-8 */
     if (argc < 2) {
         PrintToolUsage(stderr);
         return EXIT_USAGE;
@@ -20,31 +28,43 @@ int main(int argc, char** argv)
     if (name == "--help" || name == "-h" || name == "help") {
         const ToolCommand* command = argc > 2 ? FindToolCommand(argv[2]) : nullptr;
         if (command)
-            PrintCommandHelp(*command, stdout);
+            PrintCommandHelp(*command, ToolOut());
         else
-            PrintToolUsage(stdout);
+            PrintToolUsage(ToolOut());
         return 0;
     }
     const ToolCommand* command = FindToolCommand(name);
+    int first = 2;
+    if (!command && LooksLikeUrlCommand(name)) {
+        command = &UrlCommand();
+        first = 1;
+    }
     if (!command) {
         fprintf(stderr, "orvisto: unknown subcommand '%s' (see 'orvisto --help')\n", name.c_str());
         return EXIT_USAGE;
     }
     ToolArgs args;
     std::string error;
-    if (!ParseToolArgs(argc, argv, 2, command->options, &args, &error)) {
+    if (!ParseToolArgs(argc, argv, first, command->options, command->positional, &args, &error)) {
         fprintf(stderr, "orvisto %s: %s (see 'orvisto %s --help')\n", command->name,
                 error.c_str(), command->name);
         return EXIT_USAGE;
     }
     if (args.help) {
-        PrintCommandHelp(*command, stdout);
+        PrintCommandHelp(*command, ToolOut());
         return 0;
     }
     ToolLibrary library;
-    if (!LoadToolLibrary(&library, &error)) {
-        fprintf(stderr, "orvisto: %s\n", error.c_str());
-        return EXIT_TOOL;
+    if (command->needsLibrary) {
+        if (!LoadToolLibrary(&library, &error)) {
+            fprintf(stderr, "orvisto: %s\n", error.c_str());
+            return EXIT_TOOL;
+        }
+        std::vector<std::string> unwatched = WatchLibrary(library.dll);
+        if (HasOption(args, "verbose"))
+            for (const std::string& function : unwatched)
+                fprintf(stderr, "orvisto: %s is not watched: the library does not import it\n",
+                        function.c_str());
     }
     return command->run(library, args);
 }

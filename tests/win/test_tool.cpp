@@ -4,170 +4,12 @@
 // frame peers (tests/peers/tcp.sh) and the CA peers (tests/peers/ca.sh).
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
-#include <stdlib.h>
-
-#include <fstream>
-#include <map>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
+#include "test_tool_run.h"
 
 namespace {
 
-// A tool run that has not ended by then is stopped and counts as a failure.
-const DWORD TOOL_WAIT_MS = 60000;
-const DWORD TOOL_TIMED_OUT = 0xFFFFFFFF;
-
 const char TCP_ECHO_PORT[] = "23264";
 const char TCP_REFUSED_PORT[] = "23279";
-
-struct ToolRun {
-    DWORD exitCode = TOOL_TIMED_OUT;
-    std::string out, err;
-};
-
-std::string Folder()
-{
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of("\\/") + 1);
-}
-
-std::string Quote(const std::string& arg)
-{
-    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos)
-        return arg;
-    return "\"" + arg + "\""; // the tests pass no quotes inside arguments
-}
-
-std::string ReadAll(HANDLE pipe)
-{
-    std::string data;
-    char step[4096];
-    DWORD got;
-    while (ReadFile(pipe, step, sizeof step, &got, nullptr) && got > 0)
-        data.append(step, got);
-    return data;
-}
-
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& input = "")
-{
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
-    ToolRun run;
-    if (!CreatePipe(&inRead, &inWrite, &inherit, 0) ||
-        !CreatePipe(&outRead, &outWrite, &inherit, 0) ||
-        !CreatePipe(&errRead, &errWrite, &inherit, 0))
-        return run;
-    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-
-    std::string commandLine = Quote(Folder() + "orvisto.exe");
-    for (const std::string& arg : args)
-        commandLine += " " + Quote(arg);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inRead;
-    startup.hStdOutput = outWrite;
-    startup.hStdError = errWrite;
-    PROCESS_INFORMATION process = {};
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
-    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  nullptr, &startup, &process);
-    CloseHandle(inRead);
-    CloseHandle(outWrite);
-    CloseHandle(errWrite);
-    if (!started) {
-        CloseHandle(inWrite);
-        CloseHandle(outRead);
-        CloseHandle(errRead);
-        return run;
-    }
-
-    std::thread writer([&] {
-        DWORD written;
-        if (!input.empty())
-            WriteFile(inWrite, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
-        CloseHandle(inWrite);
-    });
-    std::thread errReader([&] { run.err = ReadAll(errRead); });
-    run.out = ReadAll(outRead);
-    if (WaitForSingleObject(process.hProcess, TOOL_WAIT_MS) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &run.exitCode);
-    else
-        TerminateProcess(process.hProcess, TOOL_TIMED_OUT);
-    writer.join();
-    errReader.join();
-    CloseHandle(outRead);
-    CloseHandle(errRead);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return run;
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-// A Unix path as this Windows program opens it (Wine's Z: is the Unix root).
-std::string WindowsPath(const std::string& unixPath)
-{
-    return "Z:" + unixPath;
-}
-
-// The shell variables that tests/peers/ca.sh wrote for its peers.
-std::map<std::string, std::string> CaPeers()
-{
-    static const std::map<std::string, std::string> peers = [] {
-        std::map<std::string, std::string> values;
-        const char* dir = getenv("ORVISTO_PEERS_DIR");
-        std::ifstream file(WindowsPath(std::string(dir ? dir : "") + "/ca/peers.env"));
-        std::string line;
-        while (std::getline(file, line)) {
-            size_t equals = line.find('=');
-            if (equals != std::string::npos)
-                values[line.substr(0, equals)] = line.substr(equals + 1);
-        }
-        return values;
-    }();
-    return peers;
-}
-
-std::string Peer(const char* name)
-{
-    auto found = CaPeers().find(name);
-    return found == CaPeers().end() ? std::string() : found->second;
-}
-
-std::string TempFile(const char* name)
-{
-    char dir[MAX_PATH];
-    GetTempPathA(sizeof dir, dir);
-    return std::string(dir) + "orvisto-tool-" + std::to_string(GetCurrentProcessId()) + "-" +
-           name;
-}
-
-std::string FileText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteFileText(const std::string& path, const std::string& text)
-{
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-}
 
 // ---- The command line itself: no peer is needed.
 
@@ -202,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Tool, Usage, testing::Values(
     UsageCase{{}, 64, "", "usage: orvisto"},
     UsageCase{{"--help"}, 0, "post-direct", ""},
     UsageCase{{"help", "get"}, 0, "IOrvisto::SendGetRequest", ""},
-    UsageCase{{"version"}, 0, "interface version 8\nconnector made and released", ""},
+    UsageCase{{"version"}, 0, "interface version 8\nlibrary ", ""},
+    UsageCase{{"version"}, 0, "Orvisto.dll\nfile version 8.0.0.0\nconnector made and released", ""},
     UsageCase{{"fetch"}, 64, "", "unknown subcommand 'fetch'"},
     UsageCase{{"tcp", "--host", "127.0.0.1"}, 64, "", "--port is required"},
     UsageCase{{"tcp", "--host"}, 64, "", "needs a value"},
@@ -212,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(Tool, Usage, testing::Values(
     UsageCase{{"service", "--servers", "127.0.0.1", "--type", "dns"}, 64, "", "unknown service type"},
     UsageCase{{"get", "--url", "127.0.0.1", "--proxy-password", "p"}, 64, "", "needs --proxy-user"},
     UsageCase{{"get", "--url", "127.0.0.1", "--proxy-user", "u", "--proxy-password", "p",
-               "--proxy-password-file", "f"}, 64, "", "not both"},
+               "--proxy-password-file", "f"}, 64, "", "given more than once"},
+    UsageCase{{"get", "--url", "127.0.0.1", "-U", "u:p", "--proxy-password", "p"}, 64, "",
+              "given more than once"},
     UsageCase{{"get", "--url", "127.0.0.1", "--out", "-", "--no-response"}, 64, "", "exclude"},
     UsageCase{{"tcp", "--host", "127.0.0.1", "--port", TCP_ECHO_PORT, "--in",
                "Z:\\no\\such\\body"}, 70, "", "no\\such\\body"},
@@ -347,14 +192,18 @@ TEST(Tool, OptionsReachTheRequest)
     EXPECT_TRUE(Contains(run.out, "/by/url")) << run.out;
     EXPECT_TRUE(Contains(run.out, "\r\n\r\nby url")) << run.out;
 
-    // To memory and to a file at once: the same bytes in both.
+    // To a file alone, then to memory and the file at once: the same bytes.
     std::string file = TempFile("get.bin");
     run = RunTool({"get", "--url", "http://" + recorder + "/fetched", "--file", file});
     EXPECT_EQ(0u, run.exitCode) << run.err;
-    EXPECT_TRUE(Contains(run.out, "/fetched")) << run.out;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_TRUE(Contains(FileText(file), "/fetched"));
+    EXPECT_TRUE(Contains(run.err, "saved " + file + ": " + std::to_string(FileText(file).size()) +
+                                      " bytes, ")) << run.err;
+    run = RunTool({"get", "--url", "http://" + recorder + "/both", "--file", file, "--out", "-"});
+    EXPECT_EQ(0u, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.out, "/both")) << run.out;
     EXPECT_TRUE(FileText(file) == run.out);
-    EXPECT_TRUE(Contains(run.err, "file: " + std::to_string(run.out.size()) + " bytes"))
-        << run.err;
     DeleteFileA(file.c_str());
 }
 
@@ -393,6 +242,132 @@ TEST(Tool, ProxyPasswordSources)
     }
     SetEnvironmentVariableA("ORVISTO_PROXY_PASSWORD", nullptr);
     DeleteFileA(passwordFile.c_str());
+}
+
+// ---- curl's habits beside the long options.
+
+std::string Recorder()
+{
+    return "127.0.0.1:" + Peer("CA_RECORDER_PORT");
+}
+
+TEST(Tool, CurlStyleCommandLines)
+{
+    ASSERT_FALSE(CaPeers().empty());
+    std::string body = TempFile("curl-body.bin"), saved = TempFile("curl-saved.bin");
+    WriteFileText(body, std::string("file body\0\r\n\x1a end", 17));
+    const std::string user = Peer("CA_SQUID_USER") + ":" + Peer("CA_SQUID_PASSWORD");
+    const std::string basicProxy = "127.0.0.1:" + Peer("CA_SQUID_AUTH_PORT");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        const char* onStdout; // the recorder's echo of the request, or the body
+    } cases[] = {
+        {"plain URL", {"http://" + Recorder() + "/curl/plain"}, "", "GET http://"},
+        {"no scheme", {Recorder() + "/curl/bare"}, "", "/curl/bare HTTP/1.1\r\n"},
+        {"get with a URL word", {"get", Recorder() + "/curl/get"}, "", "/curl/get"},
+        {"data from a file", {"--data-binary", "@" + body, "http://" + Recorder() + "/curl/post"},
+         "", "\r\n\r\nfile body"},
+        {"data from standard input", {"-d", "@-", Recorder() + "/curl/stdin"}, "piped body",
+         "\r\n\r\npiped body"},
+        {"data as text", {"-d", "literal text", Recorder() + "/curl/text"}, "",
+         "\r\n\r\nliteral text"},
+        {"proxy and user:password", {"-x", basicProxy, "-U", user,
+         "http://127.0.0.1:" + Peer("CA_FRONT_PORT") + "/json/"}, "", "{\"status\":\"ok\"}"},
+        {"PAC URL and user:password", {"-x", Peer("CA_AUTH_PAC_URL"), "-U", user,
+         "127.0.0.1:" + Peer("CA_FRONT_PORT") + "/json/"}, "", "{\"status\":\"ok\"}"},
+        {"-o -", {"-o", "-", Recorder() + "/curl/dash"}, "", "/curl/dash"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = RunTool(c.args, c.input);
+        EXPECT_EQ(0u, run.exitCode) << c.name << ": " << run.err;
+        EXPECT_TRUE(Contains(run.out, c.onStdout)) << c.name << ": " << run.out;
+        EXPECT_TRUE(Contains(run.err, "RESULT_OK (0)")) << c.name << ": " << run.err;
+    }
+    std::string fileBody = FileText(body);
+    ToolRun run = RunTool({"--data-binary", "@" + body, Recorder() + "/curl/exact"});
+    EXPECT_TRUE(Contains(run.out, "\r\n\r\n" + fileBody)) << "the body changed on its way";
+
+    // -o FILE is a download into FILE alone; -s leaves standard error empty.
+    run = RunTool({"-s", "-o", saved, Recorder() + "/curl/saved"});
+    EXPECT_EQ(0u, run.exitCode) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    EXPECT_TRUE(Contains(FileText(saved), "/curl/saved"));
+    DeleteFileA(body.c_str());
+    DeleteFileA(saved.c_str());
+}
+
+// ---- Bad input: a clear line and its own exit code, before anything is sent.
+
+struct BadInputCase {
+    const char* name;
+    std::vector<std::string> args;
+    DWORD exitCode;
+    const char* onStderr;
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BadInput : public testing::TestWithParam<BadInputCase> {};
+
+TEST_P(BadInput, RefusedBeforeSending)
+{
+    const BadInputCase& c = GetParam();
+    std::vector<std::string> args = c.args;
+    args.push_back("-v");
+    ToolRun run = RunTool(args);
+    EXPECT_EQ(c.exitCode, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.err, c.onStderr)) << run.err;
+    EXPECT_FALSE(Contains(run.err, "connect")) << "something was sent: " << run.err;
+    EXPECT_FALSE(Contains(run.err, "RESULT_")) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, BadInput, testing::ValuesIn(std::vector<BadInputCase>{
+    {"OtherScheme", {"get", "ftp://127.0.0.1/file"}, 64, "'ftp://' is not a scheme"},
+    {"NoHost", {"get", "http:///path"}, 64, "names no host"},
+    {"ProxyWithoutPort", {"get", "127.0.0.1/x", "-x", "127.0.0.1"}, 64, "the proxy needs a port"},
+    {"PortOutOfRange", {"post", "127.0.0.1/x", "--port", "70000", "-d", "x"}, 64, "is no port"},
+    {"ProxyPortAlone", {"get", "127.0.0.1/x", "--proxy-port", "3128"}, 64, "needs --proxy"},
+    {"TwoBodies", {"post", "127.0.0.1/x", "-d", "x", "--in", "y"}, 64, "give the body once"},
+    {"MissingFolder", {"get", "127.0.0.1:23266/x", "-o", "Z:\\no\\such\\folder\\file.bin"}, 70,
+     "the folder of Z:\\no\\such\\folder\\file.bin does not exist; nothing was sent"},
+    {"MissingOutFolder", {"tcp", "--host", "127.0.0.1", "--port", "23264", "-d", "x", "--out",
+     "Z:\\no\\such\\folder\\out.bin"}, 70, "does not exist; nothing was sent"},
+    {"UnknownShortOption", {"get", "127.0.0.1/x", "-q"}, 64, "unknown option '-q'"}}),
+    [](const testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
+
+TEST(Tool, HttpsIsWarnedAboutAndSentAsPlainHttp)
+{
+    ASSERT_FALSE(CaPeers().empty());
+    ToolRun run = RunTool({"https://" + Recorder() + "/tls/asked"});
+    EXPECT_EQ(0u, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.err, "warning: the library speaks plain HTTP only")) << run.err;
+    EXPECT_TRUE(Contains(run.out, "/tls/asked")) << run.out;
+
+    run = RunTool({"service", "--servers", "https://" + Recorder() + "/", "--type", "json"}, "{}");
+    EXPECT_TRUE(Contains(run.err, "warning: the library speaks plain HTTP only")) << run.err;
+}
+
+// Without -v a failure still says why, in one line: the library's own event
+// text, decoded to UTF-8, without the request's bytes.
+TEST(Tool, FailureShowsTheLibrarysReason)
+{
+    ASSERT_FALSE(CaPeers().empty());
+    ToolRun run = RunTool({"post", "--url", "http://" + CaFront() + "/fail/", "-d", "payload"});
+    EXPECT_EQ(1u, run.exitCode);
+    size_t reason = run.err.find("orvisto: ");
+    ASSERT_NE(std::string::npos, reason) << run.err;
+    std::string line = run.err.substr(reason, run.err.find('\n', reason) - reason);
+    EXPECT_TRUE(Contains(line, u8"Додаткова інформація")) << line;
+    EXPECT_TRUE(Contains(line, "500")) << line;
+    EXPECT_FALSE(Contains(line, u8"Запит (")) << line;
+    EXPECT_TRUE(Contains(run.err.substr(reason + line.size()), "RESULT_FAILED (1)")) << run.err;
 }
 
 } // namespace

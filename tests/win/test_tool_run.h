@@ -1,0 +1,167 @@
+// Running the host tool orvisto.exe as a user runs it: started with
+// CreateProcess, its exit code, standard output and standard error kept,
+// and what the loopback peers wrote about themselves.
+#ifndef ORVISTO_TEST_TOOL_RUN_H
+#define ORVISTO_TEST_TOOL_RUN_H
+
+#include <windows.h>
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A tool run that has not ended by then is stopped and counts as a failure.
+const DWORD TOOL_WAIT_MS = 60000;
+const DWORD TOOL_TIMED_OUT = 0xFFFFFFFF;
+
+struct ToolRun {
+    DWORD exitCode = TOOL_TIMED_OUT;
+    std::string out, err;
+};
+
+inline std::string Folder()
+{
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string folder(path, length);
+    return folder.substr(0, folder.find_last_of("\\/") + 1);
+}
+
+inline std::string Quote(const std::string& arg)
+{
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos)
+        return arg;
+    return "\"" + arg + "\""; // the tests pass no quotes inside arguments
+}
+
+inline std::string ReadAll(HANDLE pipe)
+{
+    std::string data;
+    char step[4096];
+    DWORD got;
+    while (ReadFile(pipe, step, sizeof step, &got, nullptr) && got > 0)
+        data.append(step, got);
+    return data;
+}
+
+inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& input = "")
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
+    ToolRun run;
+    if (!CreatePipe(&inRead, &inWrite, &inherit, 0) ||
+        !CreatePipe(&outRead, &outWrite, &inherit, 0) ||
+        !CreatePipe(&errRead, &errWrite, &inherit, 0))
+        return run;
+    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+
+    std::string commandLine = Quote(Folder() + "orvisto.exe");
+    for (const std::string& arg : args)
+        commandLine += " " + Quote(arg);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inRead;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    PROCESS_INFORMATION process = {};
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  nullptr, &startup, &process);
+    CloseHandle(inRead);
+    CloseHandle(outWrite);
+    CloseHandle(errWrite);
+    if (!started) {
+        CloseHandle(inWrite);
+        CloseHandle(outRead);
+        CloseHandle(errRead);
+        return run;
+    }
+
+    std::thread writer([&] {
+        DWORD written;
+        if (!input.empty())
+            WriteFile(inWrite, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+        CloseHandle(inWrite);
+    });
+    std::thread errReader([&] { run.err = ReadAll(errRead); });
+    run.out = ReadAll(outRead);
+    if (WaitForSingleObject(process.hProcess, TOOL_WAIT_MS) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &run.exitCode);
+    else
+        TerminateProcess(process.hProcess, TOOL_TIMED_OUT);
+    writer.join();
+    errReader.join();
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return run;
+}
+
+inline bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// A Unix path as this Windows program opens it (Wine's Z: is the Unix root).
+inline std::string WindowsPath(const std::string& unixPath)
+{
+    return "Z:" + unixPath;
+}
+
+// The shell variables that tests/peers/ca.sh wrote for its peers.
+inline const std::map<std::string, std::string>& CaPeers()
+{
+    static const std::map<std::string, std::string> peers = [] {
+        std::map<std::string, std::string> values;
+        const char* dir = getenv("ORVISTO_PEERS_DIR");
+        std::ifstream file(WindowsPath(std::string(dir ? dir : "") + "/ca/peers.env"));
+        std::string line;
+        while (std::getline(file, line)) {
+            size_t equals = line.find('=');
+            if (equals != std::string::npos)
+                values[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+        return values;
+    }();
+    return peers;
+}
+
+inline std::string Peer(const char* name)
+{
+    auto found = CaPeers().find(name);
+    return found == CaPeers().end() ? std::string() : found->second;
+}
+
+inline std::string TempFile(const char* name)
+{
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    return std::string(dir) + "orvisto-tool-" + std::to_string(GetCurrentProcessId()) + "-" +
+           name;
+}
+
+inline std::string FileText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+inline void WriteFileText(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+}
+
+#endif

@@ -1,0 +1,596 @@
+/* The request subcommands: read the command line, check it before anything
+ * is sent, call the operation with the road watched, then show the outcome
+ * and write the body. */
+#include "ToolSubcommands.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "Messages.h"
+#include "Orvisto.h"
+#include "ToolCommands.h"
+#include "ToolIo.h"
+#include "ToolText.h"
+#include "ToolTrace.h"
+
+namespace {
+
+/* Read when a proxy user is given and the password is neither on the
+ * command line nor in a file, so that it need not show in a process list. */
+const char PASSWORD_VARIABLE[] = "ORVISTO_PROXY_PASSWORD";
+const char DEFAULT_PORT[] = "80";
+const char DEFAULT_PAC_PORT[] = "80";
+const double BYTES_PER_MIB = 1048576.0;
+/* A body whose first bytes hold a control character other than the usual
+ * white space is not text; this much of it is looked at. */
+const uint32_t TEXT_SCAN_BYTES = 4096;
+const long PORT_MAX = 65535;
+
+int UsageError(const char* command, const std::string& message)
+{
+    fprintf(stderr, "orvisto %s: %s (see 'orvisto %s --help')\n", command, message.c_str(),
+            command);
+    return EXIT_USAGE;
+}
+
+int ToolError(const std::string& message)
+{
+    fprintf(stderr, "orvisto: %s\n", message.c_str());
+    return EXIT_TOOL;
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix)
+{
+    return _strnicmp(text.c_str(), prefix, strlen(prefix)) == 0;
+}
+
+/* The host field of an address as the library cuts it: after "http://" or
+ * "https://", up to the first '/'; the rest after the slashes in *path. */
+std::string HostField(const std::string& address, std::string* path)
+{
+    size_t from = StartsWithNoCase(address, "http://") ? 7
+                  : StartsWithNoCase(address, "https://") ? 8 : 0;
+    size_t slash = address.find('/', from);
+    if (path) {
+        size_t rest = slash == std::string::npos ? address.size()
+                                                 : address.find_first_not_of('/', slash);
+        *path = rest == std::string::npos ? "" : address.substr(rest);
+    }
+    return address.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+}
+
+void WarnPlainHttp(const std::string& address)
+{
+    fprintf(stderr, "orvisto: warning: the library speaks plain HTTP only; %s is sent "
+                    "unencrypted, as plain HTTP\n", address.c_str());
+}
+
+/* Brings a URL to the absolute "http://" form. "" or the usage error. */
+std::string NormalizeUrl(std::string* url)
+{
+    if (StartsWithNoCase(*url, "https://")) {
+        WarnPlainHttp(*url);
+    } else if (!StartsWithNoCase(*url, "http://")) {
+        size_t scheme = url->find("://");
+        if (scheme != std::string::npos && url->find_first_of("/.:") == scheme)
+            return "'" + url->substr(0, scheme) + "://' is not a scheme the library speaks "
+                   "(http:// only)";
+        *url = "http://" + *url;
+    }
+    std::string host = HostField(*url, nullptr);
+    if (host.empty() || host[0] == ':')
+        return "the URL '" + *url + "' names no host";
+    return "";
+}
+
+bool ValidPort(const std::string& text)
+{
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    long port = atol(text.c_str());
+    return port >= 1 && port <= PORT_MAX;
+}
+
+/* The port after the last ':' of a host field, or "". */
+std::string PortOf(const std::string& field)
+{
+    size_t colon = field.rfind(':');
+    return colon == std::string::npos ? "" : field.substr(colon + 1);
+}
+
+struct ProxySettings {
+    int useProxy = 0;
+    std::string address, port;
+    bool pac = false;
+    int auth = 0;
+    std::string user, password;
+};
+
+std::string ReadProxyAddress(const ToolArgs& args, ProxySettings* proxy)
+{
+    proxy->useProxy = 1;
+    std::string address = OptionValue(args, "proxy", ""), path;
+    if (address.empty())
+        return "the proxy address is empty";
+    if (StartsWithNoCase(address, "https://"))
+        WarnPlainHttp(address);
+    std::string field = HostField(address, &path);
+    std::string given = OptionValue(args, "proxy-port", "");
+    if (HasOption(args, "proxy-port") && !ValidPort(given))
+        return "--proxy-port '" + given + "' is no port (1 to 65535)";
+    if (!path.empty()) { /* a PAC script: the library fetches it by this address */
+        proxy->pac = true;
+        proxy->address = StartsWithNoCase(address, "http") ? address : "http://" + address;
+        proxy->port = HasOption(args, "proxy-port") ? given : DEFAULT_PAC_PORT;
+        return "";
+    }
+    /* A proxy named with a scheme could never be reached: the library takes
+     * everything before the first ':' as its name. */
+    proxy->address = field;
+    std::string inside = PortOf(field);
+    if (!inside.empty() && !ValidPort(inside))
+        return "the proxy's port '" + inside + "' is no port (1 to 65535)";
+    proxy->port = HasOption(args, "proxy-port") ? given : inside;
+    if (proxy->port.empty())
+        return "the proxy needs a port: -x HOST:PORT, or --proxy-port PORT";
+    return "";
+}
+
+/* Returns "" when the settings are sound, else the usage error. */
+std::string ReadProxySettings(const ToolArgs& args, ProxySettings* proxy)
+{
+    if (HasOption(args, "proxy")) {
+        std::string problem = ReadProxyAddress(args, proxy);
+        if (!problem.empty())
+            return problem;
+    } else if (HasOption(args, "proxy-port")) {
+        return "--proxy-port needs --proxy (-x)";
+    }
+    bool given = HasOption(args, "proxy-password"), inFile = HasOption(args, "proxy-password-file");
+    if (!HasOption(args, "proxy-user")) {
+        if (given || inFile)
+            return "a proxy password needs --proxy-user";
+        return "";
+    }
+    proxy->auth = 1;
+    std::string user = OptionValue(args, "proxy-user", "");
+    size_t colon = user.find(':');
+    bool inUser = colon != std::string::npos;
+    proxy->user = inUser ? user.substr(0, colon) : user;
+    if (int(inUser) + int(given) + int(inFile) > 1)
+        return "the proxy password is given more than once";
+    if (inUser) {
+        proxy->password = user.substr(colon + 1);
+    } else if (given) {
+        proxy->password = OptionValue(args, "proxy-password", "");
+    } else if (inFile) {
+        std::string error;
+        if (!ReadFirstLine(OptionValue(args, "proxy-password-file", ""), &proxy->password, &error))
+            return error;
+    } else if (const char* fromEnvironment = getenv(PASSWORD_VARIABLE)) {
+        proxy->password = fromEnvironment;
+    }
+    return "";
+}
+
+double ElapsedMs(const LARGE_INTEGER& start)
+{
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return double(now.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+std::string RateText(double bytes, double ms)
+{
+    if (ms <= 0)
+        return "rate not measured";
+    double perSecond = bytes / (ms / 1000.0);
+    char text[48];
+    if (perSecond >= BYTES_PER_MIB)
+        snprintf(text, sizeof text, "%.1f MiB/s", perSecond / BYTES_PER_MIB);
+    else
+        snprintf(text, sizeof text, "%.1f KiB/s", perSecond / 1024.0);
+    return text;
+}
+
+/* One request: the connector, the response buffer and where the body goes. */
+struct Request {
+    const char* command = "";
+    IOrvisto* connector = nullptr;
+    ByteBuffer response = {0, nullptr};
+    bool keepResponse = true;
+    std::string out;
+    bool outAsked = false; /* --out or -o named it */
+    std::string file;      /* the library writes the body here too, or "" */
+    bool silent = false, verbose = false;
+    TraceSettings trace;
+    LARGE_INTEGER start = {};
+
+    ByteBuffer* ResponseArgument() { return keepResponse ? &response : nullptr; }
+};
+
+/* The output options, checked before anything is sent. 0 or the exit code. */
+int ReadOutput(const ToolArgs& args, Request* request)
+{
+    request->keepResponse = !HasOption(args, "no-response");
+    if (!request->keepResponse && HasOption(args, "out"))
+        return UsageError(request->command, "--out and --no-response exclude each other");
+    request->out = OptionValue(args, "out", "-");
+    request->outAsked = HasOption(args, "out");
+    for (const std::string& path : {request->out, request->file})
+        if (!path.empty() && path != "-" && !FolderOfFileExists(path))
+            return ToolError("the folder of " + path + " does not exist; nothing was sent");
+    request->silent = HasOption(args, "silent");
+    request->verbose = HasOption(args, "verbose");
+    request->trace.verbose = request->verbose;
+    request->trace.progress =
+        !request->silent && (HasOption(args, "progress") || IsTerminal(stderr));
+    return 0;
+}
+
+/* The request body from --in, --data or --data-binary. 0 or the exit code. */
+int ReadRequestBody(const ToolArgs& args, const char* command, std::string* body)
+{
+    int sources = int(HasOption(args, "in")) + int(HasOption(args, "data")) +
+                  int(HasOption(args, "data-binary"));
+    if (sources > 1)
+        return UsageError(command, "give the body once: --in, -d or --data-binary");
+    std::string from = OptionValue(args, "in", "-");
+    std::string data = HasOption(args, "data") ? OptionValue(args, "data", "")
+                                               : OptionValue(args, "data-binary", "");
+    if (sources == 1 && !HasOption(args, "in")) {
+        if (data.empty() || data[0] != '@') {
+            *body = data;
+            return 0;
+        }
+        from = data.substr(1);
+    }
+    std::string error;
+    if (!ReadBody(from, body, &error))
+        return ToolError(error);
+    return 0;
+}
+
+/* Makes the connector, applies --code-page and --request-id. */
+int OpenConnector(const ToolLibrary& library, const ToolArgs& args, Request* request)
+{
+    if (!library.getInterface(&request->connector) || !request->connector)
+        return ToolError("OrvistoGetInterface made no connector");
+    if (HasOption(args, "code-page")) {
+        int codePage = atoi(OptionValue(args, "code-page", "0").c_str());
+        if (request->connector->SetCodePage(codePage) != 0) {
+            request->connector->Release();
+            request->connector = nullptr;
+            return ToolError("SetCodePage refused " + std::to_string(codePage));
+        }
+    }
+    if (HasOption(args, "request-id") &&
+        !library.setThreadMessageId(OptionValue(args, "request-id", "").c_str())) {
+        request->connector->Release();
+        request->connector = nullptr;
+        return ToolError("OrvistoSetThreadMessageID failed");
+    }
+    return 0;
+}
+
+void WatchProxy(const ProxySettings& proxy, const std::string& target, Request* request)
+{
+    if (proxy.pac) {
+        request->trace.pacUrl = proxy.address;
+        request->trace.pacTarget = target;
+    }
+}
+
+void StartCall(Request* request, const std::string& what, const ProxySettings* proxy)
+{
+    BeginTrace(request->trace);
+    TraceLine("* %s", what.c_str());
+    if (proxy && proxy->useProxy)
+        TraceLine("* %s %s, port %s%s%s", proxy->pac ? "PAC script" : "proxy",
+                  proxy->address.c_str(), proxy->port.c_str(),
+                  proxy->auth ? ", credentials of " : "", proxy->auth ? proxy->user.c_str() : "");
+    QueryPerformanceCounter(&request->start);
+}
+
+const char* ResultName(int result)
+{
+    switch (result) {
+    case RESULT_OK: return "RESULT_OK";
+    case RESULT_FAILED: return "RESULT_FAILED";
+    case RESULT_AUTH_FAILED: return "RESULT_AUTH_FAILED";
+    case RESULT_CONNECT_FAILED: return "RESULT_CONNECT_FAILED";
+    default: return "unknown result";
+    }
+}
+
+int ExitFor(int result)
+{
+    return result >= RESULT_OK && result <= RESULT_CONNECT_FAILED ? result : EXIT_OTHER_RESULT;
+}
+
+/* The reason of the last failed attempt as the library wrote it, without
+ * the request's bytes (-v shows the whole event). */
+std::string LibraryReason()
+{
+    const std::vector<TracedEvent>& events = TracedEvents();
+    for (auto e = events.rbegin(); e != events.rend(); ++e) {
+        if (e->type != EVENTLOG_ERROR_TYPE)
+            continue;
+        std::string text = e->text;
+        const char* bracket = strchr(REPORT_REQUEST, '(');
+        size_t cut = bracket ? text.find(std::string(REPORT_REQUEST, bracket + 1)) : std::string::npos;
+        if (cut != std::string::npos)
+            text.resize(cut);
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        return Utf8FromCp1251(text);
+    }
+    return "";
+}
+
+bool LooksLikeText(const ByteBuffer& body)
+{
+    uint32_t scan = body.length < TEXT_SCAN_BYTES ? body.length : TEXT_SCAN_BYTES;
+    for (uint32_t i = 0; i < scan; i++) {
+        unsigned char c = body.data[i];
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f')
+            return false;
+    }
+    return true;
+}
+
+/* The body to its place. 0, or the exit code with the reason printed. */
+int WriteResponse(Request* request, int result)
+{
+    if (result != RESULT_OK || !request->keepResponse)
+        return 0;
+    if (request->out == "-" && !request->outAsked && IsTerminal(ToolOut()) &&
+        !LooksLikeText(request->response)) {
+        fprintf(stderr, "orvisto: the body (%lu bytes) is not text and is not written to the "
+                        "terminal; use -o FILE, or -o - to write it anyway\n",
+                static_cast<unsigned long>(request->response.length));
+        return 0;
+    }
+    std::string error;
+    if (!WriteBody(request->out, request->response.data, request->response.length, &error))
+        return ToolError("the answer came (RESULT_OK) but cannot be written: " + error);
+    return 0;
+}
+
+/* Prints the outcome, writes the body, gives everything back. */
+int FinishRequest(Request* request, int result)
+{
+    double ms = ElapsedMs(request->start);
+    EndTrace();
+    if (result != RESULT_OK && !request->verbose) {
+        std::string reason = LibraryReason();
+        if (!reason.empty())
+            fprintf(stderr, "orvisto: %s\n", reason.c_str());
+    }
+    int code = WriteResponse(request, result);
+    if (code == 0) {
+        code = ExitFor(result);
+        if (!request->silent) {
+            fprintf(stderr, "%s (%d), %.1f ms", ResultName(result), result, ms);
+            if (result == RESULT_OK && request->keepResponse)
+                fprintf(stderr, ", %lu bytes", static_cast<unsigned long>(request->response.length));
+            fprintf(stderr, "\n");
+        }
+        if (result == RESULT_OK && !request->file.empty() && !request->silent) {
+            long long size = FileSize(request->file);
+            fprintf(stderr, "saved %s: %lld bytes, %s\n", request->file.c_str(), size,
+                    RateText(double(size), ms).c_str());
+        }
+    }
+    if (request->response.data)
+        request->connector->FreeBuffer(&request->response);
+    request->connector->Release();
+    return code;
+}
+
+ByteBuffer BodyBuffer(const std::string& body)
+{
+    ByteBuffer buffer;
+    buffer.length = static_cast<uint32_t>(body.size());
+    buffer.data = reinterpret_cast<unsigned char*>(const_cast<char*>(body.data()));
+    return buffer;
+}
+
+bool ParseServiceType(const std::string& name, int* type)
+{
+    static const struct { const char* name; int type; } names[] = {
+        {"cmp", SERVICE_CMP}, {"tsp", SERVICE_TSP}, {"ocsp", SERVICE_OCSP}, {"json", SERVICE_JSON}};
+    for (const auto& n : names)
+        if (_stricmp(name.c_str(), n.name) == 0) {
+            *type = n.type;
+            return true;
+        }
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *type = atoi(name.c_str());
+    return true;
+}
+
+/* What every request subcommand shares: the required options, the port,
+ * the proxy settings and the output. 0 or the exit code. */
+int CheckCommon(const ToolArgs& args, const std::vector<const char*>& required,
+                ProxySettings* proxy, Request* request)
+{
+    for (const char* name : required)
+        if (!HasOption(args, name))
+            return UsageError(request->command, std::string("--") + name + " is required");
+    if (HasOption(args, "port") && !ValidPort(OptionValue(args, "port", "")))
+        return UsageError(request->command,
+                          "--port '" + OptionValue(args, "port", "") + "' is no port (1 to 65535)");
+    std::string problem = proxy ? ReadProxySettings(args, proxy) : "";
+    if (!problem.empty())
+        return UsageError(request->command, problem);
+    return ReadOutput(args, request);
+}
+
+std::string FirstServer(const std::string& list)
+{
+    return list.substr(0, list.find(';'));
+}
+
+} // namespace
+
+int RunService(const ToolLibrary& library, const ToolArgs& args)
+{
+    ProxySettings proxy;
+    Request request;
+    request.command = "service";
+    if (int failed = CheckCommon(args, {"servers", "type"}, &proxy, &request))
+        return failed;
+    int type = 0;
+    if (!ParseServiceType(OptionValue(args, "type", ""), &type))
+        return UsageError(request.command,
+                          "unknown service type '" + OptionValue(args, "type", "") + "'");
+    std::string list = OptionValue(args, "servers", "");
+    for (size_t at = 0; at <= list.size();) {
+        size_t end = list.find(';', at);
+        std::string entry = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (StartsWithNoCase(entry, "https://"))
+            WarnPlainHttp(entry);
+        at = end == std::string::npos ? list.size() + 1 : end + 1;
+    }
+    std::string body;
+    if (int failed = ReadRequestBody(args, request.command, &body))
+        return failed;
+    std::vector<char> servers(list.begin(), list.end());
+    servers.push_back('\0');
+    std::string port = OptionValue(args, "port", DEFAULT_PORT);
+    if (int failed = OpenConnector(library, args, &request))
+        return failed;
+
+    WatchProxy(proxy, HostField(FirstServer(list), nullptr), &request);
+    StartCall(&request, "SendServiceRequest to " + list + ", port " + port, &proxy);
+    ByteBuffer requestBody = BodyBuffer(body);
+    int result = request.connector->SendServiceRequest(
+        &requestBody, servers.data(), port.c_str(), type, proxy.useProxy,
+        proxy.address.c_str(), proxy.port.c_str(), proxy.auth, proxy.user.c_str(),
+        proxy.password.c_str(), request.ResponseArgument());
+    if (result == RESULT_OK && !request.silent)
+        fprintf(stderr, "servers: %s\n", servers.data());
+    return FinishRequest(&request, result);
+}
+
+int RunGet(const ToolLibrary& library, const ToolArgs& args)
+{
+    ProxySettings proxy;
+    Request request;
+    request.command = "get";
+    std::string file = OptionValue(args, "file", "");
+    request.file = file == "-" ? "" : file;
+    if (int failed = CheckCommon(args, {"url"}, &proxy, &request))
+        return failed;
+    if (file == "-") { /* '-o -': to standard output, as asked */
+        if (request.outAsked)
+            return UsageError(request.command, "-o - and --out exclude each other");
+        request.outAsked = true;
+    } else if (!file.empty() && !request.outAsked) {
+        request.keepResponse = false; /* the file alone, unless --out asks for more */
+    }
+    std::string url = OptionValue(args, "url", "");
+    std::string problem = NormalizeUrl(&url);
+    if (!problem.empty())
+        return UsageError(request.command, problem);
+    if (int failed = OpenConnector(library, args, &request))
+        return failed;
+
+    WatchProxy(proxy, HostField(url, nullptr), &request);
+    StartCall(&request, "SendGetRequest " + url + (request.file.empty() ? "" : " into " + request.file),
+              &proxy);
+    int result = request.connector->SendGetRequest(
+        url.c_str(), proxy.useProxy, proxy.address.c_str(), proxy.port.c_str(), proxy.auth,
+        proxy.user.c_str(), proxy.password.c_str(), request.ResponseArgument(),
+        request.file.empty() ? nullptr : request.file.c_str());
+    return FinishRequest(&request, result);
+}
+
+int RunPost(const ToolLibrary& library, const ToolArgs& args)
+{
+    ProxySettings proxy;
+    Request request;
+    request.command = "post";
+    if (int failed = CheckCommon(args, {"url"}, &proxy, &request))
+        return failed;
+    std::string url = OptionValue(args, "url", "");
+    std::string problem = NormalizeUrl(&url);
+    if (!problem.empty())
+        return UsageError(request.command, problem);
+    std::string body;
+    if (int failed = ReadRequestBody(args, request.command, &body))
+        return failed;
+    std::string port = OptionValue(args, "port", DEFAULT_PORT);
+    if (int failed = OpenConnector(library, args, &request))
+        return failed;
+
+    WatchProxy(proxy, HostField(url, nullptr), &request);
+    StartCall(&request, "SendPostRequest " + url + ", " + std::to_string(body.size()) +
+                            " bytes of body", &proxy);
+    ByteBuffer requestBody = BodyBuffer(body);
+    int result = request.connector->SendPostRequest(
+        &requestBody, url.c_str(), port.c_str(), proxy.useProxy, proxy.address.c_str(),
+        proxy.port.c_str(), proxy.auth, proxy.user.c_str(), proxy.password.c_str(),
+        request.ResponseArgument());
+    return FinishRequest(&request, result);
+}
+
+int RunPostDirect(const ToolLibrary& library, const ToolArgs& args)
+{
+    Request request;
+    request.command = "post-direct";
+    if (int failed = CheckCommon(args, {"host", "path"}, nullptr, &request))
+        return failed;
+    std::string body;
+    if (int failed = ReadRequestBody(args, request.command, &body))
+        return failed;
+    std::string path = OptionValue(args, "path", ""), host = OptionValue(args, "host", "");
+    std::string port = OptionValue(args, "port", DEFAULT_PORT);
+    if (int failed = OpenConnector(library, args, &request))
+        return failed;
+
+    StartCall(&request, "SendPostRequestDirect to " + host + "/" + path, nullptr);
+    ByteBuffer requestBody = BodyBuffer(body);
+    int result = request.connector->SendPostRequestDirect(
+        path.c_str(), &requestBody, host.c_str(), port.c_str(), request.ResponseArgument());
+    return FinishRequest(&request, result);
+}
+
+int RunTcp(const ToolLibrary& library, const ToolArgs& args)
+{
+    Request request;
+    request.command = "tcp";
+    if (int failed = CheckCommon(args, {"host", "port"}, nullptr, &request))
+        return failed;
+    std::string body;
+    if (int failed = ReadRequestBody(args, request.command, &body))
+        return failed;
+    std::string host = OptionValue(args, "host", ""), port = OptionValue(args, "port", "");
+    if (int failed = OpenConnector(library, args, &request))
+        return failed;
+
+    StartCall(&request, "SendTcpRequest to " + host + ":" + port, nullptr);
+    ByteBuffer requestBody = BodyBuffer(body);
+    int result = request.connector->SendTcpRequest(&requestBody, host.c_str(), port.c_str(),
+                                                   request.ResponseArgument());
+    return FinishRequest(&request, result);
+}
+
+int RunUrl(const ToolLibrary& library, const ToolArgs& args)
+{
+    if (!HasOption(args, "url"))
+        return UsageError("URL", "no URL given");
+    if (HasOption(args, "in") || HasOption(args, "data") || HasOption(args, "data-binary"))
+        return RunPost(library, args);
+    /* A GET: -o FILE is a download into FILE, as curl's. */
+    ToolArgs get = args;
+    if (HasOption(args, "out") && OptionValue(args, "out", "") != "-") {
+        get.values["file"] = OptionValue(args, "out", "");
+        get.values.erase("out");
+    }
+    get.values.erase("port");
+    return RunGet(library, get);
+}

@@ -1,0 +1,199 @@
+/* The subcommands that send no request of the host's: the PAC tester, the
+ * event-source chores and the version. */
+#include "ToolSubcommands.h"
+
+#include <winsock2.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "Orvisto.h"
+#include "PacFunctions.h"
+#include "ToolCommands.h"
+#include "ToolEventLog.h"
+#include "ToolIo.h"
+#include "ToolPac.h"
+
+namespace {
+
+const unsigned DEFAULT_EVENT_COUNT = 20;
+const WORD WINSOCK_VERSION_WANTED = MAKEWORD(2, 2);
+
+int UsageError(const char* command, const std::string& message)
+{
+    fprintf(stderr, "orvisto %s: %s (see 'orvisto %s --help')\n", command, message.c_str(),
+            command);
+    return EXIT_USAGE;
+}
+
+int ToolError(const std::string& message)
+{
+    fprintf(stderr, "orvisto: %s\n", message.c_str());
+    return EXIT_TOOL;
+}
+
+bool IsDotted(const std::string& text)
+{
+    uint32_t address;
+    return ReadDottedAddress(text.c_str(), &address) == 1;
+}
+
+/* --my-ip and every --resolve pair. "" or the usage error. */
+std::string ReadOverrides(const ToolArgs& args, PacOverrides* overrides)
+{
+    overrides->showCalls = HasOption(args, "verbose");
+    if (HasOption(args, "my-ip")) {
+        overrides->myIp = OptionValue(args, "my-ip", "");
+        if (!IsDotted(overrides->myIp))
+            return "--my-ip '" + overrides->myIp + "' is no dotted IPv4 address";
+    }
+    std::string pairs = OptionValue(args, "resolve", "");
+    for (size_t at = 0; HasOption(args, "resolve") && at <= pairs.size();) {
+        size_t end = pairs.find('\n', at);
+        std::string pair = pairs.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        size_t equals = pair.find('=');
+        if (equals == std::string::npos || equals == 0 || !IsDotted(pair.substr(equals + 1)))
+            return "--resolve '" + pair + "' is not NAME=ADDRESS with a dotted IPv4 address";
+        overrides->names.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
+        at = end == std::string::npos ? pairs.size() + 1 : end + 1;
+    }
+    return "";
+}
+
+/* The script from a file, or fetched through the library from its server
+ * (the way the library fetches it: directly). 0 or the exit code. */
+int ReadScript(const std::string& from, std::string* script)
+{
+    if (_strnicmp(from.c_str(), "http://", 7) != 0 && _strnicmp(from.c_str(), "https://", 8) != 0) {
+        std::string error;
+        return ReadBody(from, script, &error) ? 0 : ToolError(error);
+    }
+    ToolLibrary library;
+    std::string error;
+    if (!LoadToolLibrary(&library, &error))
+        return ToolError(error);
+    IOrvisto* connector = nullptr;
+    if (!library.getInterface(&connector) || !connector)
+        return ToolError("OrvistoGetInterface made no connector");
+    ByteBuffer response = {0, nullptr};
+    int result = connector->SendGetRequest(from.c_str(), 0, "", "", 0, "", "", &response, nullptr);
+    if (result == RESULT_OK)
+        script->assign(reinterpret_cast<char*>(response.data), response.length);
+    if (response.data)
+        connector->FreeBuffer(&response);
+    connector->Release();
+    if (result != RESULT_OK) {
+        fprintf(stderr, "orvisto pac: the script could not be fetched from %s (result %d)\n",
+                from.c_str(), result);
+        return result >= 1 && result <= 3 ? result : EXIT_OTHER_RESULT;
+    }
+    return 0;
+}
+
+std::string HostFieldOf(const std::string& url)
+{
+    size_t from = _strnicmp(url.c_str(), "http://", 7) == 0    ? 7
+                  : _strnicmp(url.c_str(), "https://", 8) == 0 ? 8 : 0;
+    size_t slash = url.find('/', from);
+    return url.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+}
+
+std::string FileVersion(const std::string& path)
+{
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    if (size == 0)
+        return "none";
+    std::string data(size, '\0');
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (!GetFileVersionInfoA(path.c_str(), 0, size, &data[0]) ||
+        !VerQueryValueA(&data[0], "\\", reinterpret_cast<void**>(&info), &length) || !info)
+        return "none";
+    char text[64];
+    snprintf(text, sizeof text, "%lu.%lu.%lu.%lu",
+             static_cast<unsigned long>(HIWORD(info->dwFileVersionMS)),
+             static_cast<unsigned long>(LOWORD(info->dwFileVersionMS)),
+             static_cast<unsigned long>(HIWORD(info->dwFileVersionLS)),
+             static_cast<unsigned long>(LOWORD(info->dwFileVersionLS)));
+    return text;
+}
+
+} // namespace
+
+int RunPac(const ToolLibrary&, const ToolArgs& args)
+{
+    const char* self = "pac";
+    for (const char* name : {"pac", "url"})
+        if (!HasOption(args, name))
+            return UsageError(self, std::string("--") + name + " is required");
+    PacOverrides overrides;
+    std::string problem = ReadOverrides(args, &overrides);
+    if (!problem.empty())
+        return UsageError(self, problem);
+    std::string url = OptionValue(args, "url", "");
+    /* The library hands the script the destination's host field as both
+     * arguments; a tester asked about a URL gives it whole, as browsers do. */
+    std::string host = OptionValue(args, "host", HostFieldOf(url).c_str());
+
+    WSADATA winsock;
+    WSAStartup(WINSOCK_VERSION_WANTED, &winsock); /* for the helpers that resolve */
+    std::string script;
+    if (int failed = ReadScript(OptionValue(args, "pac", ""), &script))
+        return failed;
+    if (overrides.showCalls)
+        fprintf(stderr, "* FindProxyForURL(\"%s\", \"%s\"), %lu bytes of script\n", url.c_str(),
+                host.c_str(), static_cast<unsigned long>(script.size()));
+    fflush(stderr);
+    std::string answer = EvaluatePac(script, url, host, overrides);
+    fflush(stdout);
+    if (answer.empty()) {
+        fprintf(stderr, "orvisto pac: the script gave no answer (the evaluator's reason is "
+                        "above)\n");
+        return EXIT_PAC_FAILED;
+    }
+    fprintf(ToolOut(), "%s\n", answer.c_str());
+    fflush(ToolOut());
+    return 0;
+}
+
+int RunEventLog(const ToolLibrary&, const ToolArgs& args)
+{
+    const char* self = "eventlog";
+    std::string action = OptionValue(args, "action", "");
+    std::string problem;
+    if (action == "install") {
+        problem = InstallEventLogSource(ToolFolder());
+        if (problem.empty())
+            fprintf(ToolOut(), "event source Orvisto registered, KesvarMessages.dll in the system "
+                               "folder\n");
+    } else if (action == "uninstall") {
+        problem = UninstallEventLogSource();
+        if (problem.empty())
+            fprintf(ToolOut(), "event source Orvisto and KesvarMessages.dll removed\n");
+    } else if (action == "show") {
+        std::string count = OptionValue(args, "count", "");
+        unsigned n = count.empty() ? DEFAULT_EVENT_COUNT : unsigned(strtoul(count.c_str(), 0, 10));
+        problem = ShowEventLog(n, ToolOut());
+    } else {
+        return UsageError(self, action.empty() ? "say install, uninstall or show"
+                                               : "unknown action '" + action + "'");
+    }
+    if (!problem.empty())
+        return ToolError(problem);
+    return 0;
+}
+
+int RunVersion(const ToolLibrary& library, const ToolArgs&)
+{
+    FILE* out = ToolOut();
+    fprintf(out, "interface version %d\n", library.getVersion());
+    fprintf(out, "library %s\n", library.path.c_str());
+    fprintf(out, "file version %s\n", FileVersion(library.path).c_str());
+    IOrvisto* connector = nullptr;
+    if (!library.getInterface(&connector) || !connector)
+        return ToolError("OrvistoGetInterface made no connector");
+    connector->Release();
+    fprintf(out, "connector made and released\n");
+    return 0;
+}

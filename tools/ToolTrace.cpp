@@ -1,0 +1,567 @@
+/*
+ * Every wrapper calls the library's original import first and hands its
+ * result back unchanged, with the thread's last error as the call left it:
+ * the library reads WSAGetLastError after a failed call (and treats
+ * WSAEWOULDBLOCK from a non-blocking recv as "wait", not as a failure), so
+ * nothing the trace does in between may disturb it.
+ */
+#include "ToolTrace.h"
+
+#include <winsock2.h>
+#define SECURITY_WIN32
+#include <security.h>
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <map>
+#include <mutex>
+
+#include "ToolImport.h"
+#include "ToolPac.h"
+#include "ToolText.h"
+
+namespace {
+
+/* A response head longer than this is not a head the trace can show. */
+const size_t HEAD_LIMIT = 64 * 1024;
+/* The PAC script is kept for the tool's own evaluation up to this size. */
+const size_t PAC_SCRIPT_LIMIT = 4 * 1024 * 1024;
+/* The progress line is redrawn at most this often. */
+const double PROGRESS_EVERY_MS = 200.0;
+const double BYTES_PER_MIB = 1048576.0;
+
+/* What the trace knows about one socket of the library. */
+struct SocketRoad {
+    std::string peer;        /* "address:port" */
+    bool connected = false;
+    double openedMs = 0;
+    std::string sentHead;    /* the request head while it is being sent */
+    bool headSent = false;
+    uint64_t bodySent = 0;
+    double headSentMs = 0;
+    bool answering = false;  /* a receive came after the last send */
+    bool firstByteSeen = false;
+    std::string receivedHead;
+    bool headReceived = false;
+    int status = 0;
+    long long contentLength = -1;
+    uint64_t bodyReceived = 0;
+    uint64_t totalReceived = 0;
+    bool pacDownload = false;
+    std::string pacScript;
+};
+
+struct Trace {
+    std::mutex lock;
+    TraceSettings settings;
+    LARGE_INTEGER frequency = {}, start = {};
+    std::map<SOCKET, SocketRoad> sockets;
+    std::vector<TracedEvent> events;
+    uint64_t bodyBytes = 0;
+    std::string lastRequestLine; /* for counting the rounds of one attempt */
+    int round = 0;
+    double progressShownMs = -PROGRESS_EVERY_MS;
+    bool progressOnScreen = false;
+};
+
+Trace trace;
+
+using ConnectFn = int(WSAAPI*)(SOCKET, const sockaddr*, int);
+using SendFn = int(WSAAPI*)(SOCKET, const char*, int, int);
+using RecvFn = int(WSAAPI*)(SOCKET, char*, int, int);
+using CloseFn = int(WSAAPI*)(SOCKET);
+using SelectFn = int(WSAAPI*)(int, fd_set*, fd_set*, fd_set*, const timeval*);
+using IoctlFn = int(WSAAPI*)(SOCKET, long, u_long*);
+using ResolveFn = hostent*(WSAAPI*)(const char*);
+using AcquireFn = SECURITY_STATUS(SEC_ENTRY*)(SEC_CHAR*, SEC_CHAR*, unsigned long, void*, void*,
+                                              SEC_GET_KEY_FN, void*, PCredHandle, PTimeStamp);
+using InitializeFn = SECURITY_STATUS(SEC_ENTRY*)(PCredHandle, PCtxtHandle, SEC_CHAR*,
+                                                 unsigned long, unsigned long, unsigned long,
+                                                 PSecBufferDesc, unsigned long, PCtxtHandle,
+                                                 PSecBufferDesc, unsigned long*, PTimeStamp);
+using ReportFn = BOOL(WINAPI*)(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCSTR*, LPVOID);
+
+ConnectFn originalConnect;
+SendFn originalSend;
+RecvFn originalRecv;
+CloseFn originalClose;
+SelectFn originalSelect;
+IoctlFn originalIoctl;
+ResolveFn originalResolve;
+AcquireFn originalAcquire;
+InitializeFn originalInitialize;
+ReportFn originalReport;
+
+double NowMs()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    if (trace.frequency.QuadPart == 0)
+        return 0;
+    return double(now.QuadPart - trace.start.QuadPart) * 1000.0 / double(trace.frequency.QuadPart);
+}
+
+/* Keeps the thread's last error across the trace's own work. */
+struct KeptError {
+    int error = WSAGetLastError();
+    ~KeptError() { WSASetLastError(error); }
+};
+
+void ClearProgress()
+{
+    if (!trace.progressOnScreen)
+        return;
+    fprintf(stderr, "\r%79s\r", "");
+    trace.progressOnScreen = false;
+}
+
+void VTraceLine(const char* format, va_list items)
+{
+    if (!trace.settings.verbose)
+        return;
+    ClearProgress();
+    fprintf(stderr, "[%9.3f ms] ", NowMs());
+    vfprintf(stderr, format, items);
+    fputc('\n', stderr);
+    fflush(stderr);
+}
+
+void Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Line(const char* format, ...)
+{
+    va_list items;
+    va_start(items, format);
+    VTraceLine(format, items);
+    va_end(items);
+}
+
+std::string AddressText(const sockaddr* address, int length)
+{
+    if (!address || length < int(sizeof(sockaddr_in)) || address->sa_family != AF_INET)
+        return "(not IPv4)";
+    const sockaddr_in* in = reinterpret_cast<const sockaddr_in*>(address);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(&in->sin_addr);
+    char text[32];
+    snprintf(text, sizeof text, "%u.%u.%u.%u:%u", b[0], b[1], b[2], b[3], ntohs(in->sin_port));
+    return text;
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix)
+{
+    return _strnicmp(text.c_str(), prefix, strlen(prefix)) == 0;
+}
+
+/* "Proxy-Authorization: NTLM TlRMTVNT..." as "Proxy-Authorization: NTLM
+ * (hidden)": the scheme tells the road, the rest is a secret or a token. */
+std::string MaskedHeadLine(const std::string& line, std::string* scheme)
+{
+    const char* names[] = {"Proxy-Authorization:", "Authorization:"};
+    for (const char* name : names) {
+        if (!StartsWithNoCase(line, name))
+            continue;
+        size_t from = line.find_first_not_of(' ', strlen(name));
+        size_t to = from == std::string::npos ? std::string::npos : line.find(' ', from);
+        *scheme = from == std::string::npos ? "" : line.substr(from, to - from);
+        return line.substr(0, strlen(name)) + " " + *scheme + " (hidden)";
+    }
+    return line;
+}
+
+std::vector<std::string> HeadLines(const std::string& head)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < head.size()) {
+        size_t end = head.find("\r\n", at);
+        if (end == std::string::npos)
+            end = head.size();
+        if (end > at)
+            lines.push_back(head.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+void ShowRequestHead(SocketRoad* road)
+{
+    std::vector<std::string> lines = HeadLines(road->sentHead);
+    std::string requestLine = lines.empty() ? "" : lines[0];
+    road->pacDownload = !trace.settings.pacUrl.empty() &&
+                        requestLine == "GET " + trace.settings.pacUrl + " HTTP/1.1";
+    std::string scheme;
+    for (const std::string& line : lines) {
+        std::string shown = MaskedHeadLine(line, &scheme);
+        Line("> %s", Printable(shown.data(), shown.size()).c_str());
+    }
+    if (road->pacDownload) {
+        Line("* that is the PAC script's download, straight from its server");
+        return;
+    }
+    std::string attempt = road->peer + " " + requestLine;
+    trace.round = attempt == trace.lastRequestLine ? trace.round + 1 : 1;
+    trace.lastRequestLine = attempt;
+    Line("* round %d at %s: %s", trace.round, road->peer.c_str(),
+         scheme.empty() ? "no credentials" : ("scheme " + scheme).c_str());
+}
+
+/* The Proxy-Authenticate schemes of a head, in the order offered. */
+std::string OfferedSchemes(const std::vector<std::string>& lines)
+{
+    std::string offered;
+    for (const std::string& line : lines) {
+        const char name[] = "Proxy-Authenticate:";
+        if (!StartsWithNoCase(line, name))
+            continue;
+        size_t from = line.find_first_not_of(' ', sizeof name - 1);
+        if (from == std::string::npos)
+            continue;
+        size_t to = line.find(' ', from);
+        offered += (offered.empty() ? "" : ", ") + line.substr(from, to - from);
+    }
+    return offered;
+}
+
+void ShowResponseHead(SocketRoad* road)
+{
+    std::vector<std::string> lines = HeadLines(road->receivedHead);
+    if (lines.empty())
+        return;
+    int major = 0, minor = 0, status = 0;
+    if (sscanf(lines[0].c_str(), "HTTP/%d.%d %d", &major, &minor, &status) == 3)
+        road->status = status;
+    Line("< %s", Printable(lines[0].data(), lines[0].size()).c_str());
+    for (const std::string& line : lines) {
+        if (StartsWithNoCase(line, "Content-Length:"))
+            road->contentLength = atoll(line.c_str() + strlen("Content-Length:"));
+        if (StartsWithNoCase(line, "Content-Length:") || StartsWithNoCase(line, "Transfer-Encoding:")
+            || StartsWithNoCase(line, "Connection:") || StartsWithNoCase(line, "Proxy-Connection:"))
+            Line("< %s", Printable(line.data(), line.size()).c_str());
+    }
+    std::string offered = OfferedSchemes(lines);
+    if (!offered.empty())
+        Line("* the proxy offers: %s", offered.c_str());
+}
+
+void ShowProgress(const SocketRoad& road)
+{
+    double now = NowMs();
+    if (now - trace.progressShownMs < PROGRESS_EVERY_MS)
+        return;
+    trace.progressShownMs = now;
+    double mib = double(road.bodyReceived) / BYTES_PER_MIB;
+    double rate = now > 0 ? mib / (now / 1000.0) : 0;
+    if (road.contentLength > 0)
+        fprintf(stderr, "\r%10.1f MiB of %.1f MiB  %3d%%  %8.1f MiB/s ", mib,
+                double(road.contentLength) / BYTES_PER_MIB,
+                int(road.bodyReceived * 100 / uint64_t(road.contentLength)), rate);
+    else
+        fprintf(stderr, "\r%10.1f MiB  %8.1f MiB/s ", mib, rate);
+    fflush(stderr);
+    trace.progressOnScreen = true;
+}
+
+/* The response bytes of one receive: the head until it is whole, then body. */
+void TakeReceived(SocketRoad* road, const char* data, size_t length)
+{
+    road->totalReceived += length;
+    if (!road->firstByteSeen) {
+        road->firstByteSeen = true;
+        Line("* first byte from %s %.1f ms after the request", road->peer.c_str(),
+             NowMs() - road->headSentMs);
+    }
+    while (length > 0 && !road->headReceived) {
+        road->receivedHead.append(data, 1);
+        data++;
+        length--;
+        size_t size = road->receivedHead.size();
+        if ((size >= 4 && road->receivedHead.compare(size - 4, 4, "\r\n\r\n") == 0) ||
+            size >= HEAD_LIMIT) {
+            road->headReceived = true;
+            ShowResponseHead(road);
+        }
+    }
+    if (length == 0)
+        return;
+    road->bodyReceived += length;
+    if (road->pacDownload) {
+        if (road->pacScript.size() + length <= PAC_SCRIPT_LIMIT)
+            road->pacScript.append(data, length);
+        return;
+    }
+    trace.bodyBytes += length;
+    if (trace.settings.progress && road->status >= 200 && road->status < 300)
+        ShowProgress(*road);
+}
+
+void ShowPacDownload(const SocketRoad& road)
+{
+    Line("* PAC script %s: status %d, %llu bytes", trace.settings.pacUrl.c_str(), road.status,
+         static_cast<unsigned long long>(road.bodyReceived));
+    if (road.status != 200 || trace.settings.pacTarget.empty())
+        return;
+    /* The library evaluates the same script next; the tool does it too with
+     * the library's own evaluator, to name the answer. */
+    std::string answer = DescribePacAnswer(road.pacScript, trace.settings.pacTarget,
+                                           trace.settings.pacTarget, false);
+    Line("* PAC answer for %s: %s", trace.settings.pacTarget.c_str(), answer.c_str());
+}
+
+int WSAAPI WatchedConnect(SOCKET s, const sockaddr* address, int length)
+{
+    double before = NowMs();
+    int result = originalConnect(s, address, length);
+    KeptError kept;
+    std::lock_guard<std::mutex> guard(trace.lock);
+    SocketRoad& road = trace.sockets[s] = SocketRoad();
+    road.peer = AddressText(address, length);
+    road.openedMs = NowMs();
+    road.connected = result == 0;
+    if (result == 0)
+        Line("* connected to %s in %.1f ms", road.peer.c_str(), road.openedMs - before);
+    else
+        Line("* connection to %s refused or failed after %.1f ms (error %d)", road.peer.c_str(),
+             road.openedMs - before, kept.error);
+    return result;
+}
+
+int WSAAPI WatchedSend(SOCKET s, const char* data, int length, int flags)
+{
+    int sent = originalSend(s, data, length, flags);
+    KeptError kept;
+    std::lock_guard<std::mutex> guard(trace.lock);
+    SocketRoad& road = trace.sockets[s];
+    if (sent <= 0) {
+        Line("* send to %s failed (error %d)", road.peer.c_str(), kept.error);
+        return sent;
+    }
+    if (road.answering) { /* a new request on a kept connection */
+        SocketRoad next;
+        next.peer = road.peer;
+        next.connected = road.connected;
+        next.openedMs = road.openedMs;
+        next.totalReceived = road.totalReceived;
+        road = next;
+    }
+    size_t used = 0;
+    while (used < size_t(sent) && !road.headSent) {
+        road.sentHead += data[used++];
+        size_t size = road.sentHead.size();
+        if ((size >= 4 && road.sentHead.compare(size - 4, 4, "\r\n\r\n") == 0) ||
+            size >= HEAD_LIMIT) {
+            road.headSent = true;
+            road.headSentMs = NowMs();
+            ShowRequestHead(&road);
+        }
+    }
+    road.bodySent += size_t(sent) - used;
+    return sent;
+}
+
+int WSAAPI WatchedRecv(SOCKET s, char* data, int length, int flags)
+{
+    int got = originalRecv(s, data, length, flags);
+    KeptError kept;
+    std::lock_guard<std::mutex> guard(trace.lock);
+    SocketRoad& road = trace.sockets[s];
+    if (!road.answering) {
+        road.answering = true;
+        if (road.bodySent > 0)
+            Line("> (%llu bytes of body sent)", static_cast<unsigned long long>(road.bodySent));
+    }
+    if (got > 0)
+        TakeReceived(&road, data, size_t(got));
+    else if (got == 0)
+        Line("* %s closed its side", road.peer.c_str());
+    else if (kept.error != WSAEWOULDBLOCK) /* "nothing yet" on a non-blocking socket */
+        Line("* receive from %s failed (error %d)", road.peer.c_str(), kept.error);
+    return got;
+}
+
+int WSAAPI WatchedClose(SOCKET s)
+{
+    int result = originalClose(s);
+    KeptError kept;
+    std::lock_guard<std::mutex> guard(trace.lock);
+    auto found = trace.sockets.find(s);
+    if (found == trace.sockets.end())
+        return result;
+    const SocketRoad& road = found->second;
+    if (road.pacDownload)
+        ShowPacDownload(road);
+    if (road.connected)
+        Line("* closed %s: %llu bytes received in %.1f ms", road.peer.c_str(),
+             static_cast<unsigned long long>(road.totalReceived), NowMs() - road.openedMs);
+    trace.sockets.erase(found);
+    return result;
+}
+
+int WSAAPI WatchedSelect(int count, fd_set* readable, fd_set* writable, fd_set* failed,
+                         const timeval* wait)
+{
+    int result = originalSelect(count, readable, writable, failed, wait);
+    KeptError kept;
+    if (result == 0 && wait)
+        Line("* no data within %ld s", static_cast<long>(wait->tv_sec));
+    else if (result < 0)
+        Line("* waiting for data failed (error %d)", kept.error);
+    return result;
+}
+
+int WSAAPI WatchedIoctl(SOCKET s, long command, u_long* argument)
+{
+    return originalIoctl(s, command, argument);
+}
+
+hostent* WSAAPI WatchedResolve(const char* name)
+{
+    hostent* entry = originalResolve(name);
+    KeptError kept;
+    if (entry && entry->h_addrtype == AF_INET && entry->h_addr_list[0]) {
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(entry->h_addr_list[0]);
+        Line("* resolved %s: %u.%u.%u.%u", name ? name : "", b[0], b[1], b[2], b[3]);
+    } else {
+        Line("* resolving %s failed (error %d)", name ? name : "", kept.error);
+    }
+    return entry;
+}
+
+SECURITY_STATUS SEC_ENTRY WatchedAcquire(SEC_CHAR* principal, SEC_CHAR* package,
+                                         unsigned long use, void* logonId, void* authData,
+                                         SEC_GET_KEY_FN getKey, void* getKeyArgument,
+                                         PCredHandle credential, PTimeStamp expiry)
+{
+    SECURITY_STATUS status = originalAcquire(principal, package, use, logonId, authData, getKey,
+                                             getKeyArgument, credential, expiry);
+    KeptError kept;
+    Line("* SSPI credentials of package %s (%s): 0x%08lX", package ? package : "?",
+         authData ? "user given" : "the logged-on user", static_cast<unsigned long>(status));
+    return status;
+}
+
+unsigned long TokenBytes(const PSecBufferDesc buffers)
+{
+    if (!buffers)
+        return 0;
+    unsigned long bytes = 0;
+    for (unsigned long i = 0; i < buffers->cBuffers; i++)
+        if ((buffers->pBuffers[i].BufferType & ~SECBUFFER_ATTRMASK) == SECBUFFER_TOKEN)
+            bytes += buffers->pBuffers[i].cbBuffer;
+    return bytes;
+}
+
+SECURITY_STATUS SEC_ENTRY WatchedInitialize(PCredHandle credential, PCtxtHandle context,
+                                            SEC_CHAR* target, unsigned long wanted,
+                                            unsigned long reserved1, unsigned long representation,
+                                            PSecBufferDesc input, unsigned long reserved2,
+                                            PCtxtHandle newContext, PSecBufferDesc output,
+                                            unsigned long* attributes, PTimeStamp expiry)
+{
+    SECURITY_STATUS status = originalInitialize(credential, context, target, wanted, reserved1,
+                                                representation, input, reserved2, newContext,
+                                                output, attributes, expiry);
+    KeptError kept;
+    Line("* SSPI token for %s: %lu bytes in, %lu bytes out, 0x%08lX", target ? target : "?",
+         TokenBytes(input), status >= 0 ? TokenBytes(output) : 0,
+         static_cast<unsigned long>(status));
+    return status;
+}
+
+BOOL WINAPI WatchedReport(HANDLE log, WORD type, WORD category, DWORD id, PSID sid, WORD count,
+                          DWORD dataSize, LPCSTR* strings, LPVOID data)
+{
+    BOOL reported = originalReport(log, type, category, id, sid, count, dataSize, strings, data);
+    KeptError kept;
+    std::lock_guard<std::mutex> guard(trace.lock);
+    TracedEvent event;
+    event.type = type;
+    event.eventId = id;
+    event.text = count > 0 && strings && strings[0] ? strings[0] : "";
+    trace.events.push_back(event);
+    return reported;
+}
+
+template <typename T>
+void Watch(HMODULE dll, const char* from, const char* name, T wrapper, T* original,
+           std::vector<std::string>* missing)
+{
+    void* previous = ReplaceImport(dll, from, name, reinterpret_cast<void*>(wrapper));
+    if (previous)
+        *original = reinterpret_cast<T>(previous);
+    else
+        missing->push_back(name);
+}
+
+const char* TypeName(WORD type)
+{
+    switch (type) {
+    case EVENTLOG_ERROR_TYPE: return "error";
+    case EVENTLOG_WARNING_TYPE: return "warning";
+    case EVENTLOG_INFORMATION_TYPE: return "information";
+    default: return "event";
+    }
+}
+
+} // namespace
+
+std::vector<std::string> WatchLibrary(HMODULE dll)
+{
+    std::vector<std::string> missing;
+    Watch(dll, "ws2_32.dll", "connect", &WatchedConnect, &originalConnect, &missing);
+    Watch(dll, "ws2_32.dll", "send", &WatchedSend, &originalSend, &missing);
+    Watch(dll, "ws2_32.dll", "recv", &WatchedRecv, &originalRecv, &missing);
+    Watch(dll, "ws2_32.dll", "closesocket", &WatchedClose, &originalClose, &missing);
+    Watch(dll, "ws2_32.dll", "select", &WatchedSelect, &originalSelect, &missing);
+    Watch(dll, "ws2_32.dll", "ioctlsocket", &WatchedIoctl, &originalIoctl, &missing);
+    Watch(dll, "ws2_32.dll", "gethostbyname", &WatchedResolve, &originalResolve, &missing);
+    Watch(dll, "secur32.dll", "AcquireCredentialsHandleA", &WatchedAcquire, &originalAcquire,
+          &missing);
+    Watch(dll, "secur32.dll", "InitializeSecurityContextA", &WatchedInitialize,
+          &originalInitialize, &missing);
+    Watch(dll, "advapi32.dll", "ReportEventA", &WatchedReport, &originalReport, &missing);
+    return missing;
+}
+
+void BeginTrace(const TraceSettings& settings)
+{
+    std::lock_guard<std::mutex> guard(trace.lock);
+    trace.settings = settings;
+    QueryPerformanceFrequency(&trace.frequency);
+    QueryPerformanceCounter(&trace.start);
+    trace.sockets.clear();
+    trace.events.clear();
+    trace.bodyBytes = 0;
+    trace.lastRequestLine.clear();
+    trace.round = 0;
+    trace.progressShownMs = -PROGRESS_EVERY_MS;
+}
+
+void EndTrace()
+{
+    std::lock_guard<std::mutex> guard(trace.lock);
+    ClearProgress();
+    for (const TracedEvent& e : trace.events)
+        Line("* event log, %s 0x%08lX: %s", TypeName(e.type),
+             static_cast<unsigned long>(e.eventId), Utf8FromCp1251(e.text).c_str());
+    if (trace.events.empty())
+        Line("* event log: nothing written");
+}
+
+const std::vector<TracedEvent>& TracedEvents()
+{
+    return trace.events;
+}
+
+uint64_t TracedBodyBytes()
+{
+    return trace.bodyBytes;
+}
+
+void TraceLine(const char* format, ...)
+{
+    va_list items;
+    va_start(items, format);
+    VTraceLine(format, items);
+    va_end(items);
+}
