@@ -39,6 +39,8 @@ void SetBinaryStandardStreams()
 {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+    /* The tool's lines end in LF alone wherever they go. */
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 void SeparateResponseStream()
@@ -51,6 +53,7 @@ void SeparateResponseStream()
     _setmode(kept, _O_BINARY);
     toolOut = out;
     _dup2(_fileno(stderr), _fileno(stdout));
+    _setmode(_fileno(stdout), _O_BINARY);
     SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
 }
 

@@ -4,6 +4,12 @@
  * the library reads WSAGetLastError after a failed call (and treats
  * WSAEWOULDBLOCK from a non-blocking recv as "wait", not as a failure), so
  * nothing the trace does in between may disturb it.
+ *
+ * Under Wine the SSPI wrappers also bridge the two points where Wine's
+ * security packages differ from Windows, so that Negotiate and NTLM can be
+ * tried with the tool there: the packages refuse SECPKG_CRED_BOTH and accept
+ * SECPKG_CRED_OUTBOUND, and Kerberos ignores ISC_REQ_ALLOCATE_MEMORY with an
+ * empty output buffer. On Windows the calls pass unchanged.
  */
 #include "ToolTrace.h"
 
@@ -28,6 +34,9 @@ namespace {
 const size_t HEAD_LIMIT = 64 * 1024;
 /* The PAC script is kept for the tool's own evaluation up to this size. */
 const size_t PAC_SCRIPT_LIMIT = 4 * 1024 * 1024;
+/* The output block handed to a Wine package that does not allocate its own:
+ * far more than any NTLM or Kerberos token. */
+const unsigned long WINE_TOKEN_ROOM = 64 * 1024;
 /* The progress line is redrawn at most this often. */
 const double PROGRESS_EVERY_MS = 200.0;
 const double BYTES_PER_MIB = 1048576.0;
@@ -63,10 +72,11 @@ struct Trace {
     std::string lastRequestLine; /* for counting the rounds of one attempt */
     int round = 0;
     double progressShownMs = -PROGRESS_EVERY_MS;
-    bool progressOnScreen = false;
+    int progressWidth = 0; /* of the progress line on screen, or 0 */
 };
 
 Trace trace;
+bool bridgeWine = false;
 
 using ConnectFn = int(WSAAPI*)(SOCKET, const sockaddr*, int);
 using SendFn = int(WSAAPI*)(SOCKET, const char*, int, int);
@@ -111,10 +121,10 @@ struct KeptError {
 
 void ClearProgress()
 {
-    if (!trace.progressOnScreen)
+    if (trace.progressWidth == 0)
         return;
-    fprintf(stderr, "\r%79s\r", "");
-    trace.progressOnScreen = false;
+    fprintf(stderr, "\r%*s\r", trace.progressWidth, "");
+    trace.progressWidth = 0;
 }
 
 void VTraceLine(const char* format, va_list items)
@@ -252,14 +262,19 @@ void ShowProgress(const SocketRoad& road)
     trace.progressShownMs = now;
     double mib = double(road.bodyReceived) / BYTES_PER_MIB;
     double rate = now > 0 ? mib / (now / 1000.0) : 0;
+    char line[128];
+    int width;
     if (road.contentLength > 0)
-        fprintf(stderr, "\r%10.1f MiB of %.1f MiB  %3d%%  %8.1f MiB/s ", mib,
-                double(road.contentLength) / BYTES_PER_MIB,
-                int(road.bodyReceived * 100 / uint64_t(road.contentLength)), rate);
+        width = snprintf(line, sizeof line, "%.1f MiB of %.1f MiB  %d%%  %.1f MiB/s", mib,
+                         double(road.contentLength) / BYTES_PER_MIB,
+                         int(road.bodyReceived * 100 / uint64_t(road.contentLength)), rate);
     else
-        fprintf(stderr, "\r%10.1f MiB  %8.1f MiB/s ", mib, rate);
+        width = snprintf(line, sizeof line, "%.1f MiB  %.1f MiB/s", mib, rate);
+    /* Pad over a longer line drawn before. */
+    fprintf(stderr, "\r%-*s", trace.progressWidth > width ? trace.progressWidth : width, line);
     fflush(stderr);
-    trace.progressOnScreen = true;
+    if (width > trace.progressWidth)
+        trace.progressWidth = width;
 }
 
 /* The response bytes of one receive: the head until it is whole, then body. */
@@ -432,9 +447,12 @@ SECURITY_STATUS SEC_ENTRY WatchedAcquire(SEC_CHAR* principal, SEC_CHAR* package,
                                          SEC_GET_KEY_FN getKey, void* getKeyArgument,
                                          PCredHandle credential, PTimeStamp expiry)
 {
-    SECURITY_STATUS status = originalAcquire(principal, package, use, logonId, authData, getKey,
+    unsigned long passed = bridgeWine && use == SECPKG_CRED_BOTH ? SECPKG_CRED_OUTBOUND : use;
+    SECURITY_STATUS status = originalAcquire(principal, package, passed, logonId, authData, getKey,
                                              getKeyArgument, credential, expiry);
     KeptError kept;
+    if (passed != use)
+        Line("* (Wine) credentials asked for outbound use only: Wine's packages refuse both");
     Line("* SSPI credentials of package %s (%s): 0x%08lX", package ? package : "?",
          authData ? "user given" : "the logged-on user", static_cast<unsigned long>(status));
     return status;
@@ -458,9 +476,28 @@ SECURITY_STATUS SEC_ENTRY WatchedInitialize(PCredHandle credential, PCtxtHandle 
                                             PCtxtHandle newContext, PSecBufferDesc output,
                                             unsigned long* attributes, PTimeStamp expiry)
 {
-    SECURITY_STATUS status = originalInitialize(credential, context, target, wanted, reserved1,
+    SecBuffer* out = output && output->cBuffers == 1 ? output->pBuffers : nullptr;
+    void* block = nullptr;
+    unsigned long passed = wanted;
+    if (bridgeWine && (wanted & ISC_REQ_ALLOCATE_MEMORY) && out && out->cbBuffer == 0 &&
+        !out->pvBuffer) {
+        /* The library gives the token back with FreeContextBuffer, which
+         * takes a block of the process heap under Wine. */
+        block = HeapAlloc(GetProcessHeap(), 0, WINE_TOKEN_ROOM);
+        if (block) {
+            out->pvBuffer = block;
+            out->cbBuffer = WINE_TOKEN_ROOM;
+            passed &= ~static_cast<unsigned long>(ISC_REQ_ALLOCATE_MEMORY);
+        }
+    }
+    SECURITY_STATUS status = originalInitialize(credential, context, target, passed, reserved1,
                                                 representation, input, reserved2, newContext,
                                                 output, attributes, expiry);
+    if (block && (status < 0 || out->cbBuffer == 0)) {
+        HeapFree(GetProcessHeap(), 0, block);
+        out->pvBuffer = nullptr;
+        out->cbBuffer = 0;
+    }
     KeptError kept;
     Line("* SSPI token for %s: %lu bytes in, %lu bytes out, 0x%08lX", target ? target : "?",
          TokenBytes(input), status >= 0 ? TokenBytes(output) : 0,
@@ -505,8 +542,9 @@ const char* TypeName(WORD type)
 
 } // namespace
 
-std::vector<std::string> WatchLibrary(HMODULE dll)
+std::vector<std::string> WatchLibrary(HMODULE dll, bool bridgeWineSspi)
 {
+    bridgeWine = bridgeWineSspi;
     std::vector<std::string> missing;
     Watch(dll, "ws2_32.dll", "connect", &WatchedConnect, &originalConnect, &missing);
     Watch(dll, "ws2_32.dll", "send", &WatchedSend, &originalSend, &missing);

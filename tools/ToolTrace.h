@@ -25,9 +25,10 @@ struct TracedEvent {
     std::string text; /* as the library wrote it: Windows-1251 */
 };
 
-/* Wraps the imports of the loaded DLL. Returns the names of the functions
+/* Wraps the imports of the loaded DLL; with bridgeWineSspi the SSPI calls
+ * are adapted to Wine's packages too. Returns the names of the functions
  * that could not be wrapped (empty: all of them); those are simply not seen. */
-std::vector<std::string> WatchLibrary(HMODULE dll);
+std::vector<std::string> WatchLibrary(HMODULE dll, bool bridgeWineSspi);
 
 /* Starts the clock and the records of one call into the library. */
 void BeginTrace(const TraceSettings& settings);

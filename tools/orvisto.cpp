@@ -9,6 +9,7 @@
 
 #include "ToolArgs.h"
 #include "ToolCommands.h"
+#include "ToolEventLog.h"
 #include "ToolIo.h"
 #include "ToolLibrary.h"
 #include "ToolTrace.h"
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
             fprintf(stderr, "orvisto: %s\n", error.c_str());
             return EXIT_TOOL;
         }
-        std::vector<std::string> unwatched = WatchLibrary(library.dll);
+        std::vector<std::string> unwatched = WatchLibrary(library.dll, RunningUnderWine());
         if (HasOption(args, "verbose"))
             for (const std::string& function : unwatched)
                 fprintf(stderr, "orvisto: %s is not watched: the library does not import it\n",
