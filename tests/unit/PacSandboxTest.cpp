@@ -171,6 +171,42 @@ TEST(PacSandbox, LimitRefusesAndLeavesTheBlock)
     EXPECT_EQ(0u, heap.sandbox.used);
 }
 
+int finalized = 0;
+
+duk_ret_t NoteFinalized(duk_context*)
+{
+    finalized++;
+    return 0;
+}
+
+TEST(PacSandbox, FinalizersStillRunWhenTheHeapGoes)
+{
+    // Destroying a heap skips the collections for finalizers only while none
+    // was ever set.
+    const struct {
+        const char* script;
+        int beforeDestroy;
+        int afterDestroy;
+    } cases[] = {
+        {"var kept = {}; Duktape.fin(kept, function () { note(); });", 0, 1},
+        {"var gone = {}; Duktape.fin(gone, function () { note(); }); gone = null;", 1, 1},
+        {"var a = {}, b = {a: a}; a.b = b; Duktape.fin(a, function () { note(); }); a = b = null;", 0, 1},
+        {"var plain = {};", 0, 0},
+    };
+    for (const auto& c : cases) {
+        finalized = 0;
+        Heap heap;
+        Open(&heap);
+        duk_push_c_function(heap.ctx, NoteFinalized, 0);
+        duk_put_global_string(heap.ctx, "note");
+        EXPECT_EQ(0, duk_peval_string(heap.ctx, c.script)) << c.script;
+        EXPECT_EQ(c.beforeDestroy, finalized) << c.script;
+        DestroySandboxHeap(&heap.sandbox, heap.ctx);
+        EXPECT_EQ(c.afterDestroy, finalized) << c.script;
+        EXPECT_EQ(0u, heap.sandbox.used) << c.script;
+    }
+}
+
 TEST(PacSandbox, HeapsOnManyThreadsNeverShareAnArena)
 {
     // Arenas pass from one evaluation to the next; two heaps given the same
