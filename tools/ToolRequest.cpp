@@ -25,6 +25,10 @@ const double BYTES_PER_MIB = 1048576.0;
  * white space is not text; this much of it is looked at. */
 const uint32_t TEXT_SCAN_BYTES = 4096;
 const long PORT_MAX = 65535;
+/* In the one-line reason a Base64 run (a peer's answer quoted by the
+ * library) longer than this is cut to its start; -v shows it whole. */
+const size_t REASON_RUN_MAX = 80;
+const size_t REASON_RUN_KEPT = 40;
 
 int UsageError(const char* command, const std::string& message)
 {
@@ -309,8 +313,36 @@ int ExitFor(int result)
     return result >= RESULT_OK && result <= RESULT_CONNECT_FAILED ? result : EXIT_OTHER_RESULT;
 }
 
+bool IsBase64Byte(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           c == '+' || c == '/' || c == '=';
+}
+
+/* text with every long Base64 run cut to its start. */
+std::string ShortenRuns(const std::string& text)
+{
+    std::string shown;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = at;
+        while (end < text.size() && IsBase64Byte(text[end]))
+            end++;
+        if (end - at > REASON_RUN_MAX) {
+            shown += text.substr(at, REASON_RUN_KEPT) + "... (" + std::to_string(end - at) +
+                     " characters)";
+        } else {
+            shown += text.substr(at, end - at);
+        }
+        if (end < text.size())
+            shown += text[end++];
+        at = end;
+    }
+    return shown;
+}
+
 /* The reason of the last failed attempt as the library wrote it, without
- * the request's bytes (-v shows the whole event). */
+ * the request's bytes and with quoted answers cut short (-v shows the whole
+ * event). */
 std::string LibraryReason()
 {
     const std::vector<TracedEvent>& events = TracedEvents();
@@ -324,7 +356,7 @@ std::string LibraryReason()
             text.resize(cut);
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
-        return Utf8FromCp1251(text);
+        return Utf8FromCp1251(ShortenRuns(text));
     }
     return "";
 }

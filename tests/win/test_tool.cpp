@@ -367,6 +367,7 @@ TEST(Tool, FailureShowsTheLibrarysReason)
     EXPECT_TRUE(Contains(line, u8"Додаткова інформація")) << line;
     EXPECT_TRUE(Contains(line, "500")) << line;
     EXPECT_FALSE(Contains(line, u8"Запит (")) << line;
+    EXPECT_TRUE(Contains(line, "... (")) << "the quoted answer is not cut short: " << line;
     EXPECT_TRUE(Contains(run.err.substr(reason + line.size()), "RESULT_FAILED (1)")) << run.err;
 }
 
