@@ -41,12 +41,16 @@ char* TempPathFor(const char* target)
     return path;
 }
 
-bool Open(BodyFile* file)
+bool Open(BodyFile* file, bool staged)
 {
     file->tempPath = TempPathFor(file->target);
-    file->staging = static_cast<char*>(malloc(FILE_PIECE));
-    if (!file->tempPath || !file->staging)
+    file->staging = staged ? static_cast<char*>(malloc(FILE_PIECE)) : nullptr;
+    if (!file->tempPath || (staged && !file->staging)) {
+        file->noMemory = 1;
+        free(file->tempPath);
+        file->tempPath = nullptr; /* nothing was created: nothing to delete */
         return false;
+    }
     HANDLE handle = CreateFileA(file->tempPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -120,7 +124,7 @@ int WriteBodyFile(void* context, const char* data, size_t count)
     BodyFile* file = static_cast<BodyFile*>(context);
     if (file->failed || count == 0)
         return 1;
-    if (file->handle == INVALID_HANDLE_VALUE && !Open(file)) {
+    if (file->handle == INVALID_HANDLE_VALUE && !Open(file, true)) {
         file->failed = 1;
         return 1;
     }
@@ -140,8 +144,9 @@ int WriteBodyFile(void* context, const char* data, size_t count)
     return 1;
 }
 
-int BodyFileFailed(const BodyFile* file)
+int BodyFileFailed(const BodyFile* file, int* noMemory)
 {
+    *noMemory = file->noMemory;
     return file->failed;
 }
 
@@ -168,13 +173,17 @@ void AbandonBodyFile(BodyFile* file)
     FreeRecord(file);
 }
 
-int WriteBufferToFile(const char* path, const unsigned char* data, uint32_t length)
+int WriteBufferToFile(const char* path, const unsigned char* data, uint32_t length,
+                      int* noMemory)
 {
+    *noMemory = 0;
     if (!path || (!data && length))
         return 0;
     BodyFile file;
     StartBodyFile(&file, path);
-    if (!Open(&file)) {
+    /* The buffer is written as it is: no staging needed. */
+    if (!Open(&file, false)) {
+        *noMemory = file.noMemory;
         FreeRecord(&file);
         return 0;
     }

@@ -19,6 +19,7 @@ struct BodyFile {
     char* staging;       /* bytes not yet written */
     size_t staged;
     int failed;          /* a write failed: the rest is dropped */
+    int noMemory;        /* and that for want of memory, not of the file */
 };
 
 /* Prepares writing to target; nothing is created before the first byte. */
@@ -30,8 +31,9 @@ void StartBodyFile(BodyFile* file, const char* target);
  * the whole body was written at the end. */
 int WriteBodyFile(void* file, const char* data, size_t count);
 
-/* 1 when a write failed or the temporary file could not be created. */
-int BodyFileFailed(const BodyFile* file);
+/* 1 when a write failed or the temporary file could not be created; *noMemory
+ * tells whether memory for the writing was what ran out. */
+int BodyFileFailed(const BodyFile* file, int* noMemory);
 
 /* Writes what is staged and puts the file in the target's place. 1, or 0
  * (the temporary file is deleted). */
@@ -41,7 +43,9 @@ int FinishBodyFile(BodyFile* file);
 void AbandonBodyFile(BodyFile* file);
 
 /* Replaces path with length bytes, the same way. 1 when all were written,
- * else 0; a file that exists at path before is then left as it was. */
-int WriteBufferToFile(const char* path, const unsigned char* data, uint32_t length);
+ * else 0 (*noMemory: for want of memory); a file that exists at path before
+ * is then left as it was. */
+int WriteBufferToFile(const char* path, const unsigned char* data, uint32_t length,
+                      int* noMemory);
 
 #endif

@@ -427,10 +427,11 @@ int DeliverBody(ResponseAssembly* assembly, ByteBuffer* response, const char* fi
         }
         body = response->data; /* the assembly gave its block away */
     }
+    int noMemory = 0;
     if (fileName && fileName[0] &&
-        !WriteBufferToFile(fileName, body, static_cast<uint32_t>(length))) {
+        !WriteBufferToFile(fileName, body, static_cast<uint32_t>(length), &noMemory)) {
         /* The response buffer stays filled; it is the caller's now. */
-        SetErrorText(errorText, capacity, MSG_FILE_WRITE);
+        SetErrorText(errorText, capacity, noMemory ? MSG_NO_MEMORY : MSG_FILE_WRITE);
         return RESULT_FAILED;
     }
     return RESULT_OK;
@@ -497,16 +498,18 @@ int DeliverStreamBody(BodyStream* stream, BodyFile* file, ByteBuffer* response,
             SetErrorText(errorText, capacity, MSG_NO_MEMORY);
             return RESULT_FAILED;
         }
+        int noMemory = 0;
         if (fileName && fileName[0] &&
-            !WriteBufferToFile(fileName, response->data, response->length)) {
+            !WriteBufferToFile(fileName, response->data, response->length, &noMemory)) {
             /* The response buffer stays filled; it is the caller's now. */
-            SetErrorText(errorText, capacity, MSG_FILE_WRITE);
+            SetErrorText(errorText, capacity, noMemory ? MSG_NO_MEMORY : MSG_FILE_WRITE);
             return RESULT_FAILED;
         }
         return RESULT_OK;
     }
-    if (BodyFileFailed(file) || !FinishBodyFile(file)) {
-        SetErrorText(errorText, capacity, MSG_FILE_WRITE);
+    int noMemory = 0;
+    if (BodyFileFailed(file, &noMemory) || !FinishBodyFile(file)) {
+        SetErrorText(errorText, capacity, noMemory ? MSG_NO_MEMORY : MSG_FILE_WRITE);
         return RESULT_FAILED;
     }
     return RESULT_OK;
