@@ -79,6 +79,7 @@ Trace trace;
 bool bridgeWine = false;
 
 using ConnectFn = int(WSAAPI*)(SOCKET, const sockaddr*, int);
+using WsaConnectFn = int(WSAAPI*)(SOCKET, const sockaddr*, int, LPWSABUF, LPWSABUF, LPQOS, LPQOS);
 using SendFn = int(WSAAPI*)(SOCKET, const char*, int, int);
 using RecvFn = int(WSAAPI*)(SOCKET, char*, int, int);
 using CloseFn = int(WSAAPI*)(SOCKET);
@@ -94,6 +95,7 @@ using InitializeFn = SECURITY_STATUS(SEC_ENTRY*)(PCredHandle, PCtxtHandle, SEC_C
 using ReportFn = BOOL(WINAPI*)(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCSTR*, LPVOID);
 
 ConnectFn originalConnect;
+WsaConnectFn originalWsaConnect;
 SendFn originalSend;
 RecvFn originalRecv;
 CloseFn originalClose;
@@ -323,11 +325,9 @@ void ShowPacDownload(const SocketRoad& road)
     Line("* PAC answer for %s: %s", trace.settings.pacTarget.c_str(), answer.c_str());
 }
 
-int WSAAPI WatchedConnect(SOCKET s, const sockaddr* address, int length)
+void ShowConnect(SOCKET s, const sockaddr* address, int length, int result, double before,
+                 int error)
 {
-    double before = NowMs();
-    int result = originalConnect(s, address, length);
-    KeptError kept;
     std::lock_guard<std::mutex> guard(trace.lock);
     SocketRoad& road = trace.sockets[s] = SocketRoad();
     road.peer = AddressText(address, length);
@@ -337,7 +337,28 @@ int WSAAPI WatchedConnect(SOCKET s, const sockaddr* address, int length)
         Line("* connected to %s in %.1f ms", road.peer.c_str(), road.openedMs - before);
     else
         Line("* connection to %s refused or failed after %.1f ms (error %d)", road.peer.c_str(),
-             road.openedMs - before, kept.error);
+             road.openedMs - before, error);
+}
+
+int WSAAPI WatchedConnect(SOCKET s, const sockaddr* address, int length)
+{
+    double before = NowMs();
+    int result = originalConnect(s, address, length);
+    KeptError kept;
+    ShowConnect(s, address, length, result, before, kept.error);
+    return result;
+}
+
+/* The frame exchange's connect; its sends and receives are overlapped and
+ * not followed further. */
+int WSAAPI WatchedWsaConnect(SOCKET s, const sockaddr* address, int length, LPWSABUF callerData,
+                             LPWSABUF calleeData, LPQOS socketQos, LPQOS groupQos)
+{
+    double before = NowMs();
+    int result = originalWsaConnect(s, address, length, callerData, calleeData, socketQos,
+                                    groupQos);
+    KeptError kept;
+    ShowConnect(s, address, length, result, before, kept.error);
     return result;
 }
 
@@ -547,6 +568,7 @@ std::vector<std::string> WatchLibrary(HMODULE dll, bool bridgeWineSspi)
     bridgeWine = bridgeWineSspi;
     std::vector<std::string> missing;
     Watch(dll, "ws2_32.dll", "connect", &WatchedConnect, &originalConnect, &missing);
+    Watch(dll, "ws2_32.dll", "WSAConnect", &WatchedWsaConnect, &originalWsaConnect, &missing);
     Watch(dll, "ws2_32.dll", "send", &WatchedSend, &originalSend, &missing);
     Watch(dll, "ws2_32.dll", "recv", &WatchedRecv, &originalRecv, &missing);
     Watch(dll, "ws2_32.dll", "closesocket", &WatchedClose, &originalClose, &missing);

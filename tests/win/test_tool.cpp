@@ -244,6 +244,19 @@ TEST(Tool, ProxyPasswordSources)
     DeleteFileA(passwordFile.c_str());
 }
 
+// The frame exchange is overlapped: -v follows its connection only.
+TEST(Tool, VerboseFrameExchangeShowsItsConnection)
+{
+    ToolRun run = RunTool({"tcp", "--host", "127.0.0.1", "--port", TCP_ECHO_PORT, "-d", "x", "-v"});
+    EXPECT_EQ(0u, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.err, std::string("* connected to 127.0.0.1:") + TCP_ECHO_PORT))
+        << run.err;
+    run = RunTool({"tcp", "--host", "127.0.0.1", "--port", TCP_REFUSED_PORT, "-d", "x", "-v"});
+    EXPECT_EQ(1u, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.err, std::string("* connection to 127.0.0.1:") + TCP_REFUSED_PORT +
+                                      " refused")) << run.err;
+}
+
 // ---- curl's habits beside the long options.
 
 std::string Recorder()
