@@ -13,25 +13,19 @@ orvisto_own_sources(orvisto_win)
 target_compile_definitions(orvisto_win PUBLIC ORVISTO_BUILDING_DLL)
 target_link_libraries(orvisto_win PUBLIC orvisto_core ws2_32 advapi32 secur32)
 
+include(cmake/Version.cmake)
+
 # Only system DLLs may be imported: the run time goes in statically.
 set(ORVISTO_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 
-add_library(Orvisto SHARED DLL/Exports.cpp DLL/Orvisto.def DLL/Orvisto.rc)
+add_library(Orvisto SHARED DLL/Exports.cpp DLL/Orvisto.def)
+orvisto_add_version_resource(Orvisto Orvisto.dll)
 orvisto_own_sources(Orvisto)
 target_link_libraries(Orvisto PRIVATE orvisto_win)
 target_link_options(Orvisto PRIVATE ${ORVISTO_STATIC_RUNTIME})
 set_target_properties(Orvisto PROPERTIES PREFIX "" OUTPUT_NAME Orvisto
   IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a"
   ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
-
-# The import library for MSVC hosts, made from the same .def.
-find_program(DLLTOOL x86_64-w64-mingw32-dlltool REQUIRED)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/lib/Orvisto.lib
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/lib
-  COMMAND ${DLLTOOL} -m i386:x86-64 -d ${CMAKE_SOURCE_DIR}/DLL/Orvisto.def
-          -D Orvisto.dll -l ${CMAKE_BINARY_DIR}/lib/Orvisto.lib
-  DEPENDS ${CMAKE_SOURCE_DIR}/DLL/Orvisto.def VERBATIM)
-add_custom_target(OrvistoMsvcImport ALL DEPENDS ${CMAKE_BINARY_DIR}/lib/Orvisto.lib)
 
 # KesvarMessages.dll: a resource-only DLL with the event texts.
 find_program(WINDMC x86_64-w64-mingw32-windmc REQUIRED)
@@ -41,9 +35,13 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll
   COMMAND ${WINDMC} -h ${MC_DIR} -r ${MC_DIR} ${CMAKE_SOURCE_DIR}/diagnostics/KesvarMessages.mc
   COMMAND ${CMAKE_RC_COMPILER} -I ${MC_DIR} ${MC_DIR}/KesvarMessages.rc -O coff
           -o ${MC_DIR}/KesvarMessages.o
+  COMMAND ${CMAKE_RC_COMPILER} -I ${ORVISTO_GENERATED_DIR} ${ORVISTO_GENERATED_DIR}/KesvarMessages.dll.rc
+          -O coff -o ${MC_DIR}/KesvarMessagesVersion.o
   COMMAND ${CMAKE_C_COMPILER} -shared -nostdlib -Wl,-e,0 -o ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll
-          ${MC_DIR}/KesvarMessages.o
-  DEPENDS ${CMAKE_SOURCE_DIR}/diagnostics/KesvarMessages.mc VERBATIM)
+          ${MC_DIR}/KesvarMessages.o ${MC_DIR}/KesvarMessagesVersion.o
+  DEPENDS ${CMAKE_SOURCE_DIR}/diagnostics/KesvarMessages.mc
+          ${ORVISTO_GENERATED_DIR}/KesvarMessages.dll.rc ${ORVISTO_GENERATED_DIR}/OrvistoVersion.h
+  VERBATIM)
 add_custom_target(KesvarMessages ALL DEPENDS ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll)
 
 # The host command-line tool: loads the DLL like any host.
@@ -55,11 +53,9 @@ target_link_libraries(orvisto PRIVATE orvisto_core ws2_32 secur32 advapi32 versi
 target_compile_options(orvisto PRIVATE -Wall -Wextra)
 target_link_options(orvisto PRIVATE ${ORVISTO_STATIC_RUNTIME})
 add_dependencies(orvisto Orvisto)
+orvisto_add_version_resource(orvisto orvisto.exe)
 
-install(TARGETS Orvisto RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
-install(FILES ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll DESTINATION bin)
-install(FILES ${CMAKE_BINARY_DIR}/lib/Orvisto.lib DESTINATION lib)
-install(FILES ${CMAKE_SOURCE_DIR}/include/Orvisto.h DESTINATION include)
+include(cmake/Package.cmake)
 
 # Benchmarks (not tests): each bench/win_*.cpp is a Windows program.
 file(GLOB ORVISTO_WIN_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/win_*.cpp)
@@ -72,3 +68,4 @@ foreach(src IN LISTS ORVISTO_WIN_BENCHES)
 endforeach()
 
 include(cmake/WineTests.cmake)
+include(cmake/PackageTests.cmake)

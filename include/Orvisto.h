@@ -9,6 +9,13 @@
  * IOrvisto is a plain interface (pure virtual functions, no data, no virtual
  * destructor), so its table of functions has the same layout for every x86-64
  * Windows compiler, as COM interfaces do. Do not reorder its members.
+ *
+ * C hosts see the same object as a pointer to its table of functions,
+ * IOrvistoVtbl, whose entries stand in the order of the C++ members and take
+ * the connector as their first argument:
+ *
+ *     orvisto->vtbl->SendGetRequest(orvisto, url, 0, NULL, NULL, 0, NULL, NULL,
+ *                                   &response, NULL);
  */
 #ifndef ORVISTO_H
 #define ORVISTO_H
@@ -26,10 +33,13 @@
 #endif
 
 /* A block of bytes: the length comes first, then the pointer. */
+typedef struct ByteBuffer ByteBuffer;
 struct ByteBuffer {
     uint32_t length;
     unsigned char* data;
 };
+
+struct IOrvisto;
 
 /* Results of the request operations. */
 enum {
@@ -79,6 +89,42 @@ struct IOrvisto {
 };
 
 extern "C" {
+#else
+typedef struct IOrvisto IOrvisto;
+
+/* The table of functions behind every connector, slot for slot. */
+typedef struct IOrvistoVtbl {
+    /* slot 0 */ void (*Release)(IOrvisto* self);
+    /* slot 1 */ void (*FreeBuffer)(IOrvisto* self, ByteBuffer* buffer);
+    /* slot 2 */ int (*SendTcpRequest)(IOrvisto* self, const ByteBuffer* request,
+                                       const char* host, const char* port,
+                                       ByteBuffer* response);
+    /* slot 3 */ int (*SendServiceRequest)(IOrvisto* self, const ByteBuffer* request,
+                                           char* servers, const char* port, int serviceType,
+                                           int useProxy, const char* proxyAddress,
+                                           const char* proxyPort, int proxyAuth,
+                                           const char* proxyUser, const char* proxyPassword,
+                                           ByteBuffer* response);
+    /* slot 4 */ int (*SendPostRequestDirect)(IOrvisto* self, const char* path,
+                                              const ByteBuffer* request, const char* host,
+                                              const char* port, ByteBuffer* response);
+    /* slot 5 */ int (*SendGetRequest)(IOrvisto* self, const char* url, int useProxy,
+                                       const char* proxyAddress, const char* proxyPort,
+                                       int proxyAuth, const char* proxyUser,
+                                       const char* proxyPassword, ByteBuffer* response,
+                                       const char* fileName);
+    /* slot 6 */ int (*SendPostRequest)(IOrvisto* self, const ByteBuffer* request,
+                                        const char* url, const char* port, int useProxy,
+                                        const char* proxyAddress, const char* proxyPort,
+                                        int proxyAuth, const char* proxyUser,
+                                        const char* proxyPassword, ByteBuffer* response);
+    /* slot 7 */ int (*SetCodePage)(IOrvisto* self, int codePage);
+} IOrvistoVtbl;
+
+/* A connector as C sees it: nothing but the pointer to its table. */
+struct IOrvisto {
+    const IOrvistoVtbl* vtbl;
+};
 #endif
 
 /* Always 8: the version of IOrvisto described here. */

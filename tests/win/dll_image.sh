@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # What the built DLL shows to the loader: imports from system DLLs only,
-# exactly the three exports, a version resource; and an install that lays
-# out bin/, lib/ and include/.
+# exactly the three exports; the project's one version in the resource of
+# every shipped binary; no debug sections in the DLL, whose debug
+# information stands beside it; import libraries that name no folder of the
+# build; and the install tree, file for file.
 set -uo pipefail
 build=$1
+source=$(cd "$(dirname "$0")/../.." && pwd)
 objdump=x86_64-w64-mingw32-objdump
 dll=$build/bin/Orvisto.dll
 fail=0
@@ -19,16 +22,45 @@ echo "exports: $exports"
 check "exactly the three exports" \
   '[ "$exports" = "OrvistoGetInterface OrvistoGetVersion OrvistoSetThreadMessageID " ]'
 
-check "a version resource" '$objdump -h "$dll" | grep -q "\.rsrc"'
 check "the message table has no imports" \
   '[ -z "$($objdump -p "$build/bin/KesvarMessages.dll" | grep "DLL Name")" ]'
 
-stage=$(mktemp -d)
-cmake --install "$build" --prefix "$stage" >/dev/null
-for f in bin/Orvisto.dll bin/KesvarMessages.dll lib/libOrvisto.dll.a lib/Orvisto.lib include/Orvisto.h; do
-  check "install lays out $f" '[ -f "$stage/$f" ]'
+version=$(sed -n 's/^#define ORVISTO_VERSION_TEXT "\(.*\)"$/\1/p' "$build/generated/OrvistoVersion.h")
+echo "version: $version"
+fixed="$(sed 's/\./, /g' <<<"$version"), 0"
+for f in Orvisto.dll KesvarMessages.dll orvisto.exe; do
+  resource=$(x86_64-w64-mingw32-windres -i "$build/bin/$f" -O rc 2>&1)
+  check "$f carries version $version" \
+    'grep -q -x " FILEVERSION $fixed" <<<"$resource" &&
+     grep -q -x " PRODUCTVERSION $fixed" <<<"$resource" &&
+     grep -q -F "VALUE \"FileVersion\", \"$version\"" <<<"$resource" &&
+     grep -q -F "VALUE \"OriginalFilename\", \"$f\"" <<<"$resource"'
+done
+
+sections=$($objdump -h "$dll")
+check "the DLL carries no debug sections" '! grep -q " \.debug_" <<<"$sections"'
+check "the DLL links to its debug file" \
+  'grep -q " \.gnu_debuglink " <<<"$sections" && strings -a "$dll" | grep -x "Orvisto\.dll\.debug" >/dev/null'
+check "the debug file holds the debug information" \
+  '$objdump -h "$dll.debug" | grep -q " \.debug_info "'
+
+# A folder of the build machine inside a shipped file makes it differ from
+# one build folder to the next; dlltool writes it with '_' for every other
+# character.
+mangled() { sed 's/[^A-Za-z0-9]/_/g' <<<"$1"; }
+for f in lib/libOrvisto.dll.a lib/Orvisto.lib bin/Orvisto.dll bin/KesvarMessages.dll bin/orvisto.exe; do
+  check "$f names no folder of the build" \
+    '! strings -a "$build/$f" | grep -F -e "$build" -e "$source/" -e "$(mangled "$source")_" >/dev/null'
 done
 check "the MSVC import library names the three exports" \
-  '[ "$(x86_64-w64-mingw32-nm "$stage/lib/Orvisto.lib" 2>/dev/null | grep -c -E "__imp_Orvisto(GetInterface|GetVersion|SetThreadMessageID)$")" = 3 ]'
+  '[ "$(x86_64-w64-mingw32-nm "$build/lib/Orvisto.lib" 2>/dev/null | grep -c -E "__imp_Orvisto(GetInterface|GetVersion|SetThreadMessageID)$")" = 3 ]'
+
+stage=$(mktemp -d)
+cmake --install "$build" --prefix "$stage" >/dev/null
+listing=$(cd "$stage" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
+echo "installed: $listing"
+check "install lays out exactly the package" \
+  '[ "$listing" = "bin/KesvarMessages.dll bin/Orvisto.dll bin/Orvisto.dll.debug bin/orvisto.exe bin/orvisto.exe.debug include/Orvisto.h lib/Orvisto.lib lib/cmake/Orvisto/OrvistoConfig.cmake lib/cmake/Orvisto/OrvistoConfigVersion.cmake lib/libOrvisto.dll.a lib/pkgconfig/orvisto.pc " ]'
+check "the installed tree names no install folder" '! grep -r -q -F "$stage" "$stage"'
 rm -rf "$stage"
 exit $fail
