@@ -6,6 +6,22 @@ action=$1 prefix=$2
 export WINEPREFIX=$prefix WINEDEBUG=-all
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 server=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+# A wineserver without programs lingers 3 s; its services take a moment more.
+SERVER_END_SECONDS=10
+# A wineserver of this prefix may be up already: one that a program just
+# left (it ends by itself within seconds) is waited for and replaced by a
+# persistent one; one that does not end (another run keeps it) is used.
+start_server() {
+  "$server" -p </dev/null >/dev/null 2>&1 && return 0
+  if ! timeout "$SERVER_END_SECONDS" "$server" -w </dev/null >/dev/null 2>&1; then
+    echo "wine.sh: using the wineserver that runs for $prefix"
+    return 0
+  fi
+  "$server" -p </dev/null >/dev/null 2>&1 && return 0
+  echo "wine.sh: no wineserver could be started for $prefix" >&2
+  return 1
+}
+
 case $action in
   start)
     if [ ! -f "$prefix/system.reg" ]; then
@@ -13,7 +29,7 @@ case $action in
       "$wine" wineboot -i >/dev/null 2>&1 || true
       "$server" -w || true
     fi
-    "$server" -p </dev/null >/dev/null 2>&1
+    start_server
     # Start Wine's own services now, detached from the test runner's output:
     # they outlive the program that starts them and would hold its pipes.
     "$wine" wineboot -u </dev/null >/dev/null 2>&1 || true
