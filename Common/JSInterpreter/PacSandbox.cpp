@@ -14,13 +14,6 @@
  * piece. Large blocks (value stacks, tables, string buffers: the ones that
  * grow) and all blocks once the arena is used up come from malloc.
  *
- * A new arena costs more than the allocations it saves: Wine maps a block
- * of this size anew for every malloc, and touching its fresh pages took
- * some 50 us, a sixth of an evaluation. So an evaluation that ends leaves
- * its arena for the next one, up to a few for evaluations running at once.
- * Nothing of the heap lives on in it but bytes, which the engine writes
- * before it reads them, as in any block malloc gives again.
- *
  * The count is the same whichever source a block came from: a block released
  * inside the arena comes off the count although its bytes are not used
  * again, just as malloc's own bookkeeping was never counted. So the limit
@@ -33,7 +26,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <atomic>
 #include <cstddef>
 
 namespace {
@@ -51,43 +43,10 @@ const size_t HEADER_SIZE = alignof(std::max_align_t) > sizeof(size_t) ? alignof(
                                                                         : sizeof(size_t);
 
 /* Room for the blocks of a new heap and of compiling a script of some tens
- * of kilobytes. */
+ * of kilobytes; a larger arena measured slower (more fresh pages to touch). */
 const size_t ARENA_SIZE = 384 * 1024;
 /* The built-ins' blocks are far smaller than this. */
 const size_t ARENA_BLOCK_MAX = 1024;
-
-/* Arenas left by evaluations that ended: as many as evaluations that
- * commonly run at once. They go when the library is unloaded. */
-const int ARENAS_KEPT = 4;
-
-struct KeptArenas {
-    std::atomic<char*> slots[ARENAS_KEPT];
-    ~KeptArenas()
-    {
-        for (std::atomic<char*>& slot : slots)
-            free(slot.exchange(nullptr));
-    }
-} keptArenas;
-
-char* TakeArena()
-{
-    for (std::atomic<char*>& slot : keptArenas.slots) {
-        char* arena = slot.exchange(nullptr);
-        if (arena)
-            return arena;
-    }
-    return static_cast<char*>(malloc(ARENA_SIZE));
-}
-
-void LeaveArena(char* arena)
-{
-    for (std::atomic<char*>& slot : keptArenas.slots) {
-        char* empty = nullptr;
-        if (slot.compare_exchange_strong(empty, arena))
-            return;
-    }
-    free(arena);
-}
 
 void* BlockOf(void* pointer)
 {
@@ -207,7 +166,7 @@ duk_context* CreateSandboxHeap(PacSandbox* sandbox, uint32_t timeLimitMs, size_t
     sandbox->limit = heapLimit;
     sandbox->work = 0;
     /* Without an arena every block comes from malloc. */
-    sandbox->arena = TakeArena();
+    sandbox->arena = static_cast<char*>(malloc(ARENA_SIZE));
     sandbox->arenaTaken = 0;
     /* No fatal handler of our own: every call that can throw runs inside a
      * protected call, so the default one (abort) is never reached. */
@@ -221,8 +180,7 @@ void DestroySandboxHeap(PacSandbox* sandbox, duk_context* ctx)
 {
     if (ctx)
         duk_destroy_heap(ctx);
-    if (sandbox->arena)
-        LeaveArena(sandbox->arena);
+    free(sandbox->arena);
     sandbox->arena = nullptr;
 }
 

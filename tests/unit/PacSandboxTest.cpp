@@ -209,8 +209,8 @@ TEST(PacSandbox, FinalizersStillRunWhenTheHeapGoes)
 
 TEST(PacSandbox, HeapsOnManyThreadsNeverShareAnArena)
 {
-    // Arenas pass from one evaluation to the next; two heaps given the same
-    // one would overwrite each other's objects.
+    // Every heap has an arena of its own; two heaps given the same one would
+    // overwrite each other's objects.
     const int THREADS = 8;
     const int HEAPS_EACH = 60;
     int failures[THREADS] = {};
