@@ -119,6 +119,11 @@ static int GrowPrefix(BodyStream* stream, size_t need)
     if (need <= stream->prefixSize)
         return 1;
     size_t size = stream->prefixSize ? stream->prefixSize : size_t(BODY_PREFIX_FIRST);
+    /* A small announced body gets its exact block at once. */
+    const BodySetup& setup = stream->setup;
+    if (stream->prefixSize == 0 && setup.framing == FRAMING_LENGTH && setup.announced >= 0 &&
+        setup.announced <= int64_t(BODY_PREFIX_KEPT) && size_t(setup.announced) >= need)
+        size = size_t(setup.announced);
     while (size < need)
         size *= 2;
     if (size > size_t(BODY_PREFIX_KEPT))
@@ -361,9 +366,15 @@ int TakeStreamBody(BodyStream* stream, ByteBuffer* out)
         stream->block.committed = 0;
         return 1;
     }
-    /* A small body is the prefix itself, cut to its length. */
-    char* exact = static_cast<char*>(realloc(stream->prefix, size_t(length)));
-    out->data = reinterpret_cast<unsigned char*>(exact ? exact : stream->prefix);
+    /* A small body is the prefix itself, cut to its length when that gives
+     * back more than a little. */
+    char* exact = stream->prefix;
+    if (stream->prefixSize - size_t(length) >= size_t(BODY_PREFIX_FIRST)) {
+        exact = static_cast<char*>(realloc(stream->prefix, size_t(length)));
+        if (!exact)
+            exact = stream->prefix;
+    }
+    out->data = reinterpret_cast<unsigned char*>(exact);
     out->length = uint32_t(length);
     stream->prefix = nullptr;
     stream->prefixHeld = 0;
