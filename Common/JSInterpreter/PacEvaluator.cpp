@@ -7,11 +7,13 @@
  * duk_safe_call. An error thrown anywhere in there, by the script, by a
  * native, by the conversion of an odd answer or by an allocation refused at
  * the heap's cap, comes back to one place, and the step that was running
- * says which diagnostic to print. Outside a protected call the engine's
- * default fatal handler would abort the host process.
+ * says which diagnostic to print. What the engine cannot catch itself goes
+ * to the sandbox's fatal handler, never to the engine's own (which would
+ * abort the host process).
  */
 #include "PacEvaluator.h"
 
+#include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -106,15 +108,38 @@ char* CopyAnswer(duk_context* ctx, size_t* length)
     return copy;
 }
 
-/* Runs the script under the limits and gives a copy of the answer text, or
- * null after the diagnostic. */
+/* The line for an engine that gave up (see SandboxFatal). */
+void PrintAbandoned(const char* message)
+{
+    const PacShown why = ShowPacString(message ? message : "");
+    printf("PAC engine gave up: %.*s%s\n", why.length, message ? message : "", why.more);
+    fflush(stdout);
+}
+
+/*
+ * Runs the script under the limits and gives a copy of the answer text, or
+ * null after the diagnostic.
+ *
+ * The engine jumps back to the setjmp below when it cannot go on, for
+ * example when memory is gone for good and it cannot even build its error.
+ * The heap is then released without the engine's help. Only answer is
+ * changed between the setjmp and such a jump and read after it, hence
+ * volatile; the sandbox is reached through its address by the engine, so it
+ * is in memory, not in a register.
+ */
 char* RunScript(const PacLimits& limits, PacRun* run, size_t* answerLength)
 {
     PacSandbox sandbox;
-    duk_context* ctx = CreateSandboxHeap(&sandbox, limits.timeMs, limits.heapBytes);
+    jmp_buf escape;
+    char* volatile answer = nullptr;
+    if (setjmp(escape)) {
+        PrintAbandoned(sandbox.fatalMessage);
+        ReleaseAbandonedHeap(&sandbox);
+        return answer; /* a copy made before the engine gave up is still good */
+    }
+    duk_context* ctx = CreateSandboxHeap(&sandbox, limits.timeMs, limits.heapBytes, &escape);
     if (!ctx)
         return nullptr;
-    char* answer = nullptr;
     /* -> [ answer ] or [ error ] */
     if (duk_safe_call(ctx, RunSteps, run, 0, 1) != DUK_EXEC_SUCCESS || run->step != STEP_DONE) {
         PrintFailure(ctx, run);

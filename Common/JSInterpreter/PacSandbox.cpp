@@ -22,6 +22,7 @@
  */
 #include "PacSandbox.h"
 
+#include <setjmp.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -85,12 +86,81 @@ int InArena(const PacSandbox* sandbox, void* pointer)
     return sandbox->arena && at >= start && at - start < ARENA_SIZE;
 }
 
+/* Every block taken from malloc is chained in front of its header, so that a
+ * heap the engine gave up on (see SandboxFatal) can be released whole: the
+ * engine cannot be asked to destroy it then. */
+struct ChainLink {
+    ChainLink* previous;
+    ChainLink* next;
+};
+const size_t LINK_SIZE = (sizeof(ChainLink) + HEADER_SIZE - 1) / HEADER_SIZE * HEADER_SIZE;
+
+ChainLink* LinkOf(void* block)
+{
+    return reinterpret_cast<ChainLink*>(static_cast<char*>(block) - LINK_SIZE);
+}
+
+void Chain(PacSandbox* sandbox, ChainLink* link)
+{
+    link->previous = nullptr;
+    link->next = static_cast<ChainLink*>(sandbox->chain);
+    if (link->next)
+        link->next->previous = link;
+    sandbox->chain = link;
+}
+
+void Unchain(PacSandbox* sandbox, ChainLink* link)
+{
+    if (link->previous)
+        link->previous->next = link->next;
+    else
+        sandbox->chain = link->next;
+    if (link->next)
+        link->next->previous = link->previous;
+}
+
+/* bytes from malloc, chained; what is returned is where the block's header
+ * goes. */
+void* ChainedAlloc(PacSandbox* sandbox, size_t bytes)
+{
+    if (bytes > SIZE_MAX - LINK_SIZE)
+        return nullptr;
+    char* raw = static_cast<char*>(malloc(LINK_SIZE + bytes));
+    if (!raw)
+        return nullptr;
+    Chain(sandbox, reinterpret_cast<ChainLink*>(raw));
+    return raw + LINK_SIZE;
+}
+
+void ChainedFree(PacSandbox* sandbox, void* block)
+{
+    ChainLink* link = LinkOf(block);
+    Unchain(sandbox, link);
+    free(link);
+}
+
+/* realloc of a chained block; the old block stays chained when it fails. */
+void* ChainedRealloc(PacSandbox* sandbox, void* block, size_t bytes)
+{
+    if (bytes > SIZE_MAX - LINK_SIZE)
+        return nullptr;
+    ChainLink* link = LinkOf(block);
+    Unchain(sandbox, link);
+    char* raw = static_cast<char*>(realloc(link, LINK_SIZE + bytes));
+    if (!raw) {
+        Chain(sandbox, link);
+        return nullptr;
+    }
+    Chain(sandbox, reinterpret_cast<ChainLink*>(raw));
+    return raw + LINK_SIZE;
+}
+
 /* Room for a block of size user bytes and its header: cut from the arena
  * when it is small and the arena has room (rounded up, so that the next
  * block is aligned as this one), else from malloc. Null when neither has. */
 void* TakeBlock(PacSandbox* sandbox, size_t size)
 {
-    if (sandbox->arena && size <= ARENA_BLOCK_MAX) {
+    if (sandbox->arena && (size <= ARENA_BLOCK_MAX || sandbox->creating)) {
         size_t cut = HEADER_SIZE + (size + HEADER_SIZE - 1) / HEADER_SIZE * HEADER_SIZE;
         if (cut <= ARENA_SIZE - sandbox->arenaTaken) {
             char* block = sandbox->arena + sandbox->arenaTaken;
@@ -98,7 +168,7 @@ void* TakeBlock(PacSandbox* sandbox, size_t size)
             return block;
         }
     }
-    return malloc(size + HEADER_SIZE);
+    return ChainedAlloc(sandbox, size + HEADER_SIZE);
 }
 
 void* SandboxAlloc(void* udata, duk_size_t size)
@@ -117,7 +187,7 @@ void SandboxFree(void* udata, void* pointer)
         return;
     sandbox->used -= SizeOf(pointer) + HEADER_SIZE;
     if (!InArena(sandbox, pointer))
-        free(BlockOf(pointer));
+        ChainedFree(sandbox, BlockOf(pointer));
 }
 
 /* A new place for an arena block of old bytes that is to hold size: the
@@ -149,7 +219,8 @@ void* SandboxRealloc(void* udata, void* pointer, duk_size_t size)
         return nullptr;
     }
     void* block = InArena(sandbox, pointer) ? MoveArenaBlock(sandbox, pointer, old, size)
-                                            : realloc(BlockOf(pointer), size + HEADER_SIZE);
+                                            : ChainedRealloc(sandbox, BlockOf(pointer),
+                                                             size + HEADER_SIZE);
     if (!block) {
         sandbox->used += old + HEADER_SIZE;
         return nullptr;
@@ -157,20 +228,44 @@ void* SandboxRealloc(void* udata, void* pointer, duk_size_t size)
     return Finish(sandbox, block, size);
 }
 
+/*
+ * The engine calls this when it cannot go on: an error with no protected
+ * call to catch it, or one it cannot even build because memory is gone for
+ * good. Returning is not allowed (the engine would abort the host process),
+ * so it jumps back to where the evaluation began; the heap is abandoned
+ * there and released block by block.
+ */
+void SandboxFatal(void* udata, const char* message)
+{
+    PacSandbox* sandbox = static_cast<PacSandbox*>(udata);
+    sandbox->fatalMessage = message ? message : "";
+    longjmp(*sandbox->escape, 1);
+}
+
 } // namespace
 
-duk_context* CreateSandboxHeap(PacSandbox* sandbox, uint32_t timeLimitMs, size_t heapLimit)
+duk_context* CreateSandboxHeap(PacSandbox* sandbox, uint32_t timeLimitMs, size_t heapLimit,
+                               jmp_buf* escape)
 {
+    sandbox->escape = escape;
     sandbox->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
     sandbox->used = 0;
     sandbox->limit = heapLimit;
     sandbox->work = 0;
-    /* Without an arena every block comes from malloc. */
+    sandbox->chain = nullptr;
+    sandbox->fatalMessage = nullptr;
+    /* The engine does not survive a refused allocation while it builds its
+     * heap (it frees what is half made and crashes), so everything the
+     * heap is built of comes from the arena, which is had in one piece or
+     * not at all. */
     sandbox->arena = static_cast<char*>(malloc(ARENA_SIZE));
     sandbox->arenaTaken = 0;
-    /* No fatal handler of our own: every call that can throw runs inside a
-     * protected call, so the default one (abort) is never reached. */
-    duk_context* ctx = duk_create_heap(SandboxAlloc, SandboxRealloc, SandboxFree, sandbox, nullptr);
+    if (!sandbox->arena)
+        return nullptr;
+    sandbox->creating = true;
+    duk_context* ctx = duk_create_heap(SandboxAlloc, SandboxRealloc, SandboxFree, sandbox,
+                                       sandbox->escape ? SandboxFatal : nullptr);
+    sandbox->creating = false;
     if (!ctx)
         DestroySandboxHeap(sandbox, nullptr);
     return ctx;
@@ -180,8 +275,19 @@ void DestroySandboxHeap(PacSandbox* sandbox, duk_context* ctx)
 {
     if (ctx)
         duk_destroy_heap(ctx);
+    ReleaseAbandonedHeap(sandbox);
+}
+
+void ReleaseAbandonedHeap(PacSandbox* sandbox)
+{
+    while (sandbox->chain) {
+        ChainLink* link = static_cast<ChainLink*>(sandbox->chain);
+        sandbox->chain = link->next;
+        free(link);
+    }
     free(sandbox->arena);
     sandbox->arena = nullptr;
+    sandbox->used = 0;
 }
 
 extern "C" int OrvistoPacTimeoutCheck(void* udata)

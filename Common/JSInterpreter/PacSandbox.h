@@ -3,6 +3,7 @@
 #ifndef ORVISTO_PACSANDBOX_H
 #define ORVISTO_PACSANDBOX_H
 
+#include <setjmp.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -17,6 +18,10 @@ struct PacSandbox {
     size_t work; /* work done since the clock was last asked (see OrvistoPacTimeoutSpend) */
     char* arena;       /* where the heap's first small blocks come from, or null */
     size_t arenaTaken; /* bytes of the arena handed out */
+    bool creating;     /* the heap is being built: every block from the arena */
+    void* chain;       /* the blocks taken from malloc, newest first */
+    jmp_buf* escape;   /* where the engine's fatal handler jumps to, or null */
+    const char* fatalMessage; /* what the engine said when it gave up */
 };
 
 /* What the engine's error says when the deadline has passed; natives that
@@ -29,11 +34,21 @@ const char PAC_TIMEOUT_TEXT[] = "execution timeout";
  * passed. The sandbox must outlive the heap: DestroySandboxHeap destroys
  * both, the heap first, so that finalizers run under the same deadline. Null
  * when the heap cannot be created (the sandbox then holds nothing).
+ *
+ * escape is where the engine jumps when it cannot go on (an error it cannot
+ * build or that nothing catches): the caller set it with setjmp and, when it
+ * is taken, calls ReleaseAbandonedHeap instead of DestroySandboxHeap. Null
+ * leaves the engine's own handler, which aborts the process: only for tests.
  */
-duk_context* CreateSandboxHeap(PacSandbox* sandbox, uint32_t timeLimitMs, size_t heapLimit);
+duk_context* CreateSandboxHeap(PacSandbox* sandbox, uint32_t timeLimitMs, size_t heapLimit,
+                               jmp_buf* escape = nullptr);
 
 /* Destroys the heap of CreateSandboxHeap and releases what the sandbox held. */
 void DestroySandboxHeap(PacSandbox* sandbox, duk_context* ctx);
+
+/* After the engine gave up (a jump to sandbox->escape): releases every block
+ * of the heap without asking the engine, which must not be called again. */
+void ReleaseAbandonedHeap(PacSandbox* sandbox);
 
 /* The engine's execution-timeout check (named in the generated duk_config.h):
  * true once the deadline of the sandbox that udata points to has passed. */

@@ -3,6 +3,7 @@
 // count matches what is held, and the limit refuses as it should.
 #include <gtest/gtest.h>
 
+#include <setjmp.h>
 #include <string.h>
 
 #include <string>
@@ -234,6 +235,53 @@ TEST(PacSandbox, HeapsOnManyThreadsNeverShareAnArena)
         thread.join();
     for (int t = 0; t < THREADS; t++)
         EXPECT_EQ(0, failures[t]) << "thread " << t;
+}
+
+/* An error nothing catches goes to the sandbox's fatal handler, which jumps
+ * back to the caller; the abandoned heap, arena and malloc blocks alike, is
+ * then released without the engine (LeakSanitizer sees anything left). */
+void GiveUpWithBlocksOfEveryKind(duk_context* ctx)
+{
+    duk_push_string(ctx, "a small string from the arena");
+    /* No C++ object may live here: the jump skips its destructor. */
+    duk_push_fixed_buffer(ctx, 256 * 1024); /* from malloc */
+    duk_push_object(ctx);
+    duk_error(ctx, DUK_ERR_ERROR, "no protected call around this");
+}
+
+TEST(PacSandbox, AnEngineThatGivesUpIsReleasedWhole)
+{
+    for (int round = 0; round < 3; round++) {
+        PacSandbox sandbox;
+        jmp_buf escape;
+        volatile bool created = false;
+        if (setjmp(escape) == 0) {
+            duk_context* ctx = CreateSandboxHeap(&sandbox, TIME_MS, LIMIT, &escape);
+            created = ctx != nullptr;
+            if (ctx)
+                GiveUpWithBlocksOfEveryKind(ctx);
+            ADD_FAILURE() << "the engine returned from an error nothing catches";
+            continue;
+        }
+        EXPECT_TRUE(created);
+        ASSERT_NE(nullptr, sandbox.fatalMessage);
+        EXPECT_NE(nullptr, sandbox.chain);
+        ReleaseAbandonedHeap(&sandbox);
+        EXPECT_EQ(nullptr, sandbox.chain);
+        EXPECT_EQ(nullptr, sandbox.arena);
+        EXPECT_EQ(0u, sandbox.used);
+    }
+}
+
+TEST(PacSandbox, AHeapIsBuiltFromItsArenaAlone)
+{
+    /* So that no allocation can be refused halfway through building it. */
+    PacSandbox sandbox;
+    duk_context* ctx = CreateSandboxHeap(&sandbox, TIME_MS, LIMIT);
+    ASSERT_NE(nullptr, ctx);
+    EXPECT_EQ(nullptr, sandbox.chain);
+    EXPECT_LT(sandbox.arenaTaken, 3 * 128 * 1024u) << "little room left for compiling";
+    DestroySandboxHeap(&sandbox, ctx);
 }
 
 } // namespace

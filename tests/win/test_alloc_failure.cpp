@@ -369,12 +369,10 @@ TEST_F(AllocFailure, ServiceRequests)
     SweepAll({SERVICE_PAC}, {false});
 }
 
-/* Known fault, kept out of the test command until it is mended: once memory
- * is gone for good inside the script engine (from its first growth after
- * the heap exists), the engine cannot build even its error, and the calling
- * thread ends inside the call without returning. Run with
- * --gtest_also_run_disabled_tests. */
-TEST_F(AllocFailure, DISABLED_PacRoadWhenMemoryRunsOutForGood)
+/* Once memory is gone for good inside the script engine it cannot build even
+ * its error: that used to reach the engine's own fatal handler, which aborts
+ * the host, and a refusal while the heap was being built crashed it. */
+TEST_F(AllocFailure, PacRoadWhenMemoryRunsOutForGood)
 {
     SweepAll({SERVICE_PAC}, {true});
 }
