@@ -77,9 +77,9 @@ static int32_t NextCapacity(const ResponseAssembly* assembly)
 }
 
 /* Grows the block by copy: Wine's heap copies the held bytes on every
- * growth. A block that is an address range committed as it fills would spare
- * those copies; it would replace this routine and the obtaining, shrinking
- * and freeing of the block, not the growth decided above. */
+ * growth. Only heads and answers that are not a delivered body grow here: a
+ * 2xx body that someone takes is diverted (divertBody) to a BodyStream,
+ * whose block is committed as it fills and never copied. */
 static int GrowBlock(ResponseAssembly* assembly, int32_t capacity)
 {
     char* block = static_cast<char*>(realloc(assembly->data, size_t(capacity)));

@@ -9,6 +9,8 @@
  *   loop { ReserveResponseSpace(&a, &space, &room); n = recv(space, room);
  *          status = AddReceivedBytes(&a, n); }   n == 0 means the peer closed
  *   then read a.data / a.held, or TakeResponseBody(), then EndResponseAssembly.
+ * With a.divertBody set, a 2xx head ends the loop with ASSEMBLY_BODY_AHEAD and
+ * the body goes on in a BodyStream (BodyStream.h).
  */
 #ifndef ORVISTO_RESPONSEASSEMBLY_H
 #define ORVISTO_RESPONSEASSEMBLY_H
