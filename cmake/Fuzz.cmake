@@ -51,12 +51,7 @@ target_compile_options(orvisto_fuzz_core PRIVATE ${FUZZ_FLAGS})
 target_compile_definitions(orvisto_fuzz_core PRIVATE
   ORVISTO_FRAME_FIRST_BLOCK=${ORVISTO_FUZZ_FIRST_BLOCK})
 target_link_libraries(orvisto_fuzz_core PUBLIC orvisto_parsers duktape)
-# Platform-free files that other parts of the core are still gaining.
-foreach(optional diagnostics/CredentialMask.cpp proxy/AuthorizationHeader.cpp)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/${optional})
-    target_sources(orvisto_fuzz_core PRIVATE ${optional})
-  endif()
-endforeach()
+target_sources(orvisto_fuzz_core PRIVATE proxy/AuthorizationHeader.cpp)
 
 # Inputs each target runs in the test suite. fuzz/options/<target> holds a
 # target's own libFuzzer options, one a line: a target whose inputs cost more

@@ -650,6 +650,7 @@ int HttpExchange(const OrvistoBase&, const char* host, int32_t port, const ByteB
     MaskSecrets known;
     const MaskSecrets* secrets = SecretsOf(state, request, &known);
     const bool carriedCredentials = CarriesCredentials(state);
+    assembly.wipeOnMove = carriedCredentials;
     Receiver receiver = {s, false};
     int32_t written = 0;
     const int received = ReceiveResponse(&receiver, &assembly, errorText, errorCapacity, &written);

@@ -26,6 +26,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "CredentialMask.h"
 #include "ResponseScan.h"
 
 /* Where the chunk decoder stands. */
@@ -82,7 +83,20 @@ static int32_t NextCapacity(const ResponseAssembly* assembly)
  * whose block is committed as it fills and never copied. */
 static int GrowBlock(ResponseAssembly* assembly, int32_t capacity)
 {
-    char* block = static_cast<char*>(realloc(assembly->data, size_t(capacity)));
+    char* block = nullptr;
+    if (assembly->wipeOnMove) {
+        /* realloc would free the old copy as it stands. Every byte of the
+         * old block is carried over: decoding may have left some behind the
+         * held ones. */
+        block = static_cast<char*>(malloc(size_t(capacity)));
+        if (!block)
+            return 0;
+        memcpy(block, assembly->data, size_t(assembly->capacity));
+        WipeBytes(assembly->data, size_t(assembly->capacity));
+        free(assembly->data);
+    } else {
+        block = static_cast<char*>(realloc(assembly->data, size_t(capacity)));
+    }
     if (!block)
         return 0;
     assembly->data = block;
@@ -409,6 +423,9 @@ int TakeResponseBody(ResponseAssembly* assembly, ByteBuffer* out)
     if (!LocateResponseBody(assembly, &offset, &length) || length <= 0)
         return 0;
     memmove(assembly->data, assembly->data + offset, size_t(length));
+    /* The head and what followed the body are let go by the shrinking. */
+    if (assembly->wipeOnMove)
+        WipeBytes(assembly->data + length, size_t(assembly->capacity - length));
     /* Shrinking seldom fails; when it does the larger block serves as well. */
     char* block = static_cast<char*>(realloc(assembly->data, size_t(length)));
     if (!block)

@@ -28,7 +28,8 @@ struct Outcome {
  * several receives), stops at the first final status and, when close is
  * set, ends with the peer's close.
  */
-Outcome Feed(const std::string& response, const std::vector<size_t>& pieces, bool close)
+Outcome Feed(const std::string& response, const std::vector<size_t>& pieces, bool close,
+             int wipeOnMove = 0)
 {
     Outcome outcome;
     ResponseAssembly a;
@@ -36,6 +37,7 @@ Outcome Feed(const std::string& response, const std::vector<size_t>& pieces, boo
         ADD_FAILURE() << "no first block";
         return outcome;
     }
+    a.wipeOnMove = wipeOnMove;
     size_t fed = 0;
     for (size_t piece : pieces) {
         size_t end = fed + piece;
@@ -527,4 +529,37 @@ TEST(ResponseAssembly, LargeChunkedBodyDecodesInPlace)
     ASSERT_EQ(std::string(CHUNKED_HEAD) + expected, std::string(a.data, size_t(a.held)));
     EXPECT_LE(a.capacity, 4 * 1048576); /* doubling over the decoded size only */
     EndResponseAssembly(&a);
+}
+
+TEST(ResponseAssembly, AnAnswerThatMayQuoteCredentialsGrowsToTheSameBytes)
+{
+    /* Such a block moves by copy and wipe instead of realloc: the bytes
+     * carried over, chunked leftovers included, must be the same. */
+    std::string chunked = "HTTP/1.1 502 Bad Gateway\r\nTransfer-Encoding: chunked\r\n\r\n";
+    std::string decoded;
+    for (int i = 0; i < 300; i++) {
+        std::string data(10000 + i, char('a' + i % 26));
+        char line[16];
+        snprintf(line, sizeof line, "%x\r\n", unsigned(data.size()));
+        chunked += line + data + "\r\n";
+        decoded += data;
+    }
+    chunked += "0\r\nX-Trailer: 1\r\n\r\n";
+    const std::string closed = "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n" +
+                               std::string(3 * 1024 * 1024, 'q');
+    const std::string* responses[] = {&chunked, &closed};
+    for (const std::string* response : responses) {
+        for (size_t piece : {size_t(1000), size_t(65536), response->size()}) {
+            std::vector<size_t> pieces(response->size() / piece, piece);
+            if (response->size() % piece)
+                pieces.push_back(response->size() % piece);
+            Outcome plain = Feed(*response, pieces, true, 0);
+            Outcome wiped = Feed(*response, pieces, true, 1);
+            EXPECT_EQ(ASSEMBLY_COMPLETE, wiped.status) << piece;
+            EXPECT_EQ(plain.status, wiped.status) << piece;
+            EXPECT_TRUE(plain.held == wiped.held) << piece;
+            EXPECT_TRUE(plain.body == wiped.body) << piece;
+        }
+    }
+    EXPECT_TRUE(Feed(chunked, {chunked.size()}, true, 1).body == decoded);
 }
