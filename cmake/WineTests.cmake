@@ -59,7 +59,8 @@ foreach(src IN LISTS ORVISTO_WIN_TESTS)
   target_link_libraries(${name} PRIVATE orvisto_win_test_support GTest::gtest_main)
   target_link_options(${name} PRIVATE ${ORVISTO_STATIC_RUNTIME})
   add_dependencies(${name} Orvisto KesvarMessages orvisto)
-  add_test(NAME win.${name} COMMAND ${name} --gtest_brief=1
+  add_test(NAME win.${name}
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/gtest-run.sh $<TARGET_FILE:${name}> --gtest_brief=1
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   set(fixtures wine)
   file(STRINGS ${src} peer_lines REGEX "^// peers:")
@@ -73,7 +74,7 @@ foreach(src IN LISTS ORVISTO_WIN_TESTS)
     endforeach()
   endforeach()
   set_tests_properties(win.${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}"
-    ENVIRONMENT "${ORVISTO_TEST_ENV}" TIMEOUT 900)
+    ENVIRONMENT "${ORVISTO_TEST_ENV}" TIMEOUT 300)
 endforeach()
 
 add_test(NAME win.eventlog_channel
