@@ -63,12 +63,6 @@ const size_t RECEIVE_PIECE_MAX = 1u << 20;
  * stays warm. */
 const size_t RECEIVE_PIECE_FIRST = 4096;
 
-/* Once this much of an answer is under way (or a Content-Length says it will
- * be), the socket is read without a select before every receive: each select
- * costs a round trip and keeps the receives small. A small answer is read as
- * before, select first, so that it pays for no extra calls. */
-const int64_t NONBLOCKING_AFTER = 65536;
-
 /* The credentials the request of this exchange may have carried, to be
  * hidden in anything of the exchange that is shown: the record's user and
  * password (none without a record) and the request's own authorization
@@ -330,8 +324,6 @@ int ReceiveResponse(Receiver* receiver, ResponseAssembly* assembly, char* errorT
             SetErrorText(errorText, capacity, MSG_NO_MEMORY);
             return RECEIVE_FAILED;
         }
-        if (assembly->held >= NONBLOCKING_AFTER)
-            ReadWithoutSelect(receiver);
         const int got =
             ReceivePiece(receiver, space, Smaller(room, RECEIVE_PIECE_MAX), errorText, capacity);
         if (got < 0)
@@ -378,13 +370,6 @@ void FreePiece(Piece* piece, bool wipe)
     piece->data = nullptr;
 }
 
-bool BodyUnderWay(const BodyStream& stream)
-{
-    return stream.raw >= NONBLOCKING_AFTER ||
-           (stream.setup.framing == FRAMING_LENGTH &&
-            stream.setup.announced - stream.raw >= NONBLOCKING_AFTER);
-}
-
 /* Receives the rest of a diverted body. Returns an AssemblyStatus, or
  * RECEIVE_FAILED with the message set. */
 int ReceiveBody(Receiver* receiver, BodyStream* stream, Piece* piece, char* errorText,
@@ -392,8 +377,6 @@ int ReceiveBody(Receiver* receiver, BodyStream* stream, Piece* piece, char* erro
 {
     int status = stream->status;
     while (status == ASSEMBLY_MORE) {
-        if (BodyUnderWay(*stream))
-            ReadWithoutSelect(receiver);
         const size_t room = BodyStreamRoom(stream, piece->size);
         const int got = ReceivePiece(receiver, piece->data, int(room), errorText, capacity);
         if (got < 0)
@@ -651,7 +634,13 @@ int HttpExchange(const OrvistoBase&, const char* host, int32_t port, const ByteB
     const MaskSecrets* secrets = SecretsOf(state, request, &known);
     const bool carriedCredentials = CarriesCredentials(state);
     assembly.wipeOnMove = carriedCredentials;
+    /* Every receive is tried first and waited for only when it would block:
+     * a select costs a round trip even when the bytes are there, which is
+     * the usual case for the rest of an answer and for the peer's close, and
+     * it keeps the receives of a large body small. The waits, their bound
+     * and their messages are those of a select before every receive. */
     Receiver receiver = {s, false};
+    ReadWithoutSelect(&receiver);
     int32_t written = 0;
     const int received = ReceiveResponse(&receiver, &assembly, errorText, errorCapacity, &written);
     if (received == ASSEMBLY_BODY_AHEAD) {
