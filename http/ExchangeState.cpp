@@ -32,9 +32,8 @@ static size_t HostNameLength(const char* proxyHost)
     return colon ? static_cast<size_t>(colon - proxyHost) : strlen(proxyHost);
 }
 
-/* 1 when every text the record would take fits its field. */
-static int TextsFit(int proxyInUse, const char* proxyHost, int userGiven, const char* user,
-                    const char* password)
+int ExchangeTextsFit(int proxyInUse, const char* proxyHost, int userGiven, const char* user,
+                     const char* password)
 {
     if (!proxyInUse)
         return 1;
@@ -64,7 +63,7 @@ int CreateExchangeState(const OrvistoBase&, int proxyInUse, const char* proxyHos
         user = "";
     if (!password)
         password = "";
-    if (!TextsFit(proxyInUse, proxyHost, userGiven, user, password))
+    if (!ExchangeTextsFit(proxyInUse, proxyHost, userGiven, user, password))
         return 0;
 
     ExchangeState* state = static_cast<ExchangeState*>(calloc(1, sizeof(ExchangeState)));

@@ -32,6 +32,13 @@ struct ExchangeState {
     SOCKET keptSocket;         /* the NTLM connection between attempts */
 };
 
+/* 1 when every text a record for this entry would take fits its field: the
+ * host name without any ":port" (the service principal name carries no
+ * port), the user and the password. The one check of these limits;
+ * CreateExchangeState refuses what it refuses. */
+int ExchangeTextsFit(int proxyInUse, const char* proxyHost, int userGiven, const char* user,
+                     const char* password);
+
 /*
  * Creates a record for one proxy entry (proxyInUse) or the direct entry.
  * The service principal name is "HTTP/" and the proxy's host name without any

@@ -34,10 +34,6 @@ enum { PAC_HEAD_SIZE = 2049 };
  * part bounded by the URL part buffers. */
 enum { PAC_URL_SIZE = 7 + (URL_PART_SIZE - 1) + 1 + (URL_PART_SIZE - 1) + 1 };
 
-/* The service principal name "HTTP/<host>" must fit the record's text field. */
-enum { PROXY_HOST_MAX = EXCHANGE_TEXT_SIZE - 1 - 5 };
-enum { PROXY_CREDENTIAL_MAX = EXCHANGE_TEXT_SIZE - 1 };
-
 /* What one request carries through the walk, unchanged from entry to entry. */
 struct Request {
     const char* host;
@@ -161,14 +157,8 @@ int ChooseProxyList(const OrvistoBase& connector, const Request& request, const 
  * made, so that the failure is not mistaken for a lack of memory. */
 int EntryTextsFit(const Request& request, const char* proxyHost)
 {
-    if (!proxyHost)
-        return 1;
-    if (strlen(proxyHost) > PROXY_HOST_MAX)
-        return 0;
-    if (!request.proxyAuth)
-        return 1;
-    return strlen(TextOrEmpty(request.proxyUser)) <= PROXY_CREDENTIAL_MAX &&
-           strlen(TextOrEmpty(request.proxyPassword)) <= PROXY_CREDENTIAL_MAX;
+    return ExchangeTextsFit(proxyHost != nullptr, TextOrEmpty(proxyHost), request.proxyAuth,
+                            TextOrEmpty(request.proxyUser), TextOrEmpty(request.proxyPassword));
 }
 
 /* One entry: its own record, its own authentication rounds. */

@@ -385,3 +385,36 @@ TEST(ProxyLoop, OverlongAddressesAreRefusedBeforeAnythingIsSent)
         EXPECT_FALSE(OriginSaw(c.path));
     }
 }
+
+TEST(ProxyLoop, AnEntrysHostNameIsMeasuredWithoutItsPort)
+{
+    // The record keeps the host name without ":port" (the service principal
+    // name carries none), so a port never makes an entry too long. A name
+    // that fits goes on to the look-up, which refuses a 251-byte label on
+    // the spot; one byte more is refused before the record is made.
+    const std::string host251(251, 'h');
+    const std::string host252(252, 'h');
+    struct Case {
+        const char* what;
+        std::string address;
+        const char* message;
+    } cases[] = {
+        {"251 characters", host251, MSG_RESOLVE},
+        {"251 characters and a port", host251 + ":3128", MSG_RESOLVE},
+        {"252 characters", host252, MSG_INVALID_PARAMETER},
+        {"252 characters and a port", host252 + ":3128", MSG_INVALID_PARAMETER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Call call;
+        call.host = ORIGIN;
+        call.path = "entry/limit";
+        call.useProxy = 1;
+        call.proxyAddress = c.address;
+        call.proxyPort = "1";
+        Outcome outcome = Send(call);
+        EXPECT_EQ(RESULT_FAILED, outcome.result);
+        EXPECT_EQ(c.message, outcome.error);
+        EXPECT_FALSE(OriginSaw(call.path));
+    }
+}
