@@ -73,8 +73,10 @@ foreach(src IN LISTS ORVISTO_WIN_TESTS)
       endif()
     endforeach()
   endforeach()
+  # The longest program takes under a minute; a limit well above that ends a
+  # program left waiting on a wineserver that went away, for its second run.
   set_tests_properties(win.${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}"
-    ENVIRONMENT "${ORVISTO_TEST_ENV}" TIMEOUT 300)
+    ENVIRONMENT "${ORVISTO_TEST_ENV}" TIMEOUT 150)
 endforeach()
 
 add_test(NAME win.eventlog_channel

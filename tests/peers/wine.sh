@@ -11,13 +11,16 @@ SERVER_END_SECONDS=10
 # A wineserver of this prefix may be up already: one that a program just
 # left (it ends by itself within seconds) is waited for and replaced by a
 # persistent one; one that does not end (another run keeps it) is used.
+# The persistent server's own complaints go to a log in the prefix: a server
+# that goes away in the middle of a run leaves its reason there.
+server_log=$prefix/wineserver.log
 start_server() {
-  "$server" -p </dev/null >/dev/null 2>&1 && return 0
+  "$server" -p </dev/null >>"$server_log" 2>&1 && return 0
   if ! timeout "$SERVER_END_SECONDS" "$server" -w </dev/null >/dev/null 2>&1; then
     echo "wine.sh: using the wineserver that runs for $prefix"
     return 0
   fi
-  "$server" -p </dev/null >/dev/null 2>&1 && return 0
+  "$server" -p </dev/null >>"$server_log" 2>&1 && return 0
   echo "wine.sh: no wineserver could be started for $prefix" >&2
   return 1
 }
