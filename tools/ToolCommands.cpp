@@ -6,6 +6,19 @@
 #include "ToolIo.h"
 #include "ToolSubcommands.h"
 
+int UsageError(const char* command, const std::string& message)
+{
+    fprintf(stderr, "orvisto %s: %s (see 'orvisto %s --help')\n", command, message.c_str(),
+            command);
+    return EXIT_USAGE;
+}
+
+int ToolError(const std::string& message)
+{
+    fprintf(stderr, "orvisto: %s\n", message.c_str());
+    return EXIT_TOOL;
+}
+
 namespace {
 
 const ToolOption OPT_SERVERS = {"servers", "LIST",

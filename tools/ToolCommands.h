@@ -19,6 +19,14 @@ enum {
     EXIT_TOOL = 70         /* the DLL, a body file, a folder or the output failed */
 };
 
+/* A line on standard error for a wrong command line of command, pointing at
+ * its help; returns EXIT_USAGE. */
+int UsageError(const char* command, const std::string& message);
+
+/* A line on standard error for a failure of the tool itself; returns
+ * EXIT_TOOL. */
+int ToolError(const std::string& message);
+
 struct ToolCommand {
     const char* name;
     const char* operation; /* what it calls */

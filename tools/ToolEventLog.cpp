@@ -35,16 +35,6 @@ std::string Reason(const std::string& what, DWORD error)
     return what + " (error " + std::to_string(error) + ")";
 }
 
-const char* TypeName(WORD type)
-{
-    switch (type) {
-    case EVENTLOG_ERROR_TYPE: return "error";
-    case EVENTLOG_WARNING_TYPE: return "warning";
-    case EVENTLOG_INFORMATION_TYPE: return "information";
-    default: return "event";
-    }
-}
-
 void PrintRecord(const EVENTLOGRECORD* record, const char* log, FILE* out)
 {
     char when[32] = "";
@@ -52,7 +42,7 @@ void PrintRecord(const EVENTLOGRECORD* record, const char* log, FILE* out)
     struct tm* local = localtime(&seconds);
     if (local)
         strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
-    fprintf(out, "%s  %s log, %s 0x%08lX\n", when, log, TypeName(record->EventType),
+    fprintf(out, "%s  %s log, %s 0x%08lX\n", when, log, EventTypeName(record->EventType),
             static_cast<unsigned long>(record->EventID));
     const char* text = reinterpret_cast<const char*>(record) + record->StringOffset;
     for (WORD i = 0; i < record->NumStrings; i++) {

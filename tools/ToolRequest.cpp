@@ -30,19 +30,6 @@ const long PORT_MAX = 65535;
 const size_t REASON_RUN_MAX = 80;
 const size_t REASON_RUN_KEPT = 40;
 
-int UsageError(const char* command, const std::string& message)
-{
-    fprintf(stderr, "orvisto %s: %s (see 'orvisto %s --help')\n", command, message.c_str(),
-            command);
-    return EXIT_USAGE;
-}
-
-int ToolError(const std::string& message)
-{
-    fprintf(stderr, "orvisto: %s\n", message.c_str());
-    return EXIT_TOOL;
-}
-
 bool StartsWithNoCase(const std::string& text, const char* prefix)
 {
     return _strnicmp(text.c_str(), prefix, strlen(prefix)) == 0;

@@ -19,19 +19,6 @@ namespace {
 const unsigned DEFAULT_EVENT_COUNT = 20;
 const WORD WINSOCK_VERSION_WANTED = MAKEWORD(2, 2);
 
-int UsageError(const char* command, const std::string& message)
-{
-    fprintf(stderr, "orvisto %s: %s (see 'orvisto %s --help')\n", command, message.c_str(),
-            command);
-    return EXIT_USAGE;
-}
-
-int ToolError(const std::string& message)
-{
-    fprintf(stderr, "orvisto: %s\n", message.c_str());
-    return EXIT_TOOL;
-}
-
 bool IsDotted(const std::string& text)
 {
     uint32_t address;

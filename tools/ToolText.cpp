@@ -47,3 +47,13 @@ std::string Printable(const char* data, size_t length)
     }
     return line;
 }
+
+const char* EventTypeName(unsigned short type)
+{
+    switch (type) {
+    case EVENTLOG_ERROR_TYPE: return "error";
+    case EVENTLOG_WARNING_TYPE: return "warning";
+    case EVENTLOG_INFORMATION_TYPE: return "information";
+    default: return "event";
+    }
+}

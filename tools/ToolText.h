@@ -14,4 +14,7 @@ std::string Utf8FromCp1251(const std::string& text);
  * anything else as \xNN. */
 std::string Printable(const char* data, size_t length);
 
+/* The name of an event type (error, warning, information) as shown. */
+const char* EventTypeName(unsigned short type);
+
 #endif

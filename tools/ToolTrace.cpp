@@ -551,16 +551,6 @@ void Watch(HMODULE dll, const char* from, const char* name, T wrapper, T* origin
         missing->push_back(name);
 }
 
-const char* TypeName(WORD type)
-{
-    switch (type) {
-    case EVENTLOG_ERROR_TYPE: return "error";
-    case EVENTLOG_WARNING_TYPE: return "warning";
-    case EVENTLOG_INFORMATION_TYPE: return "information";
-    default: return "event";
-    }
-}
-
 } // namespace
 
 std::vector<std::string> WatchLibrary(HMODULE dll, bool bridgeWineSspi)
@@ -602,7 +592,7 @@ void EndTrace()
     std::lock_guard<std::mutex> guard(trace.lock);
     ClearProgress();
     for (const TracedEvent& e : trace.events)
-        Line("* event log, %s 0x%08lX: %s", TypeName(e.type),
+        Line("* event log, %s 0x%08lX: %s", EventTypeName(e.type),
              static_cast<unsigned long>(e.eventId), Utf8FromCp1251(e.text).c_str());
     if (trace.events.empty())
         Line("* event log: nothing written");
