@@ -124,19 +124,6 @@ void AppendAnswerIfWhole(int whole, char* errorText, uint32_t capacity,
         AppendAnswer(errorText, capacity, assembly.data, assembly.held, secrets);
 }
 
-/* Frees the receive block, wiped first when the request carried credentials:
- * the answer may quote them. written is how far the block was ever filled
- * (chunked decoding leaves moved bytes behind the held ones). */
-void EndExchangeResponse(ResponseAssembly* assembly, bool carriedCredentials, int32_t written)
-{
-    if (carriedCredentials && assembly->data) {
-        const int32_t extent = written < assembly->capacity ? written : assembly->capacity;
-        if (extent > 0)
-            SecureZeroMemory(assembly->data, static_cast<size_t>(extent));
-    }
-    EndResponseAssembly(assembly);
-}
-
 /* Splits "host:port": the host part goes to hostPart, the port (if any) to
  * *port. 0 when the host part does not fit. */
 int SplitHostText(const char* host, char* hostPart, int32_t* port)
@@ -311,11 +298,10 @@ int Smaller(int32_t room, size_t most)
  * Receives into the assembly until it reports anything but ASSEMBLY_MORE.
  * Returns that AssemblyStatus, or RECEIVE_FAILED with the message set. Every
  * pass either takes at least one byte or ends the loop, and the assembly
- * refuses to grow past 2 GiB, so the loop is bounded. *written grows to the
- * furthest end of the bytes received into the block.
+ * refuses to grow past 2 GiB, so the loop is bounded.
  */
 int ReceiveResponse(Receiver* receiver, ResponseAssembly* assembly, char* errorText,
-                    uint32_t capacity, int32_t* written)
+                    uint32_t capacity)
 {
     for (;;) {
         char* space = nullptr;
@@ -328,8 +314,6 @@ int ReceiveResponse(Receiver* receiver, ResponseAssembly* assembly, char* errorT
             ReceivePiece(receiver, space, Smaller(room, RECEIVE_PIECE_MAX), errorText, capacity);
         if (got < 0)
             return RECEIVE_FAILED;
-        if (got > 0 && assembly->held + got > *written)
-            *written = assembly->held + got;
         const int status = AddReceivedBytes(assembly, got);
         if (status != ASSEMBLY_MORE)
             return status;
@@ -641,15 +625,14 @@ int HttpExchange(const OrvistoBase&, const char* host, int32_t port, const ByteB
      * and their messages are those of a select before every receive. */
     Receiver receiver = {s, false};
     ReadWithoutSelect(&receiver);
-    int32_t written = 0;
-    const int received = ReceiveResponse(&receiver, &assembly, errorText, errorCapacity, &written);
+    const int received = ReceiveResponse(&receiver, &assembly, errorText, errorCapacity);
     if (received == ASSEMBLY_BODY_AHEAD) {
         bool complete = false;
         const int result = ReceiveAndDeliverBody(&receiver, &assembly, response, fileName,
                                                  secrets, carriedCredentials, errorText,
                                                  errorCapacity, &complete);
         KeepOrClose(&receiver, complete && ntlmRound, state);
-        EndExchangeResponse(&assembly, carriedCredentials, written);
+        EndResponseAssembly(&assembly);
         return result;
     }
     if (received != ASSEMBLY_COMPLETE) {
@@ -659,7 +642,7 @@ int HttpExchange(const OrvistoBase&, const char* host, int32_t port, const ByteB
         const int result = received == RECEIVE_FAILED
             ? RESULT_FAILED
             : RefuseFraming(received, assembly, secrets, errorText, errorCapacity);
-        EndExchangeResponse(&assembly, carriedCredentials, written);
+        EndResponseAssembly(&assembly);
         return result;
     }
 
@@ -668,6 +651,6 @@ int HttpExchange(const OrvistoBase&, const char* host, int32_t port, const ByteB
                                      errorText, errorCapacity);
     /* A body handed to the response buffer left the block empty: that copy
      * is the host's. */
-    EndExchangeResponse(&assembly, carriedCredentials, written);
+    EndResponseAssembly(&assembly);
     return result;
 }

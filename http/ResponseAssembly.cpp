@@ -441,6 +441,9 @@ int TakeResponseBody(ResponseAssembly* assembly, ByteBuffer* out)
 
 void EndResponseAssembly(ResponseAssembly* assembly)
 {
+    /* Decoding may have left bytes anywhere in the block, so all of it. */
+    if (assembly->wipeOnMove && assembly->data)
+        WipeBytes(assembly->data, size_t(assembly->capacity));
     free(assembly->data);
     assembly->data = nullptr;
     assembly->held = 0;

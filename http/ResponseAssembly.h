@@ -73,7 +73,7 @@ struct ResponseAssembly {
     char* data;          /* the block; the raw response (chunked: decoded) */
     int32_t divertBody;  /* DIVERT_, set by the caller before the first bytes */
     int32_t wipeOnMove;  /* set by the caller: the answer may quote credentials, so a
-                            block left behind when the block moves is wiped first */
+                            block left behind when it moves or is freed is wiped first */
     int32_t held;        /* bytes of the response held in data */
     int32_t capacity;    /* size of the block */
     int32_t headLength;  /* length of the head with its blank line; -1 until seen */
@@ -145,7 +145,7 @@ int LocateResponseBody(const ResponseAssembly* assembly, int32_t* offset, int32_
  */
 int TakeResponseBody(ResponseAssembly* assembly, ByteBuffer* out);
 
-/* Frees the block (if any). */
+/* Frees the block (if any), wiped first when wipeOnMove is set. */
 void EndResponseAssembly(ResponseAssembly* assembly);
 
 #endif
