@@ -4,7 +4,7 @@
  * pages of a large block rather than copying them). Such a block is a heap
  * block like any other, so free releases it.
  */
-#include "BlockMemory.h"
+#include "Common/BlockMemory.h"
 
 #include <stdlib.h>
 

@@ -4,7 +4,7 @@
  * is, because every heap puts its own header in front of the bytes it hands
  * out. That is how FreeByteBuffer tells the two apart.
  */
-#include "BlockMemory.h"
+#include "Common/BlockMemory.h"
 
 #include <windows.h>
 
@@ -23,7 +23,9 @@ int ReserveGrowingBlock(GrowingBlock* block, size_t most)
     return 1;
 }
 
-static size_t PageSize()
+namespace {
+
+size_t PageSize()
 {
     static size_t page = 0;
     if (page == 0) {
@@ -34,12 +36,13 @@ static size_t PageSize()
     return page;
 }
 
-static size_t RoundToPage(size_t bytes, size_t limit)
+size_t RoundToPage(size_t bytes, size_t limit)
 {
     const size_t page = PageSize();
     const size_t rounded = (bytes + page - 1) / page * page;
     return rounded < limit ? rounded : limit;
 }
+} // namespace
 
 int CommitGrowingBlock(GrowingBlock* block, size_t upTo)
 {

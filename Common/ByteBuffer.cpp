@@ -1,8 +1,8 @@
-#include "ByteBuffer.h"
+#include "Common/ByteBuffer.h"
 
 #include <stdlib.h>
 
-#include "BlockMemory.h"
+#include "Common/BlockMemory.h"
 
 int AllocateByteBuffer(ByteBuffer* buffer, uint32_t length)
 {

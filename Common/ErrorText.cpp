@@ -1,15 +1,17 @@
-#include "ErrorText.h"
+#include "Common/ErrorText.h"
 
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+namespace {
+
 /* Room kept for "..." and the zero when a text is cut. */
-static const uint32_t CUT_MARK_ROOM = 4;
+const uint32_t CUT_MARK_ROOM = 4;
 
 /* Copies text into room bytes at dest by the rule; 1 when whole. */
-static int PutByRule(char* dest, uint32_t room, const char* text, size_t length)
+int PutByRule(char* dest, uint32_t room, const char* text, size_t length)
 {
     if (room >= length + CUT_MARK_ROOM) {
         memcpy(dest, text, length + 1);
@@ -21,6 +23,7 @@ static int PutByRule(char* dest, uint32_t room, const char* text, size_t length)
     memcpy(dest + room - CUT_MARK_ROOM, "...", 4);
     return 0;
 }
+} // namespace
 
 int SetErrorText(char* errorText, uint32_t capacity, const char* message)
 {

@@ -1,4 +1,4 @@
-#include "LineBreaks.h"
+#include "Common/LineBreaks.h"
 
 #include <string.h>
 

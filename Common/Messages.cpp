@@ -1,4 +1,4 @@
-#include "Messages.h"
+#include "Common/Messages.h"
 
 const char MSG_INVALID_PARAMETER[] = "Невірний параметр";
 
@@ -6,14 +6,11 @@ const char MSG_SOCKET_STARTUP[] =
     "Виникла помилка при ініціалізації роботи з сокетами. Код помилки: %d";
 const char MSG_SOCKET_OPEN[] = "Виникла помилка при відкритті сокету. Код помилки: %d";
 const char MSG_RESOLVE[] = "Виникла помилка при визначенні IP-адреси сервера за DNS-ім'ям";
-const char MSG_CONNECT[] =
-    "Виникла помилка при підключенні до сервера (%x:%d). Код помилки: %d";
+const char MSG_CONNECT[] = "Виникла помилка при підключенні до сервера (%x:%d). Код помилки: %d";
 const char MSG_SEND[] = "Виникла помилка при відправці запиту на сервер. Код помилки: %d";
 const char MSG_NO_MEMORY[] = "Виникла помилка при виділенні пам'яті";
-const char MSG_WAIT[] =
-    "Виникла помилка при очікуванні відповіді від сервера. Код помилки: %d";
-const char MSG_RECEIVE[] =
-    "Виникла помилка при отриманні відповіді від сервера. Код помилки: %d";
+const char MSG_WAIT[] = "Виникла помилка при очікуванні відповіді від сервера. Код помилки: %d";
+const char MSG_RECEIVE[] = "Виникла помилка при отриманні відповіді від сервера. Код помилки: %d";
 const char MSG_NO_STATUS[] =
     "Виникла помилка при розборі відповіді від сервера (відсутній HTTP-статус). "
     "Відповідь сервера (%d): ";
@@ -41,8 +38,7 @@ const char REPORT_FAILED[] = "Виникла помилка при переда�
 const char REPORT_SLOW[] = "Час виконання запиту %d мс. ";
 const char REPORT_IDS[] = "Ід. процесу - %d, ід. потоку - %d. ";
 const char REPORT_SERVER[] = "Параметри запиту: адреса - %s, порт - %s. ";
-const char REPORT_PROXY[] =
-    "Параметри proxy-серверу: адреса - %s, порт - %s, користувач - %s. ";
+const char REPORT_PROXY[] = "Параметри proxy-серверу: адреса - %s, порт - %s, користувач - %s. ";
 const char REPORT_NO_PROXY[] = "Параметри proxy-серверу: не використовується. ";
 const char REPORT_INFO[] = "Додаткова інформація: ";
 const char REPORT_NO_INFO[] = "Додаткова інформація: відсутня. ";

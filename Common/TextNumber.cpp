@@ -1,9 +1,12 @@
-#include "TextNumber.h"
+#include "Common/TextNumber.h"
 
-static bool IsNumberSpace(char c)
+namespace {
+
+bool IsNumberSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
+} // namespace
 
 int32_t ParseTextNumberRange(const char* data, int32_t length)
 {
@@ -20,7 +23,7 @@ int32_t ParseTextNumberRange(const char* data, int32_t length)
     /* Accumulate in 64 bits and stop growing once past the 32-bit range, so
      * that any number of digits is safe. */
     int64_t value = 0;
-    const int64_t limit = int64_t(INT32_MAX) + 1;
+    const int64_t limit = static_cast<int64_t>(INT32_MAX) + 1;
     for (; i < length && data[i] >= '0' && data[i] <= '9'; i++) {
         if (value <= limit)
             value = value * 10 + (data[i] - '0');

@@ -1,13 +1,13 @@
-#include "Connector.h"
+#include "DLL/Connector.h"
 
 #include <stdlib.h>
 
-#include "ByteBuffer.h"
-#include "DirectPost.h"
-#include "EventSource.h"
-#include "ServiceRequest.h"
-#include "TcpTransport.h"
-#include "WebRequest.h"
+#include "Common/ByteBuffer.h"
+#include "DLL/DirectPost.h"
+#include "DLL/ServiceRequest.h"
+#include "DLL/WebRequest.h"
+#include "diagnostics/EventSource.h"
+#include "tcp/TcpTransport.h"
 
 OrvistoBase::OrvistoBase() : codePage(0)
 {
@@ -70,15 +70,15 @@ int Orvisto::SendServiceRequest(const ByteBuffer* request, char* servers, const 
 {
     try {
         return ::SendServiceRequest(*this, request, servers, port, serviceType, useProxy,
-                                    proxyAddress, proxyPort, proxyAuth, proxyUser,
-                                    proxyPassword, response);
+                                    proxyAddress, proxyPort, proxyAuth, proxyUser, proxyPassword,
+                                    response);
     } catch (...) {
         return RESULT_FAILED;
     }
 }
 
-int Orvisto::SendPostRequestDirect(const char* path, const ByteBuffer* request,
-                                   const char* host, const char* port, ByteBuffer* response)
+int Orvisto::SendPostRequestDirect(const char* path, const ByteBuffer* request, const char* host,
+                                   const char* port, ByteBuffer* response)
 {
     try {
         return ::SendPostRequestDirect(*this, path, request, host, port, response);
@@ -89,12 +89,11 @@ int Orvisto::SendPostRequestDirect(const char* path, const ByteBuffer* request,
 
 int Orvisto::SendGetRequest(const char* url, int useProxy, const char* proxyAddress,
                             const char* proxyPort, int proxyAuth, const char* proxyUser,
-                            const char* proxyPassword, ByteBuffer* response,
-                            const char* fileName)
+                            const char* proxyPassword, ByteBuffer* response, const char* fileName)
 {
     try {
-        return ::SendGetRequest(*this, url, useProxy, proxyAddress, proxyPort, proxyAuth,
-                                proxyUser, proxyPassword, response, fileName);
+        return ::SendGetRequest(*this, url, useProxy, proxyAddress, proxyPort, proxyAuth, proxyUser,
+                                proxyPassword, response, fileName);
     } catch (...) {
         return RESULT_FAILED;
     }

@@ -6,8 +6,8 @@
 
 #include <new>
 
+#include "DLL/OrvistoBase.h"
 #include "Orvisto.h"
-#include "OrvistoBase.h"
 
 class Orvisto : public IOrvisto, public OrvistoBase {
 public:
@@ -34,9 +34,9 @@ public:
                        const char* proxyPort, int proxyAuth, const char* proxyUser,
                        const char* proxyPassword, ByteBuffer* response,
                        const char* fileName) override;
-    int SendPostRequest(const ByteBuffer* request, const char* url, const char* port,
-                        int useProxy, const char* proxyAddress, const char* proxyPort,
-                        int proxyAuth, const char* proxyUser, const char* proxyPassword,
+    int SendPostRequest(const ByteBuffer* request, const char* url, const char* port, int useProxy,
+                        const char* proxyAddress, const char* proxyPort, int proxyAuth,
+                        const char* proxyUser, const char* proxyPassword,
                         ByteBuffer* response) override;
     int SetCodePage(int codePage) override;
 };

@@ -11,30 +11,29 @@
  * The final CR LF is not counted in Content-Length; servers that read by
  * Content-Length leave it unread.
  */
-#include "DirectPost.h"
+#include "DLL/DirectPost.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include "ByteBuffer.h"
-#include "ErrorText.h"
-#include "HttpExchange.h"
-#include "LineBreaks.h"
-#include "Messages.h"
-#include "RequestReport.h"
-#include "RequestTimer.h"
-#include "TextNumber.h"
+#include "Common/ByteBuffer.h"
+#include "Common/ErrorText.h"
+#include "Common/LineBreaks.h"
+#include "Common/Messages.h"
+#include "Common/TextNumber.h"
+#include "diagnostics/RequestReport.h"
+#include "diagnostics/RequestTimer.h"
+#include "http/HttpExchange.h"
 
 namespace {
 
 /* The head, with its zero: 2048 bytes of text at most. */
 enum { DIRECT_HEAD_SIZE = 2049 };
 
-const char DIRECT_HEAD_FORMAT[] =
-    "POST http://%s/%s HTTP/1.0\r\n"
-    "Accept: */*\r\n"
-    "Content-Length: %u\r\n"
-    "\r\n";
+const char DIRECT_HEAD_FORMAT[] = "POST http://%s/%s HTTP/1.0\r\n"
+                                  "Accept: */*\r\n"
+                                  "Content-Length: %u\r\n"
+                                  "\r\n";
 
 const char BODY_END[] = "\r\n";
 
@@ -42,8 +41,7 @@ const char BODY_END[] = "\r\n";
 int FormatDirectHead(char* head, const char* host, const char* path, uint32_t bodyLength)
 {
     memset(head, 0, DIRECT_HEAD_SIZE);
-    const int length =
-        snprintf(head, DIRECT_HEAD_SIZE, DIRECT_HEAD_FORMAT, host, path, bodyLength);
+    const int length = snprintf(head, DIRECT_HEAD_SIZE, DIRECT_HEAD_FORMAT, host, path, bodyLength);
     if (length < 0 || length >= DIRECT_HEAD_SIZE)
         return -1;
     return length;
@@ -55,7 +53,7 @@ int BuildDirectRequest(const char* head, uint32_t headLength, const ByteBuffer* 
                        ByteBuffer* request)
 {
     const uint32_t bodyLength = body ? body->length : 0;
-    const uint64_t total = uint64_t(headLength) + bodyLength + (sizeof BODY_END - 1);
+    const uint64_t total = static_cast<uint64_t>(headLength) + bodyLength + (sizeof BODY_END - 1);
     if (total > UINT32_MAX)
         return 0;
     if (!AllocateByteBuffer(request, static_cast<uint32_t>(total)))
@@ -79,9 +77,8 @@ int BuildDirectRequest(const char* head, uint32_t headLength, const ByteBuffer* 
  * Returns the exchange engine's result; 1 without a report when the request
  * buffer cannot be had.
  */
-int SendPostRequestDirect(const OrvistoBase& connector, const char* path,
-                          const ByteBuffer* request, const char* host, const char* port,
-                          ByteBuffer* response)
+int SendPostRequestDirect(const OrvistoBase& connector, const char* path, const ByteBuffer* request,
+                          const char* host, const char* port, ByteBuffer* response)
 {
     char errorText[ERROR_TEXT_CAPACITY];
     memset(errorText, 0, sizeof errorText);

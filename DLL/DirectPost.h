@@ -6,8 +6,7 @@
 
 class OrvistoBase;
 
-int SendPostRequestDirect(const OrvistoBase& connector, const char* path,
-                          const ByteBuffer* request, const char* host, const char* port,
-                          ByteBuffer* response);
+int SendPostRequestDirect(const OrvistoBase& connector, const char* path, const ByteBuffer* request,
+                          const char* host, const char* port, ByteBuffer* response);
 
 #endif

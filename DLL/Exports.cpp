@@ -3,8 +3,8 @@
 
 #include <new>
 
-#include "Connector.h"
-#include "RequestId.h"
+#include "DLL/Connector.h"
+#include "DLL/RequestId.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
 {

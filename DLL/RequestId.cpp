@@ -1,16 +1,19 @@
-#include "RequestId.h"
+#include "DLL/RequestId.h"
 
 #include <windows.h>
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "LineBreaks.h"
+#include "Common/LineBreaks.h"
 
 /* One identifier buffer per thread: 127 characters and a zero. */
 enum { REQUEST_ID_SIZE = 128 };
 
-static DWORD requestIdSlot = TLS_OUT_OF_INDEXES;
+namespace {
+
+DWORD requestIdSlot = TLS_OUT_OF_INDEXES;
+} // namespace
 
 void AttachRequestIdSlot()
 {

@@ -17,20 +17,20 @@
  *
  * The proxy loop adds the authentication lines, the blank line and the body.
  */
-#include "ServiceRequest.h"
+#include "DLL/ServiceRequest.h"
 
 #include <inttypes.h>
 #include <stdio.h>
 #include <string.h>
 
-#include "ByteBuffer.h"
-#include "ErrorText.h"
-#include "Messages.h"
-#include "ProxyLoop.h"
-#include "RequestId.h"
-#include "RequestReport.h"
-#include "RequestTimer.h"
-#include "SplitUrl.h"
+#include "Common/ByteBuffer.h"
+#include "Common/ErrorText.h"
+#include "Common/Messages.h"
+#include "DLL/RequestId.h"
+#include "diagnostics/RequestReport.h"
+#include "diagnostics/RequestTimer.h"
+#include "proxy/ProxyLoop.h"
+#include "proxy/SplitUrl.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ enum { SERVICE_HEAD_SIZE = 2049 };
 const char CUT_MARK[] = "...";
 
 struct ServiceFraming {
-    const char* path;          /* null: the entry must carry its own */
+    const char* path; /* null: the entry must carry its own */
     const char* contentType;
 };
 
@@ -96,8 +96,8 @@ int FormatServiceHead(char* head, const char* hostField, const char* servicePath
         return 0;
     if (!requestId)
         return 1;
-    int more = snprintf(head + length, SERVICE_HEAD_SIZE - length, "X-Request-ID: %s\r\n",
-                        requestId);
+    int more =
+        snprintf(head + length, SERVICE_HEAD_SIZE - length, "X-Request-ID: %s\r\n", requestId);
     return more >= 0 && more < SERVICE_HEAD_SIZE - length;
 }
 
@@ -121,14 +121,13 @@ int RunTimedAttempt(const OrvistoBase& connector, const ByteBuffer* request, con
         result = Refuse(errorText, ERROR_TEXT_CAPACITY);
     else
         result = BuildServiceRequest(connector, request, server, port, serviceType, useProxy,
-                                     proxyAddress, proxyPort, proxyAuth, proxyUser,
-                                     proxyPassword, response, errorText, ERROR_TEXT_CAPACITY);
+                                     proxyAddress, proxyPort, proxyAuth, proxyUser, proxyPassword,
+                                     response, errorText, ERROR_TEXT_CAPACITY);
     uint32_t elapsed = StopRequestTimer(&timer);
 
     /* The password stays out of the Event Log: the report hides it. */
     ReportRequest(connector, static_cast<uint32_t>(result), errorText, server, port, useProxy,
-                  proxyAddress, proxyPort, proxyAuth, proxyUser, request, elapsed,
-                  proxyPassword);
+                  proxyAddress, proxyPort, proxyAuth, proxyUser, request, elapsed, proxyPassword);
     return result;
 }
 
@@ -151,9 +150,9 @@ bool CopyEntry(const char* start, size_t length, char* entry)
 } // namespace
 
 int SendServiceRequest(const OrvistoBase& connector, const ByteBuffer* request, char* servers,
-                       const char* port, int serviceType, int useProxy,
-                       const char* proxyAddress, const char* proxyPort, int proxyAuth,
-                       const char* proxyUser, const char* proxyPassword, ByteBuffer* response)
+                       const char* port, int serviceType, int useProxy, const char* proxyAddress,
+                       const char* proxyPort, int proxyAuth, const char* proxyUser,
+                       const char* proxyPassword, ByteBuffer* response)
 {
     /* A missing list is walked as an empty one, and never rewritten. */
     const char* cursor = servers ? servers : "";
@@ -163,9 +162,9 @@ int SendServiceRequest(const OrvistoBase& connector, const ByteBuffer* request, 
         char entry[SERVER_ENTRY_SIZE];
         bool whole = CopyEntry(cursor, length, entry);
         try {
-            result = RunTimedAttempt(connector, request, entry, !whole, port, serviceType,
-                                     useProxy, proxyAddress, proxyPort, proxyAuth, proxyUser,
-                                     proxyPassword, response);
+            result = RunTimedAttempt(connector, request, entry, !whole, port, serviceType, useProxy,
+                                     proxyAddress, proxyPort, proxyAuth, proxyUser, proxyPassword,
+                                     response);
         } catch (...) {
             result = RESULT_FAILED;
         }
@@ -182,21 +181,19 @@ int SendServiceRequest(const OrvistoBase& connector, const ByteBuffer* request, 
 }
 
 int SendTimedServiceRequest(const OrvistoBase& connector, const ByteBuffer* request,
-                            const char* server, const char* port, int serviceType,
-                            int useProxy, const char* proxyAddress, const char* proxyPort,
-                            int proxyAuth, const char* proxyUser, const char* proxyPassword,
-                            ByteBuffer* response)
+                            const char* server, const char* port, int serviceType, int useProxy,
+                            const char* proxyAddress, const char* proxyPort, int proxyAuth,
+                            const char* proxyUser, const char* proxyPassword, ByteBuffer* response)
 {
     return RunTimedAttempt(connector, request, server, false, port, serviceType, useProxy,
-                           proxyAddress, proxyPort, proxyAuth, proxyUser, proxyPassword,
-                           response);
+                           proxyAddress, proxyPort, proxyAuth, proxyUser, proxyPassword, response);
 }
 
-int BuildServiceRequest(const OrvistoBase& connector, const ByteBuffer* request,
-                        const char* server, const char* port, int serviceType, int useProxy,
-                        const char* proxyAddress, const char* proxyPort, int proxyAuth,
-                        const char* proxyUser, const char* proxyPassword, ByteBuffer* response,
-                        char* errorText, uint32_t errorCapacity)
+int BuildServiceRequest(const OrvistoBase& connector, const ByteBuffer* request, const char* server,
+                        const char* port, int serviceType, int useProxy, const char* proxyAddress,
+                        const char* proxyPort, int proxyAuth, const char* proxyUser,
+                        const char* proxyPassword, ByteBuffer* response, char* errorText,
+                        uint32_t errorCapacity)
 {
     if (!IsReadableBuffer(request) || !server)
         return Refuse(errorText, errorCapacity);

@@ -9,20 +9,19 @@
 class OrvistoBase;
 
 int SendServiceRequest(const OrvistoBase& connector, const ByteBuffer* request, char* servers,
-                       const char* port, int serviceType, int useProxy,
-                       const char* proxyAddress, const char* proxyPort, int proxyAuth,
-                       const char* proxyUser, const char* proxyPassword, ByteBuffer* response);
+                       const char* port, int serviceType, int useProxy, const char* proxyAddress,
+                       const char* proxyPort, int proxyAuth, const char* proxyUser,
+                       const char* proxyPassword, ByteBuffer* response);
 
 int SendTimedServiceRequest(const OrvistoBase& connector, const ByteBuffer* request,
-                            const char* server, const char* port, int serviceType,
-                            int useProxy, const char* proxyAddress, const char* proxyPort,
-                            int proxyAuth, const char* proxyUser, const char* proxyPassword,
-                            ByteBuffer* response);
+                            const char* server, const char* port, int serviceType, int useProxy,
+                            const char* proxyAddress, const char* proxyPort, int proxyAuth,
+                            const char* proxyUser, const char* proxyPassword, ByteBuffer* response);
 
-int BuildServiceRequest(const OrvistoBase& connector, const ByteBuffer* request,
-                        const char* server, const char* port, int serviceType, int useProxy,
-                        const char* proxyAddress, const char* proxyPort, int proxyAuth,
-                        const char* proxyUser, const char* proxyPassword, ByteBuffer* response,
-                        char* errorText, uint32_t errorCapacity);
+int BuildServiceRequest(const OrvistoBase& connector, const ByteBuffer* request, const char* server,
+                        const char* port, int serviceType, int useProxy, const char* proxyAddress,
+                        const char* proxyPort, int proxyAuth, const char* proxyUser,
+                        const char* proxyPassword, ByteBuffer* response, char* errorText,
+                        uint32_t errorCapacity);
 
 #endif

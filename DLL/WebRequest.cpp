@@ -7,19 +7,19 @@
  * Whatever the scheme says, both travel as plain HTTP. Each call is timed and
  * handed to the request report, which writes failures and slow successes.
  */
-#include "WebRequest.h"
+#include "DLL/WebRequest.h"
 
 #include <inttypes.h>
 #include <stdio.h>
 #include <string.h>
 
-#include "ByteBuffer.h"
-#include "ErrorText.h"
-#include "Messages.h"
-#include "ProxyLoop.h"
-#include "RequestReport.h"
-#include "RequestTimer.h"
-#include "SplitUrl.h"
+#include "Common/ByteBuffer.h"
+#include "Common/ErrorText.h"
+#include "Common/Messages.h"
+#include "diagnostics/RequestReport.h"
+#include "diagnostics/RequestTimer.h"
+#include "proxy/ProxyLoop.h"
+#include "proxy/SplitUrl.h"
 
 namespace {
 
@@ -74,9 +74,9 @@ int SendGetRequest(const OrvistoBase& connector, const char* url, int useProxy,
 
     RequestTimer timer;
     StartRequestTimer(&timer);
-    int result = BuildGetRequest(connector, url, useProxy, proxyAddress, proxyPort, proxyAuth,
-                                 proxyUser, proxyPassword, response, fileName, errorText,
-                                 ERROR_TEXT_CAPACITY);
+    int result =
+        BuildGetRequest(connector, url, useProxy, proxyAddress, proxyPort, proxyAuth, proxyUser,
+                        proxyPassword, response, fileName, errorText, ERROR_TEXT_CAPACITY);
     uint32_t elapsed = StopRequestTimer(&timer);
 
     ReportRequest(connector, static_cast<uint32_t>(result), errorText, url, "", useProxy,
@@ -104,9 +104,9 @@ int BuildGetRequest(const OrvistoBase& connector, const char* url, int useProxy,
 }
 
 int SendPostRequest(const OrvistoBase& connector, const ByteBuffer* request, const char* url,
-                    const char* port, int useProxy, const char* proxyAddress,
-                    const char* proxyPort, int proxyAuth, const char* proxyUser,
-                    const char* proxyPassword, ByteBuffer* response)
+                    const char* port, int useProxy, const char* proxyAddress, const char* proxyPort,
+                    int proxyAuth, const char* proxyUser, const char* proxyPassword,
+                    ByteBuffer* response)
 {
     char errorText[ERROR_TEXT_CAPACITY];
     memset(errorText, 0, sizeof errorText);
@@ -130,7 +130,6 @@ int SendPostRequest(const OrvistoBase& connector, const ByteBuffer* request, con
     }
 
     ReportRequest(connector, static_cast<uint32_t>(result), errorText, url, port, useProxy,
-                  proxyAddress, proxyPort, proxyAuth, proxyUser, request, elapsed,
-                  proxyPassword);
+                  proxyAddress, proxyPort, proxyAuth, proxyUser, request, elapsed, proxyPassword);
     return result;
 }

@@ -19,8 +19,8 @@ int BuildGetRequest(const OrvistoBase& connector, const char* url, int useProxy,
                     const char* fileName, char* errorText, uint32_t errorCapacity);
 
 int SendPostRequest(const OrvistoBase& connector, const ByteBuffer* request, const char* url,
-                    const char* port, int useProxy, const char* proxyAddress,
-                    const char* proxyPort, int proxyAuth, const char* proxyUser,
-                    const char* proxyPassword, ByteBuffer* response);
+                    const char* port, int useProxy, const char* proxyAddress, const char* proxyPort,
+                    int proxyAuth, const char* proxyUser, const char* proxyPassword,
+                    ByteBuffer* response);
 
 #endif

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <string>
 
-#include "ResponseAssembly.h"
+#include "http/ResponseAssembly.h"
 
 namespace {
 
@@ -79,18 +79,18 @@ double Feed(const std::string& response, int32_t* bodyLength, int32_t* capacity)
 int main()
 {
     const size_t sizes[] = {1 << 20, 64 << 20, 256 << 20};
-    printf("%10s %12s %12s %8s %16s %16s\n", "body MB", "chunked MB/s", "length MB/s",
-           "body ok", "chunked block MB", "length block MB");
+    printf("%10s %12s %12s %8s %16s %16s\n", "body MB", "chunked MB/s", "length MB/s", "body ok",
+           "chunked block MB", "length block MB");
     for (size_t size : sizes) {
         const double mb = double(size) / 1048576.0;
         int32_t chunkedBody = 0, lengthBody = 0, chunkedBlock = 0, lengthBlock = 0;
         double chunked = Feed(ChunkedResponse(size), &chunkedBody, &chunkedBlock);
         double length = Feed(LengthResponse(size), &lengthBody, &lengthBlock);
-        bool ok = chunked > 0 && length > 0 && size_t(chunkedBody) == size &&
-                  size_t(lengthBody) == size;
+        bool ok =
+            chunked > 0 && length > 0 && size_t(chunkedBody) == size && size_t(lengthBody) == size;
         printf("%10.0f %12.0f %12.0f %8s %16.1f %16.1f\n", mb, chunked > 0 ? mb / chunked : 0.0,
-               length > 0 ? mb / length : 0.0, ok ? "yes" : "NO",
-               double(chunkedBlock) / 1048576.0, double(lengthBlock) / 1048576.0);
+               length > 0 ? mb / length : 0.0, ok ? "yes" : "NO", double(chunkedBlock) / 1048576.0,
+               double(lengthBlock) / 1048576.0);
         if (!ok)
             return 1;
     }

@@ -25,8 +25,8 @@
  * "ok SECONDS PEAK LOAD"), WSAStartup, the WinHTTP session. The baseline of
  * the peak is taken after that. Checking the bytes is outside the span.
  */
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <stdint.h>
 #include <stdio.h>
@@ -134,8 +134,8 @@ int OtherDownload(const Download& d, bool winhttp)
     sink.growth = winhttp ? GROWTH_DOUBLE : GROWTH_RESERVE;
     HINTERNET session = nullptr;
     if (winhttp) {
-        session = WinHttpOpen(L"orvisto-bench", WINHTTP_ACCESS_TYPE_NO_PROXY,
-                              WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+        session = WinHttpOpen(L"orvisto-bench", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                              WINHTTP_NO_PROXY_BYPASS, 0);
         if (!session)
             return Fail("no WinHTTP session");
     } else {
@@ -156,16 +156,16 @@ int OtherDownload(const Download& d, bool winhttp)
         const int length = snprintf(request, sizeof request,
                                     "GET %s HTTP/1.1\r\nAccept: */*\r\nHost: %s:%s\r\n\r\n",
                                     UrlOf(d.host, d.port, d.path).c_str(), d.host, d.port);
-        ok = ok && PlainExchange(d.host, atoi(d.port), request, size_t(length), &warm, &sink,
-                                 &status);
+        ok = ok &&
+             PlainExchange(d.host, atoi(d.port), request, size_t(length), &warm, &sink, &status);
     }
     if (sink.toFile)
         ok = CloseFileSink(&sink.file) && ok;
     Pause(&span);
     const Memory after = ReadMemory();
     bool right = ok && status == STATUS_OK;
-    right = right && (sink.toFile ? FileIsRight(d)
-                                  : BodyIsRight(d, sink.block.data, sink.block.used));
+    right =
+        right && (sink.toFile ? FileIsRight(d) : BodyIsRight(d, sink.block.data, sink.block.used));
     Resume(&span);
     if (!sink.toFile)
         CloseBlock(&sink.block);
@@ -227,9 +227,10 @@ bool LibraryPost(PostWork* w)
 bool PlainPost(PostWork* w)
 {
     std::string request(128 + w->body->size(), '\0');
-    int length = snprintf(&request[0], 128,
-                          "POST http://%s/echo/ HTTP/1.0\r\nAccept: */*\r\nContent-Length: %u\r\n\r\n",
-                          w->host, unsigned(w->body->size()));
+    int length =
+        snprintf(&request[0], 128,
+                 "POST http://%s/echo/ HTTP/1.0\r\nAccept: */*\r\nContent-Length: %u\r\n\r\n",
+                 w->host, unsigned(w->body->size()));
     memcpy(&request[size_t(length)], w->body->data(), w->body->size());
     length += int(w->body->size());
     memcpy(&request[size_t(length)], "\r\n", 2);
@@ -273,8 +274,9 @@ int RunPosts(char** argv)
     HANDLE go = CreateEventA(nullptr, TRUE, threads ? FALSE : TRUE, nullptr);
     for (int i = 0; i < workers; i++) {
         PostWork& w = work[size_t(i)];
-        w = PostWork{library, nullptr, argv[1], argv[2], &body,
-                     total / workers + (i < total % workers ? 1 : 0), {}, go, 0};
+        w = PostWork{library, nullptr, argv[1],
+                     argv[2], &body,   total / workers + (i < total % workers ? 1 : 0),
+                     {},      go,      0};
         if (!library && !MakeWarm(&w.warm))
             return Fail("no memory for the warm buffers");
     }

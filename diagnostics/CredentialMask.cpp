@@ -14,13 +14,14 @@
  * Every look-ahead reads the whole input, not only what will show, so a
  * secret cut by the output limit is still recognised.
  */
-#include "CredentialMask.h"
+#include "diagnostics/CredentialMask.h"
 
 #include <string.h>
 
-#include "AuthorizationHeader.h"
-#include "Base64.h"
-#include "ByteBuffer.h"
+#include "Common/AsciiText.h"
+#include "Common/Base64.h"
+#include "Common/ByteBuffer.h"
+#include "proxy/AuthorizationHeader.h"
 
 namespace {
 
@@ -74,16 +75,6 @@ struct Output {
     uint32_t limit;
 };
 
-unsigned char LowerAscii(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-bool IsBlank(unsigned char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 bool IsLineEnd(unsigned char c)
 {
     return c == '\r' || c == '\n';
@@ -91,7 +82,7 @@ bool IsLineEnd(unsigned char c)
 
 bool IsSchemeChar(unsigned char c)
 {
-    c = LowerAscii(c);
+    c = AsciiLower(c);
     return (c >= 'a' && c <= 'z') || c == '-';
 }
 
@@ -122,8 +113,8 @@ uint32_t EncodeSecret(const unsigned char* text, uint32_t length, unsigned char*
     return Base64Encode(&input, &output) ? output.length : 0;
 }
 
-int FieldValueAt(const unsigned char* data, uint32_t length, uint32_t at,
-                 uint32_t* valueStart, uint32_t* valueEnd);
+int FieldValueAt(const unsigned char* data, uint32_t length, uint32_t at, uint32_t* valueStart,
+                 uint32_t* valueEnd);
 
 /* 1 when the value at data[start] follows the scheme word "Basic". */
 bool FollowsBasicWord(const unsigned char* data, uint32_t start)
@@ -134,7 +125,7 @@ bool FollowsBasicWord(const unsigned char* data, uint32_t start)
     if (at == start || at < BASIC_WORD_LENGTH)
         return false;
     for (uint32_t i = 0; i < BASIC_WORD_LENGTH; i++) {
-        if (LowerAscii(data[at - BASIC_WORD_LENGTH + i]) !=
+        if (AsciiLower(data[at - BASIC_WORD_LENGTH + i]) !=
             static_cast<unsigned char>(BASIC_WORD[i]))
             return false;
     }
@@ -233,8 +224,7 @@ void CollectSecrets(const MaskSecrets* secrets, SecretSet* set)
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(password);
         AddSecret(set, bytes, static_cast<uint32_t>(passwordLength));
         AddSecret(set, set->passwordCoded,
-                  EncodeSecret(bytes, static_cast<uint32_t>(passwordLength),
-                               set->passwordCoded));
+                  EncodeSecret(bytes, static_cast<uint32_t>(passwordLength), set->passwordCoded));
     }
     CollectRequestValues(secrets->request, set);
 }
@@ -279,13 +269,13 @@ uint32_t FieldValueEnd(const unsigned char* data, uint32_t length, uint32_t from
  * gives the part of its value to hide: [*valueStart, *valueEnd), behind the
  * blanks and a leading scheme word. 1 when there is something to hide.
  */
-int FieldValueAt(const unsigned char* data, uint32_t length, uint32_t at,
-                 uint32_t* valueStart, uint32_t* valueEnd)
+int FieldValueAt(const unsigned char* data, uint32_t length, uint32_t at, uint32_t* valueStart,
+                 uint32_t* valueEnd)
 {
     if (length - at < AUTHORIZATION_NAME_LENGTH)
         return 0;
     for (uint32_t i = 0; i < AUTHORIZATION_NAME_LENGTH; i++) {
-        if (LowerAscii(data[at + i]) != static_cast<unsigned char>(AUTHORIZATION_NAME[i]))
+        if (AsciiLower(data[at + i]) != static_cast<unsigned char>(AUTHORIZATION_NAME[i]))
             return 0;
     }
     uint32_t p = at + AUTHORIZATION_NAME_LENGTH;
@@ -345,7 +335,7 @@ int MaskCredentials(const unsigned char* data, uint32_t length, const MaskSecret
         length = 0;
     /* Each marker stands for at least one byte, so no byte grows into more
      * than a marker. */
-    const uint64_t most = uint64_t(length) * MASK_MARKER_LENGTH;
+    const uint64_t most = static_cast<uint64_t>(length) * MASK_MARKER_LENGTH;
     const uint32_t size = most < outLimit ? static_cast<uint32_t>(most) : outLimit;
     if (!AllocateByteBuffer(out, size))
         return 0;

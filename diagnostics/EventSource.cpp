@@ -1,4 +1,4 @@
-#include "EventSource.h"
+#include "diagnostics/EventSource.h"
 
 #include <windows.h>
 
@@ -7,12 +7,15 @@
 
 const char EVENT_SOURCE_NAME[] = "Orvisto";
 
-static const char EVENT_LOG_ROOT[] = "System\\CurrentControlSet\\Services\\EventLog\\";
-static const char EVENT_LOG_PART[] = "System\\";
-static const char MESSAGE_FILE_NAME[] = "\\KesvarMessages.dll";
-static const char FALLBACK_SOURCE[] = "Application";
+namespace {
+
+const char EVENT_LOG_ROOT[] = "System\\CurrentControlSet\\Services\\EventLog\\";
+const char EVENT_LOG_PART[] = "System\\";
+const char MESSAGE_FILE_NAME[] = "\\KesvarMessages.dll";
+const char FALLBACK_SOURCE[] = "Application";
 /* Error, warning and information. */
-static const DWORD TYPES_SUPPORTED = 7;
+const DWORD TYPES_SUPPORTED = 7;
+} // namespace
 
 int InstallEventSource(const char* sourceName)
 {
@@ -53,9 +56,11 @@ int InstallEventSource(const char* sourceName)
     return 1;
 }
 
+namespace {
+
 /* The event type that the severity bits of an ID stand for; 0 for an ID the
  * library does not use. */
-static WORD EventTypeOf(uint32_t eventId)
+WORD EventTypeOf(uint32_t eventId)
 {
     switch (eventId) {
     case EventIdInformation:
@@ -68,6 +73,7 @@ static WORD EventTypeOf(uint32_t eventId)
         return 0;
     }
 }
+} // namespace
 
 void WriteEvent(const char* sourceName, const char* text, uint32_t eventId)
 {

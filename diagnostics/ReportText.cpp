@@ -1,13 +1,13 @@
-#include "ReportText.h"
+#include "diagnostics/ReportText.h"
 
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "Base64.h"
-#include "CredentialMask.h"
-#include "Messages.h"
+#include "Common/Base64.h"
+#include "Common/Messages.h"
+#include "diagnostics/CredentialMask.h"
 
 namespace {
 

@@ -14,7 +14,7 @@ enum { REPORT_SLOW_MS = 10000 };
 
 struct ReportInput {
     uint32_t result;
-    const char* errorText;      /* may be null or empty */
+    const char* errorText; /* may be null or empty */
     const char* serverAddress;
     const char* serverPort;
     int useProxy;
@@ -22,9 +22,9 @@ struct ReportInput {
     const char* proxyPort;
     int proxyAuth;
     const char* proxyUser;
-    const char* proxyPassword;  /* never shown: hidden in the request bytes */
-    const ByteBuffer* request;  /* may be null */
-    uint32_t elapsed;           /* milliseconds */
+    const char* proxyPassword; /* never shown: hidden in the request bytes */
+    const ByteBuffer* request; /* may be null */
+    uint32_t elapsed;          /* milliseconds */
     uint32_t processId;
     uint32_t threadId;
 };

@@ -1,9 +1,9 @@
-#include "RequestReport.h"
+#include "diagnostics/RequestReport.h"
 
 #include <windows.h>
 
-#include "EventSource.h"
-#include "ReportText.h"
+#include "diagnostics/EventSource.h"
+#include "diagnostics/ReportText.h"
 
 void ReportRequest(const OrvistoBase&, uint32_t result, const char* errorText,
                    const char* serverAddress, const char* serverPort, int useProxy,

@@ -1,4 +1,4 @@
-#include "RequestTimer.h"
+#include "diagnostics/RequestTimer.h"
 
 #ifdef _WIN32
 #include <windows.h>

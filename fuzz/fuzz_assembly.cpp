@@ -17,11 +17,11 @@
 
 #include <string>
 
-#include "BodyStream.h"
-#include "ByteBuffer.h"
+#include "Common/ByteBuffer.h"
 #include "FuzzCheck.h"
-#include "ResponseAssembly.h"
-#include "ResponseScan.h"
+#include "http/BodyStream.h"
+#include "http/ResponseAssembly.h"
+#include "http/ResponseScan.h"
 
 struct Result {
     int status;
@@ -46,7 +46,9 @@ struct Pieces {
     }
 };
 
-static void CheckInvariants(const ResponseAssembly& a)
+namespace {
+
+void CheckInvariants(const ResponseAssembly& a)
 {
     FUZZ_CHECK(a.data != nullptr);
     FUZZ_CHECK(a.held >= 0 && a.held <= a.capacity);
@@ -57,7 +59,7 @@ static void CheckInvariants(const ResponseAssembly& a)
         FUZZ_CHECK(offset == a.headLength && length >= 0 && int64_t(offset) + length <= a.held);
 }
 
-static Result Feed(const char* response, size_t size, Pieces* pieces)
+Result Feed(const char* response, size_t size, Pieces* pieces)
 {
     Result result = {ASSEMBLY_MORE, 0, false, std::string(), std::string(), false, -1};
     ResponseAssembly a;
@@ -97,7 +99,7 @@ static Result Feed(const char* response, size_t size, Pieces* pieces)
     ByteBuffer out = {0, nullptr};
     if (TakeResponseBody(&a, &out)) {
         FUZZ_CHECK(result.hasBody && out.length == result.body.size() &&
-              memcmp(out.data, result.body.data(), out.length) == 0);
+                   memcmp(out.data, result.body.data(), out.length) == 0);
         free(out.data);
     } else {
         FUZZ_CHECK(!result.hasBody || result.body.empty());
@@ -106,7 +108,7 @@ static Result Feed(const char* response, size_t size, Pieces* pieces)
     return result;
 }
 
-static int KeepSunk(void* context, const char* data, size_t count)
+int KeepSunk(void* context, const char* data, size_t count)
 {
     static_cast<std::string*>(context)->append(data, count);
     return 1;
@@ -114,7 +116,7 @@ static int KeepSunk(void* context, const char* data, size_t count)
 
 /* The pieces through a diverting assembly, then the body stream. held is the
  * start of the cut answer only. */
-static Result FeedDiverted(const char* response, size_t size, Pieces* pieces, bool toMemory)
+Result FeedDiverted(const char* response, size_t size, Pieces* pieces, bool toMemory)
 {
     Result result = {ASSEMBLY_MORE, 0, false, std::string(), std::string(), false, -1};
     ResponseAssembly a;
@@ -202,7 +204,7 @@ static Result FeedDiverted(const char* response, size_t size, Pieces* pieces, bo
 }
 
 /* A diverted body against the whole-answer assembly fed the same pieces. */
-static void CheckDiverted(const Result& kept, const Result& diverted, bool toFile)
+void CheckDiverted(const Result& kept, const Result& diverted, bool toFile)
 {
     if (toFile && kept.status == ASSEMBLY_TOO_LARGE)
         return; /* a file takes lengths no block holds */
@@ -218,10 +220,11 @@ static void CheckDiverted(const Result& kept, const Result& diverted, bool toFil
     }
 }
 
-static bool OneStartsTheOther(const std::string& a, const std::string& b)
+bool OneStartsTheOther(const std::string& a, const std::string& b)
 {
     return a.size() < b.size() ? b.compare(0, a.size(), a) == 0 : a.compare(0, b.size(), b) == 0;
 }
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 {
@@ -253,7 +256,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         const char* head = whole.held.data();
         int32_t announced = 0;
         int status = 0;
-        if (ParseStatusCode(head, whole.headLength, &status) && !IsChunked(head, whole.headLength) &&
+        if (ParseStatusCode(head, whole.headLength, &status) &&
+            !IsChunked(head, whole.headLength) &&
             ParseContentLength(head, whole.headLength, &announced) == CONTENT_LENGTH_FOUND)
             FUZZ_CHECK(whole.hasBody && whole.body.size() >= size_t(announced) &&
                        cut.body.size() >= size_t(announced));

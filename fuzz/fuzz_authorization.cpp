@@ -13,10 +13,10 @@
 
 #include <string>
 
-#include "AuthorizationHeader.h"
-#include "Base64.h"
-#include "ByteBuffer.h"
+#include "Common/Base64.h"
+#include "Common/ByteBuffer.h"
 #include "FuzzCheck.h"
+#include "proxy/AuthorizationHeader.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ void CheckCredentials(const std::string& user, const std::string& password)
     free(text);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 {

@@ -4,8 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "Base64.h"
-#include "ByteBuffer.h"
+#include "Common/Base64.h"
+#include "Common/ByteBuffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "Challenges.h"
+#include "http/Challenges.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ void Check(const char* bytes, size_t size)
     free(response);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

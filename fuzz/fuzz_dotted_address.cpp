@@ -9,8 +9,8 @@
 
 #include <string>
 
+#include "Common/JSInterpreter/PacFunctions.h"
 #include "FuzzCheck.h"
-#include "PacFunctions.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ bool Reference(const std::string& text, unsigned char bytes[4])
     return true;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "ErrorText.h"
+#include "Common/ErrorText.h"
 #include "FuzzCheck.h"
 
 namespace {
@@ -77,7 +77,7 @@ void CheckAppend(const std::string& first, const std::string& second, uint32_t c
     free(buffer);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 {
@@ -89,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     const std::string rest(reinterpret_cast<const char*>(input + 3), size - 3);
     const size_t zero = rest.find('\0');
     const std::string first = rest.substr(0, zero);
-    const std::string second =
-        zero == std::string::npos ? std::string(rest, rest.size() * cut / 256)
-                                  : std::string(rest.c_str() + zero + 1);
+    const std::string second = zero == std::string::npos
+                                   ? std::string(rest, rest.size() * cut / 256)
+                                   : std::string(rest.c_str() + zero + 1);
     CheckSet(first, capacity);
     CheckAppend(first, second, capacity);
     FUZZ_CHECK(SetErrorText(nullptr, capacity, first.c_str()) == 0);

@@ -13,10 +13,10 @@
 #include <chrono>
 #include <string>
 
+#include "Common/JSInterpreter/PacEvaluator.h"
 #include "FuzzCheck.h"
-#include "PacEvaluator.h"
-#include "ProxyList.h"
-#include "SplitUrl.h"
+#include "proxy/ProxyList.h"
+#include "proxy/SplitUrl.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ void CheckEntries(uint32_t count, char** hosts, char** ports)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 {

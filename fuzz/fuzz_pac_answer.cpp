@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "Common/JSInterpreter/PacAnswer.h"
 #include "FuzzCheck.h"
-#include "PacAnswer.h"
-#include "ProxyList.h"
+#include "proxy/ProxyList.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ std::vector<Expected> ExpectedEntries(const std::string& answer)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "ProxyList.h"
+#include "proxy/ProxyList.h"
 
 namespace {
 
@@ -25,10 +25,7 @@ struct Reader {
         left--;
         return *at++;
     }
-    uint32_t Small() /* 0..4095 */
-    {
-        return (Byte() << 8 | Byte()) & 0xfff;
-    }
+    uint32_t Small() /* 0..4095 */ { return (Byte() << 8 | Byte()) & 0xfff; }
     /* A text of up to 31 bytes, or null. */
     bool Text(std::string* text)
     {
@@ -100,7 +97,7 @@ void Reserve(Reader* in, std::vector<uint8_t>* model, void** array, uint32_t* ca
     memcpy(*array, model->data(), model->size());
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 {
@@ -137,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
                 free(strings[index]);
                 strings[index] = nullptr;
             }
-            FUZZ_CHECK(SetStringList(entry.present ? entry.text.c_str() : nullptr, index,
-                                     &strings, &stringsCapacity));
+            FUZZ_CHECK(SetStringList(entry.present ? entry.text.c_str() : nullptr, index, &strings,
+                                     &stringsCapacity));
             if (stringsModel.size() <= index)
                 stringsModel.resize(index + 1);
             stringsModel[index] = entry;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "Common/Messages.h"
 #include "FuzzCheck.h"
-#include "Messages.h"
-#include "ReportText.h"
+#include "diagnostics/ReportText.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ uint32_t Word(const uint8_t* at)
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 {
@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     report.proxyPassword = field(6);
 
     const size_t requestLength = size_t(end - at);
-    unsigned char* requestBytes = static_cast<unsigned char*>(malloc(requestLength ? requestLength : 1));
+    unsigned char* requestBytes =
+        static_cast<unsigned char*>(malloc(requestLength ? requestLength : 1));
     FUZZ_CHECK(requestBytes);
     memcpy(requestBytes, at, requestLength);
     ByteBuffer request = {uint32_t(requestLength), requestBytes};

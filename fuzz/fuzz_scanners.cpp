@@ -8,10 +8,12 @@
 #include <string.h>
 
 #include "FuzzCheck.h"
-#include "ResponseScan.h"
+#include "http/ResponseScan.h"
 
-static const char* const FIELD_NAMES[] = {"Content-Length", "Transfer-Encoding",
-                                          "Proxy-Authenticate", "HTTP", "a"};
+namespace {
+
+const char* const FIELD_NAMES[] = {"Content-Length", "Transfer-Encoding", "Proxy-Authenticate",
+                                   "HTTP", "a"};
 
 static void ScanSearches(const char* data, int32_t length, const char* pattern)
 {
@@ -26,13 +28,14 @@ static void ScanSearches(const char* data, int32_t length, const char* pattern)
         FUZZ_CHECK(folded >= 0 && folded <= exact);
 }
 
-static void ScanFields(const char* data, int32_t length)
+void ScanFields(const char* data, int32_t length)
 {
     for (const char* name : FIELD_NAMES) {
         int32_t offset = -1;
         int32_t field = -1;
         if (FindHeaderField(data, length, name, &offset, &field))
-            FUZZ_CHECK(offset >= 2 && field >= int32_t(strlen(name)) && offset + field <= length - 2);
+            FUZZ_CHECK(offset >= 2 && field >= int32_t(strlen(name)) &&
+                       offset + field <= length - 2);
     }
     int status = 0;
     int32_t value = 0;
@@ -44,17 +47,18 @@ static void ScanFields(const char* data, int32_t length)
     TokenEqualsNoCase(data, length < 7 ? length : 7, "chunked");
 }
 
-static void ScanChunkLine(const char* data, int32_t length)
+void ScanChunkLine(const char* data, int32_t length)
 {
     int32_t lineLength = -1;
     uint32_t size = 0;
     const int result = ParseChunkSize(data, length, &lineLength, &size);
     if (result == CHUNK_SIZE_FOUND)
         FUZZ_CHECK(lineLength >= 3 && lineLength <= length && lineLength <= CHUNK_LINE_MAX &&
-              data[lineLength - 2] == '\r' && data[lineLength - 1] == '\n');
+                   data[lineLength - 2] == '\r' && data[lineLength - 1] == '\n');
     else
         FUZZ_CHECK(result == CHUNK_SIZE_INCOMPLETE || result == CHUNK_SIZE_INVALID);
 }
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 {

@@ -11,8 +11,8 @@
 
 #include <vector>
 
+#include "Common/JSInterpreter/ShellMatch.h"
 #include "FuzzCheck.h"
-#include "ShellMatch.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ int Expired(void* context)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 {
@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 
     const bool expected = Reference(reinterpret_cast<const uint8_t*>(text), textLength,
                                     reinterpret_cast<const uint8_t*>(pattern), patternLength);
-    const ShellMatchResult unbounded = ShellMatch(text, textLength, pattern, patternLength, nullptr);
+    const ShellMatchResult unbounded =
+        ShellMatch(text, textLength, pattern, patternLength, nullptr);
     FUZZ_CHECK(unbounded == (expected ? SHELL_MATCH : SHELL_NO_MATCH));
 
     Countdown countdown = {input[2] % 4u, 0};

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "SplitUrl.h"
+#include "proxy/SplitUrl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 {

@@ -9,15 +9,15 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "FramePayload.h"
 #include "FuzzCheck.h"
+#include "tcp/FramePayload.h"
 
 namespace {
 
 /* The first block of the fuzzing build (see cmake/Fuzz.cmake). */
 const uint32_t FIRST_BLOCK = ORVISTO_FUZZ_FIRST_BLOCK;
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 {
@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         FUZZ_CHECK(ReserveFrameSpace(&payload, &space, &room));
         FUZZ_CHECK(room > 0 && space == payload.data + payload.held &&
                    room == payload.capacity - payload.held);
-        const uint64_t bound = payload.held * 2ull > FIRST_BLOCK ? payload.held * 2ull : FIRST_BLOCK;
+        const uint64_t bound =
+            payload.held * 2ull > FIRST_BLOCK ? payload.held * 2ull : FIRST_BLOCK;
         FUZZ_CHECK(payload.capacity <= length && payload.capacity <= bound);
         /* The transport fills the whole room, a piece at a time; a peer that
          * closes first fails the receive. */

@@ -12,12 +12,12 @@
  * line is judged by ParseChunkSize over the bytes from the line's start up to
  * its first LF, the same bytes the assembly judges it by.
  */
-#include "BodyStream.h"
+#include "http/BodyStream.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "ByteBuffer.h"
+#include "Common/ByteBuffer.h"
 
 /* Where the chunk decoder stands. */
 enum {
@@ -28,15 +28,18 @@ enum {
     STREAM_CHUNK_DONE
 };
 
+namespace {
+
 /* Zeros that the compiler may not drop as dead stores before a free: memset
  * called through a pointer it cannot see through. */
-static void* (*const volatile g_wipe)(void*, int, size_t) = memset;
+void* (*const volatile g_wipe)(void*, int, size_t) = memset;
 
-static void Wipe(void* block, size_t length)
+void Wipe(void* block, size_t length)
 {
     if (block && length)
         g_wipe(block, 0, length);
 }
+} // namespace
 
 void SetUpDivertedBody(const ResponseAssembly* assembly, int32_t toMemory, BodySetup* setup)
 {
@@ -47,7 +50,8 @@ void SetUpDivertedBody(const ResponseAssembly* assembly, int32_t toMemory, BodyS
     int32_t count = 0;
     DivertedBody(assembly, &framing, &announced, &first, &count);
     const int64_t head = assembly->headLength;
-    const int64_t most = toMemory ? int64_t(RESPONSE_MAX_CAPACITY) - head : RESPONSE_FILE_BODY_MAX;
+    const int64_t most =
+        toMemory ? static_cast<int64_t>(RESPONSE_MAX_CAPACITY) - head : RESPONSE_FILE_BODY_MAX;
     setup->framing = framing;
     setup->announced = announced;
     setup->decodedMax = most;
@@ -55,7 +59,7 @@ void SetUpDivertedBody(const ResponseAssembly* assembly, int32_t toMemory, BodyS
         /* A receive may bring what its room allowed, as the assembly's block
          * would have taken it: bytes past the length in the first block stay
          * part of the body. */
-        const int64_t room = int64_t(assembly->capacity) - head;
+        const int64_t room = static_cast<int64_t>(assembly->capacity) - head;
         setup->rawLimit = room > announced ? room : announced;
     } else {
         /* Chunk framing costs no memory: only the decoded bytes count. */
@@ -71,13 +75,15 @@ int StartBodyStream(BodyStream* stream, const BodySetup* setup)
     return 1;
 }
 
+namespace {
+
 /* The commitment for a body that needs need bytes: twice what is held, at
  * least the growth floor, never past the reservation; the same bound the
  * assembly's block keeps, so nothing is committed on the peer's word. */
-static size_t NextCommit(const GrowingBlock& block, size_t held, size_t need)
+size_t NextCommit(const GrowingBlock& block, size_t held, size_t need)
 {
     size_t next = held * 2;
-    if (next < size_t(RESPONSE_GROWTH_FLOOR))
+    if (next < static_cast<size_t>(RESPONSE_GROWTH_FLOOR))
         next = RESPONSE_GROWTH_FLOOR;
     if (next < need)
         next = need;
@@ -87,18 +93,18 @@ static size_t NextCommit(const GrowingBlock& block, size_t held, size_t need)
 /* The address space a body in memory may fill: all the bytes a receive may
  * bring for a Content-Length body, else the most a chunked or close-ended
  * body may decode to. */
-static size_t BlockReservation(const BodySetup& setup)
+size_t BlockReservation(const BodySetup& setup)
 {
-    return size_t(setup.framing == FRAMING_LENGTH ? setup.rawLimit : setup.decodedMax);
+    return static_cast<size_t>(setup.framing == FRAMING_LENGTH ? setup.rawLimit : setup.decodedMax);
 }
 
 /* Keeps count decoded bytes in memory: in the prefix while the body is
  * small, then in the body's own block, the prefix copied in once. */
-static int KeepInMemory(BodyStream* stream, const char* data, size_t count)
+int KeepInMemory(BodyStream* stream, const char* data, size_t count)
 {
-    const size_t held = size_t(stream->decoded);
+    const size_t held = static_cast<size_t>(stream->decoded);
     const size_t need = held + count;
-    if (need <= size_t(BODY_PREFIX_KEPT))
+    if (need <= static_cast<size_t>(BODY_PREFIX_KEPT))
         return 1; /* the prefix has them */
     GrowingBlock* block = &stream->block;
     const bool fresh = block->reserved == 0;
@@ -114,19 +120,20 @@ static int KeepInMemory(BodyStream* stream, const char* data, size_t count)
 
 /* Makes room for need bytes in the prefix, which grows with the body: a
  * small body costs a small block, and is handed over in it. */
-static int GrowPrefix(BodyStream* stream, size_t need)
+int GrowPrefix(BodyStream* stream, size_t need)
 {
     if (need <= stream->prefixSize)
         return 1;
-    size_t size = stream->prefixSize ? stream->prefixSize : size_t(BODY_PREFIX_FIRST);
+    size_t size = stream->prefixSize ? stream->prefixSize : static_cast<size_t>(BODY_PREFIX_FIRST);
     /* A small announced body gets its exact block at once. */
     const BodySetup& setup = stream->setup;
     if (stream->prefixSize == 0 && setup.framing == FRAMING_LENGTH && setup.announced >= 0 &&
-        setup.announced <= int64_t(BODY_PREFIX_KEPT) && size_t(setup.announced) >= need)
-        size = size_t(setup.announced);
+        setup.announced <= static_cast<int64_t>(BODY_PREFIX_KEPT) &&
+        static_cast<size_t>(setup.announced) >= need)
+        size = static_cast<size_t>(setup.announced);
     while (size < need)
         size *= 2;
-    if (size > size_t(BODY_PREFIX_KEPT))
+    if (size > static_cast<size_t>(BODY_PREFIX_KEPT))
         size = BODY_PREFIX_KEPT;
     char* grown = static_cast<char*>(realloc(stream->prefix, size));
     if (!grown)
@@ -137,47 +144,47 @@ static int GrowPrefix(BodyStream* stream, size_t need)
 }
 
 /* Hands count decoded bytes on. */
-static int Emit(BodyStream* stream, const char* data, size_t count)
+int Emit(BodyStream* stream, const char* data, size_t count)
 {
     if (count == 0)
         return 1;
     if (stream->prefixHeld < BODY_PREFIX_KEPT) {
-        size_t take = size_t(BODY_PREFIX_KEPT - stream->prefixHeld);
+        size_t take = static_cast<size_t>(BODY_PREFIX_KEPT - stream->prefixHeld);
         if (take > count)
             take = count;
-        if (!GrowPrefix(stream, size_t(stream->prefixHeld) + take))
+        if (!GrowPrefix(stream, static_cast<size_t>(stream->prefixHeld) + take))
             return 0;
         memcpy(stream->prefix + stream->prefixHeld, data, take);
-        stream->prefixHeld += int32_t(take);
+        stream->prefixHeld += static_cast<int32_t>(take);
     }
     if (stream->setup.toMemory && !KeepInMemory(stream, data, count))
         return 0;
     if (stream->setup.sink && !stream->setup.sink(stream->setup.sinkContext, data, count))
         return 0;
-    stream->decoded += int64_t(count);
+    stream->decoded += static_cast<int64_t>(count);
     return 1;
 }
 
 /* Gathers the size line up to its first LF (or the line limit) and reads it
  * once a line end may be there. Returns the bytes used, or -1 with the
  * status set. */
-static int64_t TakeChunkLine(BodyStream* stream, const char* data, size_t count)
+int64_t TakeChunkLine(BodyStream* stream, const char* data, size_t count)
 {
-    size_t room = size_t(CHUNK_LINE_MAX - stream->lineHeld);
+    size_t room = static_cast<size_t>(CHUNK_LINE_MAX - stream->lineHeld);
     size_t take = count < room ? count : room;
     const void* lf = memchr(data, '\n', take);
     if (lf)
-        take = size_t(static_cast<const char*>(lf) - data) + 1;
+        take = static_cast<size_t>(static_cast<const char*>(lf) - data) + 1;
     memcpy(stream->line + stream->lineHeld, data, take);
-    stream->lineHeld += int32_t(take);
+    stream->lineHeld += static_cast<int32_t>(take);
     if (!lf && stream->lineHeld < CHUNK_LINE_MAX)
-        return int64_t(take); /* no line end can be there yet */
+        return static_cast<int64_t>(take); /* no line end can be there yet */
 
     int32_t lineLength = 0;
     uint32_t size = 0;
     const int found = ParseChunkSize(stream->line, stream->lineHeld, &lineLength, &size);
     if (found == CHUNK_SIZE_INCOMPLETE)
-        return int64_t(take); /* a bare LF: the line goes on */
+        return static_cast<int64_t>(take); /* a bare LF: the line goes on */
     if (found == CHUNK_SIZE_INVALID) {
         stream->status = ASSEMBLY_BAD_CHUNK_SIZE;
         return -1;
@@ -187,22 +194,22 @@ static int64_t TakeChunkLine(BodyStream* stream, const char* data, size_t count)
         stream->chunkState = STREAM_CHUNK_TRAILER;
         stream->trailerLine = 0;
         stream->sawCr = 0;
-        return int64_t(take);
+        return static_cast<int64_t>(take);
     }
     /* A chunk the body could never hold is refused now rather than after
      * gigabytes. */
-    if (int64_t(size) > stream->setup.decodedMax - stream->decoded) {
+    if (static_cast<int64_t>(size) > stream->setup.decodedMax - stream->decoded) {
         stream->status = ASSEMBLY_BAD_CHUNK_SIZE;
         return -1;
     }
     stream->chunkLeft = size;
     stream->chunkState = STREAM_CHUNK_DATA;
-    return int64_t(take);
+    return static_cast<int64_t>(take);
 }
 
 /* The CR LF behind chunk data; anything else there means the size line gave
  * the wrong size. */
-static int64_t TakeDataEnd(BodyStream* stream, const char* data, size_t count)
+int64_t TakeDataEnd(BodyStream* stream, const char* data, size_t count)
 {
     size_t used = 0;
     if (!stream->sawCr) {
@@ -221,31 +228,31 @@ static int64_t TakeDataEnd(BodyStream* stream, const char* data, size_t count)
     }
     stream->sawCr = 0;
     stream->chunkState = STREAM_CHUNK_LINE;
-    return int64_t(used + 1);
+    return static_cast<int64_t>(used + 1);
 }
 
 /* Trailer lines, dropped, up to the empty line that ends the body: a line
  * ends at its first CR LF, wherever the pieces split it. */
-static int64_t TakeTrailer(BodyStream* stream, const char* data, size_t count)
+int64_t TakeTrailer(BodyStream* stream, const char* data, size_t count)
 {
     size_t at = 0;
     while (at < count) {
         const void* found = memchr(data + at, '\n', count - at);
         if (!found) {
-            stream->trailerLine += int64_t(count - at);
-            stream->trailerTotal += int64_t(count - at);
+            stream->trailerLine += static_cast<int64_t>(count - at);
+            stream->trailerTotal += static_cast<int64_t>(count - at);
             if (stream->trailerTotal > stream->setup.decodedMax - stream->decoded) {
                 /* Trailer lines take room in a kept answer too. */
                 stream->status = ASSEMBLY_NO_MEMORY;
                 return -1;
             }
             stream->sawCr = data[count - 1] == '\r';
-            return int64_t(count);
+            return static_cast<int64_t>(count);
         }
-        const size_t lf = size_t(static_cast<const char*>(found) - data);
-        stream->trailerTotal += int64_t(lf + 1 - at);
+        const size_t lf = static_cast<size_t>(static_cast<const char*>(found) - data);
+        stream->trailerTotal += static_cast<int64_t>(lf + 1 - at);
         const bool crBefore = lf > at ? data[lf - 1] == '\r' : stream->sawCr != 0;
-        const int64_t lineLength = stream->trailerLine + int64_t(lf - at) + 1;
+        const int64_t lineLength = stream->trailerLine + static_cast<int64_t>(lf - at) + 1;
         at = lf + 1;
         stream->sawCr = 0;
         if (!crBefore) {
@@ -255,14 +262,14 @@ static int64_t TakeTrailer(BodyStream* stream, const char* data, size_t count)
         if (lineLength == 2) {
             stream->chunkState = STREAM_CHUNK_DONE;
             stream->status = ASSEMBLY_COMPLETE;
-            return int64_t(count); /* nothing after the final empty line */
+            return static_cast<int64_t>(count); /* nothing after the final empty line */
         }
         stream->trailerLine = 0;
     }
-    return int64_t(count);
+    return static_cast<int64_t>(count);
 }
 
-static int FeedChunked(BodyStream* stream, const char* data, size_t count)
+int FeedChunked(BodyStream* stream, const char* data, size_t count)
 {
     size_t at = 0;
     while (at < count && stream->status == ASSEMBLY_MORE) {
@@ -279,10 +286,10 @@ static int FeedChunked(BodyStream* stream, const char* data, size_t count)
                 stream->status = ASSEMBLY_NO_MEMORY;
                 return stream->status;
             }
-            stream->chunkLeft -= uint32_t(take);
+            stream->chunkLeft -= static_cast<uint32_t>(take);
             if (stream->chunkLeft == 0)
                 stream->chunkState = STREAM_CHUNK_DATA_END;
-            used = int64_t(take);
+            used = static_cast<int64_t>(take);
             break;
         }
         case STREAM_CHUNK_DATA_END:
@@ -296,23 +303,24 @@ static int FeedChunked(BodyStream* stream, const char* data, size_t count)
         }
         if (used < 0)
             return stream->status;
-        at += size_t(used);
+        at += static_cast<size_t>(used);
     }
     return stream->status;
 }
+} // namespace
 
 int FeedBodyStream(BodyStream* stream, const char* data, size_t count)
 {
     if (stream->status != ASSEMBLY_MORE)
         return stream->status;
     const BodySetup& setup = stream->setup;
-    if (int64_t(count) > setup.rawLimit - stream->raw) {
+    if (static_cast<int64_t>(count) > setup.rawLimit - stream->raw) {
         /* More than any block could hold: a body ended by the close that
          * never ends, say. */
         stream->status = ASSEMBLY_NO_MEMORY;
         return stream->status;
     }
-    stream->raw += int64_t(count);
+    stream->raw += static_cast<int64_t>(count);
     if (setup.framing == FRAMING_CHUNKED)
         return FeedChunked(stream, data, count);
     if (!Emit(stream, data, count)) {
@@ -331,8 +339,8 @@ int CloseBodyStream(BodyStream* stream)
     switch (stream->setup.framing) {
     case FRAMING_CHUNKED:
         /* The zero-size chunk ends the data; a cut trailer loses no data. */
-        stream->status = stream->chunkState == STREAM_CHUNK_TRAILER ? ASSEMBLY_COMPLETE
-                                                                    : ASSEMBLY_TRUNCATED;
+        stream->status =
+            stream->chunkState == STREAM_CHUNK_TRAILER ? ASSEMBLY_COMPLETE : ASSEMBLY_TRUNCATED;
         break;
     case FRAMING_LENGTH:
         stream->status = ASSEMBLY_TRUNCATED;
@@ -347,20 +355,20 @@ int CloseBodyStream(BodyStream* stream)
 size_t BodyStreamRoom(const BodyStream* stream, size_t pieceMax)
 {
     const int64_t left = stream->setup.rawLimit - stream->raw;
-    if (stream->setup.framing == FRAMING_LENGTH && left < int64_t(pieceMax))
-        return left > 0 ? size_t(left) : 0;
+    if (stream->setup.framing == FRAMING_LENGTH && left < static_cast<int64_t>(pieceMax))
+        return left > 0 ? static_cast<size_t>(left) : 0;
     return pieceMax;
 }
 
 int TakeStreamBody(BodyStream* stream, ByteBuffer* out)
 {
     const int64_t length = stream->decoded;
-    if (!stream->setup.toMemory || length <= 0 || length > int64_t(UINT32_MAX))
+    if (!stream->setup.toMemory || length <= 0 || length > static_cast<int64_t>(UINT32_MAX))
         return 0;
-    if (stream->block.data && length > int64_t(BODY_PREFIX_KEPT)) {
-        TrimGrowingBlock(&stream->block, size_t(length));
+    if (stream->block.data && length > static_cast<int64_t>(BODY_PREFIX_KEPT)) {
+        TrimGrowingBlock(&stream->block, static_cast<size_t>(length));
         out->data = stream->block.data;
-        out->length = uint32_t(length);
+        out->length = static_cast<uint32_t>(length);
         stream->block.data = nullptr;
         stream->block.reserved = 0;
         stream->block.committed = 0;
@@ -369,22 +377,25 @@ int TakeStreamBody(BodyStream* stream, ByteBuffer* out)
     /* A small body is the prefix itself, cut to its length when that gives
      * back more than a little. */
     char* exact = stream->prefix;
-    if (stream->prefixSize - size_t(length) >= size_t(BODY_PREFIX_FIRST)) {
-        exact = static_cast<char*>(realloc(stream->prefix, size_t(length)));
+    if (stream->prefixSize - static_cast<size_t>(length) >=
+        static_cast<size_t>(BODY_PREFIX_FIRST)) {
+        exact = static_cast<char*>(realloc(stream->prefix, static_cast<size_t>(length)));
         if (!exact)
             exact = stream->prefix;
     }
     out->data = reinterpret_cast<unsigned char*>(exact);
-    out->length = uint32_t(length);
+    out->length = static_cast<uint32_t>(length);
     stream->prefix = nullptr;
     stream->prefixHeld = 0;
     stream->prefixSize = 0;
     return 1;
 }
 
+namespace {
+
 /* The undecoded rest the assembly would still hold: a part of a size line,
  * or the CR behind chunk data. */
-static int32_t RestHeld(const BodyStream* stream, const char** rest)
+int32_t RestHeld(const BodyStream* stream, const char** rest)
 {
     if (stream->setup.framing != FRAMING_CHUNKED)
         return 0;
@@ -398,23 +409,25 @@ static int32_t RestHeld(const BodyStream* stream, const char** rest)
     }
     return 0;
 }
+} // namespace
 
-int BodyStreamHeld(const BodyStream* stream, const char* head, int32_t headLength,
-                   int64_t* count, ByteBuffer* start)
+int BodyStreamHeld(const BodyStream* stream, const char* head, int32_t headLength, int64_t* count,
+                   ByteBuffer* start)
 {
     const char* rest = nullptr;
     const int32_t restLength = RestHeld(stream, &rest);
-    *count = int64_t(headLength) + stream->decoded + restLength;
+    *count = static_cast<int64_t>(headLength) + stream->decoded + restLength;
     const int32_t body = stream->prefixHeld;
-    const bool whole = stream->decoded == int64_t(body);
-    const uint32_t length = uint32_t(headLength) + uint32_t(body) + (whole ? uint32_t(restLength) : 0);
+    const bool whole = stream->decoded == static_cast<int64_t>(body);
+    const uint32_t length = static_cast<uint32_t>(headLength) + static_cast<uint32_t>(body) +
+                            (whole ? static_cast<uint32_t>(restLength) : 0);
     if (!AllocateByteBuffer(start, length))
         return 0;
-    memcpy(start->data, head, size_t(headLength));
+    memcpy(start->data, head, static_cast<size_t>(headLength));
     if (body > 0)
-        memcpy(start->data + headLength, stream->prefix, size_t(body));
+        memcpy(start->data + headLength, stream->prefix, static_cast<size_t>(body));
     if (whole && restLength > 0)
-        memcpy(start->data + headLength + body, rest, size_t(restLength));
+        memcpy(start->data + headLength + body, rest, static_cast<size_t>(restLength));
     return 1;
 }
 
@@ -422,7 +435,7 @@ void EndBodyStream(BodyStream* stream, bool wipe)
 {
     if (stream->prefix) {
         if (wipe)
-            Wipe(stream->prefix, size_t(stream->prefixHeld));
+            Wipe(stream->prefix, static_cast<size_t>(stream->prefixHeld));
         free(stream->prefix);
         stream->prefix = nullptr;
     }
@@ -430,8 +443,8 @@ void EndBodyStream(BodyStream* stream, bool wipe)
         Wipe(stream->line, sizeof stream->line);
         /* A body that was not handed over may quote the request. */
         if (stream->block.data)
-            Wipe(stream->block.data, size_t(stream->decoded) < stream->block.committed
-                                         ? size_t(stream->decoded)
+            Wipe(stream->block.data, static_cast<size_t>(stream->decoded) < stream->block.committed
+                                         ? static_cast<size_t>(stream->decoded)
                                          : stream->block.committed);
     }
     ReleaseGrowingBlock(&stream->block);

@@ -20,10 +20,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "BlockMemory.h"
+#include "Common/BlockMemory.h"
 #include "Orvisto.h"
-#include "ResponseAssembly.h"
-#include "ResponseScan.h"
+#include "http/ResponseAssembly.h"
+#include "http/ResponseScan.h"
 
 /* The first bytes of every body are kept aside, whatever else takes them: a
  * cut answer is quoted from its start in the error text, and a body this
@@ -39,32 +39,32 @@ enum { BODY_PREFIX_FIRST = BODY_PREFIX_KEPT < 1024 ? BODY_PREFIX_KEPT : 1024 };
 typedef int (*BodySinkWrite)(void* context, const char* data, size_t count);
 
 struct BodySetup {
-    int32_t framing;       /* FRAMING_LENGTH, FRAMING_CHUNKED or FRAMING_CLOSE */
-    int64_t announced;     /* FRAMING_LENGTH: the Content-Length */
-    int64_t rawLimit;      /* most body bytes taken, framing included: a receive
+    int32_t framing;    /* FRAMING_LENGTH, FRAMING_CHUNKED or FRAMING_CLOSE */
+    int64_t announced;  /* FRAMING_LENGTH: the Content-Length */
+    int64_t rawLimit;   /* most body bytes taken, framing included: a receive
                               never reads past it (FRAMING_LENGTH), more
                               bytes fail (the others) */
-    int64_t decodedMax;    /* most decoded bytes a chunked body may announce */
-    int32_t toMemory;      /* 1: the body is kept for TakeStreamBody */
-    BodySinkWrite sink;    /* or null */
+    int64_t decodedMax; /* most decoded bytes a chunked body may announce */
+    int32_t toMemory;   /* 1: the body is kept for TakeStreamBody */
+    BodySinkWrite sink; /* or null */
     void* sinkContext;
 };
 
 struct BodyStream {
     BodySetup setup;
-    int32_t status;        /* AssemblyStatus: MORE until the body ended */
-    int64_t raw;           /* body bytes taken, chunk framing included */
-    int64_t decoded;       /* body bytes handed on */
+    int32_t status;  /* AssemblyStatus: MORE until the body ended */
+    int64_t raw;     /* body bytes taken, chunk framing included */
+    int64_t decoded; /* body bytes handed on */
     /* The chunk decoder: */
     int32_t chunkState;
-    uint32_t chunkLeft;    /* data bytes of the current chunk still to come */
-    int32_t lineHeld;      /* bytes of the chunk-size line so far, in line */
-    int32_t sawCr;         /* the CR behind chunk data, or ending a trailer piece */
-    int64_t trailerLine;   /* bytes of the current trailer line so far */
-    int64_t trailerTotal;  /* bytes of all trailer lines so far */
+    uint32_t chunkLeft;   /* data bytes of the current chunk still to come */
+    int32_t lineHeld;     /* bytes of the chunk-size line so far, in line */
+    int32_t sawCr;        /* the CR behind chunk data, or ending a trailer piece */
+    int64_t trailerLine;  /* bytes of the current trailer line so far */
+    int64_t trailerTotal; /* bytes of all trailer lines so far */
     char line[CHUNK_LINE_MAX];
     /* The body's first bytes, and the block of a larger body in memory: */
-    char* prefix;          /* null until the first byte */
+    char* prefix; /* null until the first byte */
     int32_t prefixHeld;
     size_t prefixSize;
     GrowingBlock block;
@@ -100,8 +100,8 @@ int TakeStreamBody(BodyStream* stream, ByteBuffer* out);
  * that many bytes; *start (free with FreeByteBuffer) its first bytes, all of
  * them up to BODY_PREFIX_KEPT of body. 1, or 0 when memory runs out.
  */
-int BodyStreamHeld(const BodyStream* stream, const char* head, int32_t headLength,
-                   int64_t* count, ByteBuffer* start);
+int BodyStreamHeld(const BodyStream* stream, const char* head, int32_t headLength, int64_t* count,
+                   ByteBuffer* start);
 
 /* Frees what the stream holds, wiping the answer's bytes first when wipe. */
 void EndBodyStream(BodyStream* stream, bool wipe);

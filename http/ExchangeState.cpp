@@ -2,22 +2,25 @@
  * The record that carries one proxy entry's connection and authentication
  * state from one exchange to the next.
  */
-#include "ExchangeState.h"
+#include "http/ExchangeState.h"
 
 #include <stdlib.h>
 #include <string.h>
 
+namespace {
+
 /* Kerberos service names carry no port: "HTTP/proxy1", never "HTTP/proxy1:8080". */
-static const char SERVICE_CLASS[] = "HTTP/";
+const char SERVICE_CLASS[] = "HTTP/";
 
 /* The longest text a field takes, without its zero. */
-static const size_t TEXT_MAX = EXCHANGE_TEXT_SIZE - 1;
+const size_t TEXT_MAX = EXCHANGE_TEXT_SIZE - 1;
 
-static void MarkHandleEmpty(SecHandle* handle)
+void MarkHandleEmpty(SecHandle* handle)
 {
     handle->dwLower = ~static_cast<ULONG_PTR>(0);
     handle->dwUpper = ~static_cast<ULONG_PTR>(0);
 }
+} // namespace
 
 int IsSecurityHandleLive(const SecHandle* handle)
 {
@@ -25,12 +28,15 @@ int IsSecurityHandleLive(const SecHandle* handle)
     return handle && handle->dwLower != none && handle->dwUpper != none;
 }
 
+namespace {
+
 /* Length of the host name in a proxy host text: up to the first ':'. */
-static size_t HostNameLength(const char* proxyHost)
+size_t HostNameLength(const char* proxyHost)
 {
     const char* colon = strchr(proxyHost, ':');
     return colon ? static_cast<size_t>(colon - proxyHost) : strlen(proxyHost);
 }
+} // namespace
 
 int ExchangeTextsFit(int proxyInUse, const char* proxyHost, int userGiven, const char* user,
                      const char* password)
@@ -53,9 +59,8 @@ int ExchangeTextsFit(int proxyInUse, const char* proxyHost, int userGiven, const
  * Returns 1, or 0 with *out untouched when memory runs out or a text is
  * longer than its field.
  */
-int CreateExchangeState(const OrvistoBase&, int proxyInUse, const char* proxyHost,
-                        int userGiven, const char* user, const char* password,
-                        ExchangeState** out)
+int CreateExchangeState(const OrvistoBase&, int proxyInUse, const char* proxyHost, int userGiven,
+                        const char* user, const char* password, ExchangeState** out)
 {
     if (!proxyHost)
         proxyHost = "";

@@ -2,14 +2,14 @@
 #ifndef ORVISTO_EXCHANGESTATE_H
 #define ORVISTO_EXCHANGESTATE_H
 
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 #define SECURITY_WIN32
 #include <sspi.h>
 
 #include <stdint.h>
 
-#include "Schemes.h"
+#include "http/Schemes.h"
 
 class OrvistoBase;
 
@@ -19,17 +19,17 @@ enum { EXCHANGE_TEXT_SIZE = 257 };
 struct ExchangeState {
     uint32_t allowedSchemes;
     uint32_t triedSchemes;
-    int32_t schemeIndex;       /* 0..8; 8: no scheme left */
-    uint32_t currentScheme;    /* 1 << schemeIndex while an attempt runs, else 0 */
+    int32_t schemeIndex;    /* 0..8; 8: no scheme left */
+    uint32_t currentScheme; /* 1 << schemeIndex while an attempt runs, else 0 */
     char servicePrincipalName[EXCHANGE_TEXT_SIZE];
     char proxyUser[EXCHANGE_TEXT_SIZE];
     char proxyPassword[EXCHANGE_TEXT_SIZE];
-    CredHandle credentials;    /* both halves all-ones when none */
+    CredHandle credentials; /* both halves all-ones when none */
     CtxtHandle securityContext;
     ULONG contextAttributes;
     TimeStamp credentialsExpiry;
     TimeStamp contextExpiry;
-    SOCKET keptSocket;         /* the NTLM connection between attempts */
+    SOCKET keptSocket; /* the NTLM connection between attempts */
 };
 
 /* 1 when every text a record for this entry would take fits its field: the
@@ -46,8 +46,7 @@ int ExchangeTextsFit(int proxyInUse, const char* proxyHost, int userGiven, const
  * text does not fit its field.
  */
 int CreateExchangeState(const OrvistoBase& connector, int proxyInUse, const char* proxyHost,
-                        int userGiven, const char* user, const char* password,
-                        ExchangeState** out);
+                        int userGiven, const char* user, const char* password, ExchangeState** out);
 
 /* Closes the kept socket, deletes the context, frees the credentials, clears
  * currentScheme. A null record is allowed. */

@@ -2,7 +2,7 @@
  * Writing a downloaded body to a file. The file is written through to the
  * disk, so that a target that was replaced holds the whole body.
  */
-#include "FileWriter.h"
+#include "http/FileWriter.h"
 
 #include <windows.h>
 
@@ -173,8 +173,7 @@ void AbandonBodyFile(BodyFile* file)
     FreeRecord(file);
 }
 
-int WriteBufferToFile(const char* path, const unsigned char* data, uint32_t length,
-                      int* noMemory)
+int WriteBufferToFile(const char* path, const unsigned char* data, uint32_t length, int* noMemory)
 {
     *noMemory = 0;
     if (!path || (!data && length))

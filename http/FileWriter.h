@@ -14,12 +14,12 @@
 
 struct BodyFile {
     const char* target;
-    char* tempPath;      /* null until the first byte */
-    void* handle;        /* INVALID_HANDLE_VALUE until opened */
-    char* staging;       /* bytes not yet written */
+    char* tempPath; /* null until the first byte */
+    void* handle;   /* INVALID_HANDLE_VALUE until opened */
+    char* staging;  /* bytes not yet written */
     size_t staged;
-    int failed;          /* a write failed: the rest is dropped */
-    int noMemory;        /* and that for want of memory, not of the file */
+    int failed;   /* a write failed: the rest is dropped */
+    int noMemory; /* and that for want of memory, not of the file */
 };
 
 /* Prepares writing to target; nothing is created before the first byte. */
@@ -45,7 +45,6 @@ void AbandonBodyFile(BodyFile* file);
 /* Replaces path with length bytes, the same way. 1 when all were written,
  * else 0 (*noMemory: for want of memory); a file that exists at path before
  * is then left as it was. */
-int WriteBufferToFile(const char* path, const unsigned char* data, uint32_t length,
-                      int* noMemory);
+int WriteBufferToFile(const char* path, const unsigned char* data, uint32_t length, int* noMemory);
 
 #endif

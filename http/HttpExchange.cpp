@@ -8,26 +8,27 @@
  * moves bytes between the socket and the assembly's block and turns the
  * outcome into a result code and a message.
  */
-#include "HttpExchange.h"
+#include "http/HttpExchange.h"
 
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "Base64.h"
-#include "BodyStream.h"
-#include "ByteBuffer.h"
-#include "Challenges.h"
-#include "CredentialMask.h"
-#include "ErrorText.h"
-#include "ExchangeState.h"
-#include "FileWriter.h"
-#include "Messages.h"
-#include "ResponseAssembly.h"
-#include "ResponseScan.h"
-#include "TextNumber.h"
+#include "Common/Base64.h"
+#include "Common/ByteBuffer.h"
+#include "Common/ErrorText.h"
+#include "Common/Messages.h"
+#include "Common/NameLookup.h"
+#include "Common/TextNumber.h"
+#include "diagnostics/CredentialMask.h"
+#include "http/BodyStream.h"
+#include "http/Challenges.h"
+#include "http/ExchangeState.h"
+#include "http/FileWriter.h"
+#include "http/ResponseAssembly.h"
+#include "http/ResponseScan.h"
 
 namespace {
 
@@ -102,8 +103,8 @@ void AppendAnswer(char* errorText, uint32_t capacity, const char* data, int32_t 
     const uint32_t enough = 3 * ((room + 3) / 4) + 3;
 
     ByteBuffer shown = {0, nullptr};
-    if (!MaskCredentials(reinterpret_cast<const unsigned char*>(data),
-                         static_cast<uint32_t>(held), secrets, enough, &shown))
+    if (!MaskCredentials(reinterpret_cast<const unsigned char*>(data), static_cast<uint32_t>(held),
+                         secrets, enough, &shown))
         return; /* no memory: the answer text is empty */
     char* text = nullptr;
     const int encoded = Base64EncodeToString(&shown, &text);
@@ -139,29 +140,9 @@ int SplitHostText(const char* host, char* hostPart, int32_t* port)
     return 1;
 }
 
-/* The IPv4 address of host in network order; 0 when there is none. */
-int ResolveHost(const char* host, in_addr* address)
-{
-    /* Before inet_addr: older systems read "" as the address 0.0.0.0. */
-    if (host[0] == '\0')
-        return 0;
-    address->s_addr = inet_addr(host);
-    if (address->s_addr != INADDR_NONE)
-        return 1;
-    if (strcmp(host, "255.255.255.255") == 0)
-        return 1; /* inet_addr's failure value is also this address */
-    const hostent* entry = gethostbyname(host);
-    if (!entry || entry->h_addrtype != AF_INET || !entry->h_addr_list ||
-        !entry->h_addr_list[0])
-        return 0;
-    memcpy(&address->s_addr, entry->h_addr_list[0], sizeof address->s_addr);
-    return 1;
-}
-
 /* Opens a connection to host (a ":port" in it wins over port). Returns a
  * RESULT_ code; on RESULT_OK the socket is in *out. */
-int OpenConnection(const char* host, int32_t port, SOCKET* out, char* errorText,
-                   uint32_t capacity)
+int OpenConnection(const char* host, int32_t port, SOCKET* out, char* errorText, uint32_t capacity)
 {
     WSADATA data;
     const int startup = WSAStartup(WINSOCK_VERSION_WANTED, &data);
@@ -186,17 +167,18 @@ int OpenConnection(const char* host, int32_t port, SOCKET* out, char* errorText,
     memset(&target, 0, sizeof target);
     target.sin_family = AF_INET;
     target.sin_port = htons(static_cast<u_short>(port & 0xFFFF));
-    if (!ResolveHost(hostPart, &target.sin_addr)) {
+    uint32_t address;
+    if (!ResolveHostIPv4(hostPart, EMPTY_HOST_REFUSED, &address)) {
         SetErrorText(errorText, capacity, MSG_RESOLVE);
         closesocket(s);
         return RESULT_FAILED;
     }
+    target.sin_addr.s_addr = address;
 
     if (connect(s, reinterpret_cast<const sockaddr*>(&target), sizeof target) == SOCKET_ERROR) {
         const int error = WSAGetLastError();
         SetErrorTextF(errorText, capacity, MSG_CONNECT,
-                      static_cast<unsigned>(target.sin_addr.s_addr), static_cast<int>(port),
-                      error);
+                      static_cast<unsigned>(target.sin_addr.s_addr), static_cast<int>(port), error);
         closesocket(s);
         return RESULT_CONNECT_FAILED;
     }
@@ -291,7 +273,7 @@ int ReceivePiece(Receiver* receiver, char* space, int room, char* errorText, uin
 
 int Smaller(int32_t room, size_t most)
 {
-    return room < int32_t(most) ? room : int32_t(most);
+    return room < static_cast<int32_t>(most) ? room : static_cast<int32_t>(most);
 }
 
 /*
@@ -362,13 +344,14 @@ int ReceiveBody(Receiver* receiver, BodyStream* stream, Piece* piece, char* erro
     int status = stream->status;
     while (status == ASSEMBLY_MORE) {
         const size_t room = BodyStreamRoom(stream, piece->size);
-        const int got = ReceivePiece(receiver, piece->data, int(room), errorText, capacity);
+        const int got =
+            ReceivePiece(receiver, piece->data, static_cast<int>(room), errorText, capacity);
         if (got < 0)
             return RECEIVE_FAILED;
         if (got == 0)
             return CloseBodyStream(stream);
-        status = FeedBodyStream(stream, piece->data, size_t(got));
-        if (size_t(got) == piece->size)
+        status = FeedBodyStream(stream, piece->data, static_cast<size_t>(got));
+        if (static_cast<size_t>(got) == piece->size)
             GrowPiece(piece);
     }
     return status;
@@ -385,8 +368,7 @@ int DeliverBody(ResponseAssembly* assembly, ByteBuffer* response, const char* fi
         return RESULT_FAILED;
     }
 
-    const unsigned char* body =
-        reinterpret_cast<const unsigned char*>(assembly->data) + offset;
+    const unsigned char* body = reinterpret_cast<const unsigned char*>(assembly->data) + offset;
     if (response) {
         if (!TakeResponseBody(assembly, response)) {
             SetErrorText(errorText, capacity, MSG_NO_MEMORY);
@@ -418,22 +400,20 @@ int JudgeResponse(ResponseAssembly* assembly, ByteBuffer* response, const char* 
     if (status >= STATUS_SUCCESS_FIRST && status <= STATUS_SUCCESS_LAST)
         return DeliverBody(assembly, response, fileName, errorText, capacity);
     if (status == STATUS_UNAUTHORIZED || status == STATUS_PROXY_AUTH_REQUIRED) {
-        AppendAnswerIfWhole(
-            SetErrorTextF(errorText, capacity, MSG_AUTH_DEMANDED, assembly->held), errorText,
-            capacity, *assembly, secrets);
+        AppendAnswerIfWhole(SetErrorTextF(errorText, capacity, MSG_AUTH_DEMANDED, assembly->held),
+                            errorText, capacity, *assembly, secrets);
         if (challenges)
             ParseProxyChallenges(assembly->data, assembly->held, challenges);
         return RESULT_AUTH_FAILED;
     }
-    AppendAnswerIfWhole(
-        SetErrorTextF(errorText, capacity, MSG_BAD_STATUS, status, assembly->held), errorText,
-        capacity, *assembly, secrets);
+    AppendAnswerIfWhole(SetErrorTextF(errorText, capacity, MSG_BAD_STATUS, status, assembly->held),
+                        errorText, capacity, *assembly, secrets);
     return RESULT_FAILED;
 }
 
 /* The message and result of a response whose framing failed. */
-int RefuseFraming(int assemblyStatus, const ResponseAssembly& assembly,
-                  const MaskSecrets* secrets, char* errorText, uint32_t capacity)
+int RefuseFraming(int assemblyStatus, const ResponseAssembly& assembly, const MaskSecrets* secrets,
+                  char* errorText, uint32_t capacity)
 {
     switch (assemblyStatus) {
     case ASSEMBLY_TRUNCATED:
@@ -495,11 +475,11 @@ int RefuseStreamBody(int status, const BodyStream* stream, const ResponseAssembl
     int64_t count = 0;
     ByteBuffer start = {0, nullptr};
     const int built = BodyStreamHeld(stream, assembly.data, assembly.headLength, &count, &start);
-    const int shown = count > INT32_MAX ? INT32_MAX : int(count);
+    const int shown = count > INT32_MAX ? INT32_MAX : static_cast<int>(count);
     const int whole = SetErrorTextF(errorText, capacity, MSG_INCOMPLETE, shown);
     if (whole && built)
         AppendAnswer(errorText, capacity, reinterpret_cast<const char*>(start.data),
-                     int32_t(start.length), secrets);
+                     static_cast<int32_t>(start.length), secrets);
     if (start.data) {
         SecureZeroMemory(start.data, start.length);
         FreeByteBuffer(&start);
@@ -537,7 +517,7 @@ int ReceiveAndDeliverBody(Receiver* receiver, ResponseAssembly* assembly, ByteBu
     char smallPiece[RECEIVE_PIECE_FIRST];
     Piece piece = {smallPiece, sizeof smallPiece, false};
 
-    FeedBodyStream(&stream, first, size_t(count));
+    FeedBodyStream(&stream, first, static_cast<size_t>(count));
     const int status = ReceiveBody(receiver, &stream, &piece, errorText, capacity);
     FreePiece(&piece, wipe);
 
@@ -628,9 +608,9 @@ int HttpExchange(const OrvistoBase&, const char* host, int32_t port, const ByteB
     const int received = ReceiveResponse(&receiver, &assembly, errorText, errorCapacity);
     if (received == ASSEMBLY_BODY_AHEAD) {
         bool complete = false;
-        const int result = ReceiveAndDeliverBody(&receiver, &assembly, response, fileName,
-                                                 secrets, carriedCredentials, errorText,
-                                                 errorCapacity, &complete);
+        const int result =
+            ReceiveAndDeliverBody(&receiver, &assembly, response, fileName, secrets,
+                                  carriedCredentials, errorText, errorCapacity, &complete);
         KeepOrClose(&receiver, complete && ntlmRound, state);
         EndResponseAssembly(&assembly);
         return result;
@@ -639,16 +619,16 @@ int HttpExchange(const OrvistoBase&, const char* host, int32_t port, const ByteB
         /* A connection whose answer was cut or unreadable cannot carry
          * another round: its stream is out of step. */
         KeepOrClose(&receiver, false, state);
-        const int result = received == RECEIVE_FAILED
-            ? RESULT_FAILED
-            : RefuseFraming(received, assembly, secrets, errorText, errorCapacity);
+        const int result = received == RECEIVE_FAILED ? RESULT_FAILED
+                                                      : RefuseFraming(received, assembly, secrets,
+                                                                      errorText, errorCapacity);
         EndResponseAssembly(&assembly);
         return result;
     }
 
     KeepOrClose(&receiver, ntlmRound, state);
-    const int result = JudgeResponse(&assembly, response, fileName, challenges, secrets,
-                                     errorText, errorCapacity);
+    const int result =
+        JudgeResponse(&assembly, response, fileName, challenges, secrets, errorText, errorCapacity);
     /* A body handed to the response buffer left the block empty: that copy
      * is the host's. */
     EndResponseAssembly(&assembly);

@@ -21,13 +21,13 @@
  * as all complete data has been moved) is moved down behind the decoded
  * data, so the consumed framing never takes room in the block.
  */
-#include "ResponseAssembly.h"
+#include "http/ResponseAssembly.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "CredentialMask.h"
-#include "ResponseScan.h"
+#include "diagnostics/CredentialMask.h"
+#include "http/ResponseScan.h"
 
 /* Where the chunk decoder stands. */
 enum {
@@ -38,8 +38,11 @@ enum {
     CHUNK_DONE
 };
 
-static const char CRLF[] = "\r\n";
-static const char BLANK_LINE[] = "\r\n\r\n";
+namespace {
+
+const char CRLF[] = "\r\n";
+const char BLANK_LINE[] = "\r\n\r\n";
+} // namespace
 
 int StartResponseAssembly(ResponseAssembly* assembly)
 {
@@ -52,6 +55,8 @@ int StartResponseAssembly(ResponseAssembly* assembly)
     return 1;
 }
 
+namespace {
+
 /*
  * Size of the next block for a full one: twice what is held, at least
  * RESPONSE_GROWTH_FLOOR, never past the whole response a Content-Length
@@ -61,41 +66,41 @@ int StartResponseAssembly(ResponseAssembly* assembly)
  * ahead of the bytes that arrived, so an announced 256 MiB that never comes
  * costs the floor, not 256 MiB. This is the one place the growth is decided.
  */
-static int32_t NextCapacity(const ResponseAssembly* assembly)
+int32_t NextCapacity(const ResponseAssembly* assembly)
 {
     int64_t limit = RESPONSE_MAX_CAPACITY;
     if (assembly->framing == FRAMING_LENGTH) {
-        const int64_t due = int64_t(assembly->headLength) + assembly->bodyLength;
+        const int64_t due = static_cast<int64_t>(assembly->headLength) + assembly->bodyLength;
         if (due > assembly->capacity && due < limit)
             limit = due;
     }
-    int64_t next = int64_t(assembly->held) * 2;
+    int64_t next = static_cast<int64_t>(assembly->held) * 2;
     if (next < RESPONSE_GROWTH_FLOOR)
         next = RESPONSE_GROWTH_FLOOR;
     if (next > limit)
         next = limit;
-    return next > assembly->capacity ? int32_t(next) : 0;
+    return next > assembly->capacity ? static_cast<int32_t>(next) : 0;
 }
 
 /* Grows the block by copy: Wine's heap copies the held bytes on every
  * growth. Only heads and answers that are not a delivered body grow here: a
  * 2xx body that someone takes is diverted (divertBody) to a BodyStream,
  * whose block is committed as it fills and never copied. */
-static int GrowBlock(ResponseAssembly* assembly, int32_t capacity)
+int GrowBlock(ResponseAssembly* assembly, int32_t capacity)
 {
     char* block = nullptr;
     if (assembly->wipeOnMove) {
         /* realloc would free the old copy as it stands. Every byte of the
          * old block is carried over: decoding may have left some behind the
          * held ones. */
-        block = static_cast<char*>(malloc(size_t(capacity)));
+        block = static_cast<char*>(malloc(static_cast<size_t>(capacity)));
         if (!block)
             return 0;
-        memcpy(block, assembly->data, size_t(assembly->capacity));
-        WipeBytes(assembly->data, size_t(assembly->capacity));
+        memcpy(block, assembly->data, static_cast<size_t>(assembly->capacity));
+        WipeBytes(assembly->data, static_cast<size_t>(assembly->capacity));
         free(assembly->data);
     } else {
-        block = static_cast<char*>(realloc(assembly->data, size_t(capacity)));
+        block = static_cast<char*>(realloc(assembly->data, static_cast<size_t>(capacity)));
     }
     if (!block)
         return 0;
@@ -103,6 +108,7 @@ static int GrowBlock(ResponseAssembly* assembly, int32_t capacity)
     assembly->capacity = capacity;
     return 1;
 }
+} // namespace
 
 int ReserveResponseSpace(ResponseAssembly* assembly, char** space, int32_t* room)
 {
@@ -118,25 +124,27 @@ int ReserveResponseSpace(ResponseAssembly* assembly, char** space, int32_t* room
     return 1;
 }
 
+namespace {
+
 /* Looks for the blank line that ends the head, going on from where the last
  * search stopped so that a head arriving in small pieces is scanned once. */
-static bool FindHead(ResponseAssembly* assembly)
+bool FindHead(ResponseAssembly* assembly)
 {
     const int32_t from = assembly->headScan;
     const int32_t at = FindBytes(assembly->data + from, assembly->held - from, BLANK_LINE);
     if (at < 0) {
         /* The blank line may begin in the last three bytes. */
-        const int32_t keep = int32_t(sizeof BLANK_LINE) - 2;
+        const int32_t keep = static_cast<int32_t>(sizeof BLANK_LINE) - 2;
         assembly->headScan = assembly->held > keep ? assembly->held - keep : 0;
         return false;
     }
-    assembly->headLength = from + at + int32_t(sizeof BLANK_LINE) - 1;
+    assembly->headLength = from + at + static_cast<int32_t>(sizeof BLANK_LINE) - 1;
     return true;
 }
 
 /* A Content-Length for a diverted body, refused as the block's own is when
  * the body goes to memory. */
-static int ChooseDivertedLength(ResponseAssembly* assembly)
+int ChooseDivertedLength(ResponseAssembly* assembly)
 {
     const int32_t length = assembly->headLength;
     int64_t announced = 0;
@@ -149,18 +157,18 @@ static int ChooseDivertedLength(ResponseAssembly* assembly)
     }
     const int64_t most = assembly->divertBody == DIVERT_FILE
                              ? RESPONSE_FILE_BODY_MAX
-                             : int64_t(RESPONSE_MAX_CAPACITY) - length;
+                             : static_cast<int64_t>(RESPONSE_MAX_CAPACITY) - length;
     if (announced > most)
         return ASSEMBLY_TOO_LARGE;
     assembly->framing = FRAMING_LENGTH;
     assembly->announced = announced;
-    assembly->bodyLength = announced > INT32_MAX ? INT32_MAX : int32_t(announced);
+    assembly->bodyLength = announced > INT32_MAX ? INT32_MAX : static_cast<int32_t>(announced);
     return ASSEMBLY_BODY_AHEAD;
 }
 
 /* Whether the body behind this head goes elsewhere: asked for, and a status
  * whose body is delivered. */
-static bool DivertsBody(const ResponseAssembly* assembly)
+bool DivertsBody(const ResponseAssembly* assembly)
 {
     int status = 0;
     return assembly->divertBody != DIVERT_NONE &&
@@ -170,7 +178,7 @@ static bool DivertsBody(const ResponseAssembly* assembly)
 
 /* Decides the framing from the head. Chunked coding wins over Content-Length:
  * a body framed both ways is read by its chunks. */
-static int ChooseFraming(ResponseAssembly* assembly)
+int ChooseFraming(ResponseAssembly* assembly)
 {
     const char* head = assembly->data;
     const int32_t length = assembly->headLength;
@@ -196,7 +204,7 @@ static int ChooseFraming(ResponseAssembly* assembly)
         }
         /* Refused now: holding such a response would end at the largest
          * block after gigabytes, or deliver less than was announced. */
-        if (int64_t(length) + contentLength > RESPONSE_MAX_CAPACITY)
+        if (static_cast<int64_t>(length) + contentLength > RESPONSE_MAX_CAPACITY)
             return ASSEMBLY_TOO_LARGE;
         assembly->framing = FRAMING_LENGTH;
         assembly->bodyLength = contentLength;
@@ -205,16 +213,16 @@ static int ChooseFraming(ResponseAssembly* assembly)
 }
 
 /* Moves count bytes from the read position down to the write position. */
-static void MoveDecoded(ResponseAssembly* assembly, int32_t count)
+void MoveDecoded(ResponseAssembly* assembly, int32_t count)
 {
     if (assembly->chunkRead != assembly->chunkWrite)
         memmove(assembly->data + assembly->chunkWrite, assembly->data + assembly->chunkRead,
-                size_t(count));
+                static_cast<size_t>(count));
     assembly->chunkRead += count;
     assembly->chunkWrite += count;
 }
 
-static int DecodeChunkLine(ResponseAssembly* assembly)
+int DecodeChunkLine(ResponseAssembly* assembly)
 {
     int32_t lineLength = 0;
     uint32_t size = 0;
@@ -233,14 +241,14 @@ static int DecodeChunkLine(ResponseAssembly* assembly)
     }
     /* A chunk that the largest block could never hold behind what is
      * decoded already is refused now rather than after gigabytes. */
-    if (size > uint32_t(RESPONSE_MAX_CAPACITY - assembly->chunkWrite))
+    if (size > static_cast<uint32_t>(RESPONSE_MAX_CAPACITY - assembly->chunkWrite))
         return ASSEMBLY_BAD_CHUNK_SIZE;
-    assembly->chunkLeft = int32_t(size);
+    assembly->chunkLeft = static_cast<int32_t>(size);
     assembly->chunkState = CHUNK_DATA;
     return ASSEMBLY_MORE;
 }
 
-static void DecodeChunkData(ResponseAssembly* assembly)
+void DecodeChunkData(ResponseAssembly* assembly)
 {
     const int32_t available = assembly->held - assembly->chunkRead;
     const int32_t count = available < assembly->chunkLeft ? available : assembly->chunkLeft;
@@ -252,7 +260,7 @@ static void DecodeChunkData(ResponseAssembly* assembly)
 
 /* The CR LF behind chunk data. Anything else there means the size line gave
  * the wrong size, so it is refused as such. */
-static int DecodeChunkDataEnd(ResponseAssembly* assembly)
+int DecodeChunkDataEnd(ResponseAssembly* assembly)
 {
     const char* at = assembly->data + assembly->chunkRead;
     const int32_t available = assembly->held - assembly->chunkRead;
@@ -269,7 +277,7 @@ static int DecodeChunkDataEnd(ResponseAssembly* assembly)
 
 /* One trailer line: an empty one ends the body; a field line is kept behind
  * the decoded data. The search for the line end goes on where it stopped. */
-static int DecodeTrailerLine(ResponseAssembly* assembly)
+int DecodeTrailerLine(ResponseAssembly* assembly)
 {
     const int32_t available = assembly->held - assembly->chunkRead;
     int32_t from = assembly->lineScanned;
@@ -290,7 +298,7 @@ static int DecodeTrailerLine(ResponseAssembly* assembly)
 }
 
 /* Decodes what has arrived; stops when a step needs more bytes. */
-static int DecodeChunks(ResponseAssembly* assembly)
+int DecodeChunks(ResponseAssembly* assembly)
 {
     for (;;) {
         const int32_t before = assembly->chunkRead;
@@ -321,18 +329,18 @@ static int DecodeChunks(ResponseAssembly* assembly)
 
 /* Moves the undecoded rest down behind the decoded data; the rest is at most
  * a part of one line, so this costs little per receive. */
-static void CloseDecodingGap(ResponseAssembly* assembly)
+void CloseDecodingGap(ResponseAssembly* assembly)
 {
     const int32_t rest = assembly->held - assembly->chunkRead;
     if (assembly->chunkRead != assembly->chunkWrite && rest > 0)
         memmove(assembly->data + assembly->chunkWrite, assembly->data + assembly->chunkRead,
-                size_t(rest));
+                static_cast<size_t>(rest));
     assembly->held = assembly->chunkWrite + rest;
     assembly->chunkRead = assembly->chunkWrite;
 }
 
 /* The completeness test over what has arrived so far. */
-static int Advance(ResponseAssembly* assembly)
+int Advance(ResponseAssembly* assembly)
 {
     if (assembly->framing == FRAMING_UNKNOWN) {
         if (!FindHead(assembly))
@@ -343,7 +351,8 @@ static int Advance(ResponseAssembly* assembly)
     }
     switch (assembly->framing) {
     case FRAMING_LENGTH:
-        return int64_t(assembly->held) >= int64_t(assembly->headLength) + assembly->bodyLength
+        return static_cast<int64_t>(assembly->held) >=
+                       static_cast<int64_t>(assembly->headLength) + assembly->bodyLength
                    ? ASSEMBLY_COMPLETE
                    : ASSEMBLY_MORE;
     case FRAMING_CHUNKED: {
@@ -359,7 +368,7 @@ static int Advance(ResponseAssembly* assembly)
 }
 
 /* What the peer's close means when the framing has not been met yet. */
-static int StatusAtClose(const ResponseAssembly* assembly)
+int StatusAtClose(const ResponseAssembly* assembly)
 {
     switch (assembly->framing) {
     case FRAMING_LENGTH:
@@ -371,6 +380,7 @@ static int StatusAtClose(const ResponseAssembly* assembly)
         return ASSEMBLY_COMPLETE;
     }
 }
+} // namespace
 
 int AddReceivedBytes(ResponseAssembly* assembly, int32_t count)
 {
@@ -406,9 +416,8 @@ int LocateResponseBody(const ResponseAssembly* assembly, int32_t* offset, int32_
         return 0;
     int32_t body = assembly->held - assembly->headLength;
     if (assembly->framing == FRAMING_CHUNKED)
-        body = assembly->chunkState >= CHUNK_TRAILER
-                   ? assembly->bodyLength
-                   : assembly->chunkWrite - assembly->headLength;
+        body = assembly->chunkState >= CHUNK_TRAILER ? assembly->bodyLength
+                                                     : assembly->chunkWrite - assembly->headLength;
     if (offset)
         *offset = assembly->headLength;
     if (length)
@@ -422,16 +431,16 @@ int TakeResponseBody(ResponseAssembly* assembly, ByteBuffer* out)
     int32_t length = 0;
     if (!LocateResponseBody(assembly, &offset, &length) || length <= 0)
         return 0;
-    memmove(assembly->data, assembly->data + offset, size_t(length));
+    memmove(assembly->data, assembly->data + offset, static_cast<size_t>(length));
     /* The head and what followed the body are let go by the shrinking. */
     if (assembly->wipeOnMove)
-        WipeBytes(assembly->data + length, size_t(assembly->capacity - length));
+        WipeBytes(assembly->data + length, static_cast<size_t>(assembly->capacity - length));
     /* Shrinking seldom fails; when it does the larger block serves as well. */
-    char* block = static_cast<char*>(realloc(assembly->data, size_t(length)));
+    char* block = static_cast<char*>(realloc(assembly->data, static_cast<size_t>(length)));
     if (!block)
         block = assembly->data;
     out->data = reinterpret_cast<unsigned char*>(block);
-    out->length = uint32_t(length);
+    out->length = static_cast<uint32_t>(length);
     assembly->data = nullptr;
     assembly->held = 0;
     assembly->capacity = 0;
@@ -443,7 +452,7 @@ void EndResponseAssembly(ResponseAssembly* assembly)
 {
     /* Decoding may have left bytes anywhere in the block, so all of it. */
     if (assembly->wipeOnMove && assembly->data)
-        WipeBytes(assembly->data, size_t(assembly->capacity));
+        WipeBytes(assembly->data, static_cast<size_t>(assembly->capacity));
     free(assembly->data);
     assembly->data = nullptr;
     assembly->held = 0;

@@ -70,13 +70,13 @@ enum {
 enum { RESPONSE_MAX_CAPACITY = 0x7FFFFFFF };
 
 struct ResponseAssembly {
-    char* data;          /* the block; the raw response (chunked: decoded) */
-    int32_t divertBody;  /* DIVERT_, set by the caller before the first bytes */
-    int32_t wipeOnMove;  /* set by the caller: the answer may quote credentials, so a
+    char* data;         /* the block; the raw response (chunked: decoded) */
+    int32_t divertBody; /* DIVERT_, set by the caller before the first bytes */
+    int32_t wipeOnMove; /* set by the caller: the answer may quote credentials, so a
                             block left behind when it moves or is freed is wiped first */
-    int32_t held;        /* bytes of the response held in data */
-    int32_t capacity;    /* size of the block */
-    int32_t headLength;  /* length of the head with its blank line; -1 until seen */
+    int32_t held;       /* bytes of the response held in data */
+    int32_t capacity;   /* size of the block */
+    int32_t headLength; /* length of the head with its blank line; -1 until seen */
     /* Private to the assembly: */
     int32_t status;      /* ASSEMBLY_MORE until a final status was returned */
     int32_t framing;     /* how the end of the body is known */

@@ -18,50 +18,30 @@
  *
  *   chunk-line  = *WS *"0" 1*8HEXDIG *WS [ ";" extension ] CRLF
  */
-#include "ResponseScan.h"
+#include "http/ResponseScan.h"
 
 #include <string.h>
 
-#include "TextNumber.h"
+#include "Common/AsciiText.h"
+#include "Common/TextNumber.h"
 
-static const char CRLF[] = "\r\n";
+namespace {
 
-static bool IsWhiteSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+const char CRLF[] = "\r\n";
 
-static bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-static char FoldCase(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-static int32_t PatternLength(const char* pattern)
+int32_t PatternLength(const char* pattern)
 {
     size_t length = strlen(pattern);
-    return length > size_t(INT32_MAX) ? INT32_MAX : int32_t(length);
+    return length > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(length);
 }
 
-static bool EqualNoCase(const char* a, const char* b, int32_t length)
+int32_t SkipWhiteSpace(const char* data, int32_t from, int32_t end)
 {
-    for (int32_t i = 0; i < length; i++) {
-        if (FoldCase(a[i]) != FoldCase(b[i]))
-            return false;
-    }
-    return true;
-}
-
-static int32_t SkipWhiteSpace(const char* data, int32_t from, int32_t end)
-{
-    while (from < end && IsWhiteSpace(data[from]))
+    while (from < end && IsHttpSpace(data[from]))
         from++;
     return from;
 }
+} // namespace
 
 int32_t FindBytes(const char* data, int32_t length, const char* pattern)
 {
@@ -75,11 +55,12 @@ int32_t FindBytes(const char* data, int32_t length, const char* pattern)
     const int32_t lastStart = length - m;
     int32_t from = 0;
     while (from <= lastStart) {
-        const void* hit = memchr(data + from, pattern[0], size_t(lastStart - from + 1));
+        const void* hit =
+            memchr(data + from, pattern[0], static_cast<size_t>(lastStart - from + 1));
         if (!hit)
             return -1;
-        int32_t candidate = int32_t(static_cast<const char*>(hit) - data);
-        if (memcmp(data + candidate + 1, pattern + 1, size_t(m - 1)) == 0)
+        int32_t candidate = static_cast<int32_t>(static_cast<const char*>(hit) - data);
+        if (memcmp(data + candidate + 1, pattern + 1, static_cast<size_t>(m - 1)) == 0)
             return candidate;
         from = candidate + 1;
     }
@@ -94,9 +75,9 @@ int32_t FindBytesNoCase(const char* data, int32_t length, const char* pattern)
     if (m == 0 || m > length)
         return -1;
     const int32_t lastStart = length - m;
-    const char first = FoldCase(pattern[0]);
+    const char first = AsciiLower(pattern[0]);
     for (int32_t i = 0; i <= lastStart; i++) {
-        if (FoldCase(data[i]) == first && EqualNoCase(data + i + 1, pattern + 1, m - 1))
+        if (AsciiLower(data[i]) == first && AsciiEqualNoCase(data + i + 1, pattern + 1, m - 1))
             return i;
     }
     return -1;
@@ -117,7 +98,7 @@ int32_t TokenLength(const char* data, int32_t length)
                 quoted = !quoted;
         } else if (c == '\\') {
             escaped = !escaped;
-        } else if (!quoted && !escaped && IsWhiteSpace(c)) {
+        } else if (!quoted && !escaped && IsHttpSpace(c)) {
             return i;
         } else {
             escaped = false;
@@ -132,15 +113,17 @@ int TokenEqualsNoCase(const char* token, int32_t length, const char* word)
         return 0;
     if (PatternLength(word) != length)
         return 0;
-    return EqualNoCase(token, word, length) ? 1 : 0;
+    return AsciiEqualNoCase(token, word, length) ? 1 : 0;
 }
+
+namespace {
 
 /*
  * Length of the field that starts at data[start], whose name is nameLength
  * bytes: up to the line end that is not followed by SP or HT. -1 when that
  * line end is not inside the range.
  */
-static int32_t FieldLengthAt(const char* data, int32_t length, int32_t start, int32_t nameLength)
+int32_t FieldLengthAt(const char* data, int32_t length, int32_t start, int32_t nameLength)
 {
     int32_t from = start + nameLength;
     for (;;) {
@@ -157,16 +140,17 @@ static int32_t FieldLengthAt(const char* data, int32_t length, int32_t start, in
 
 /* True when data[start..] begins with the name, then SP/HT, then a colon,
  * all on the same line. */
-static bool FieldNameAt(const char* data, int32_t length, int32_t start, const char* name,
-                        int32_t nameLength)
+bool FieldNameAt(const char* data, int32_t length, int32_t start, const char* name,
+                 int32_t nameLength)
 {
-    if (length - start < nameLength || !EqualNoCase(data + start, name, nameLength))
+    if (length - start < nameLength || !AsciiEqualNoCase(data + start, name, nameLength))
         return false;
     int32_t i = start + nameLength;
     while (i < length && IsBlank(data[i]))
         i++;
     return i < length && data[i] == ':';
 }
+} // namespace
 
 int FindHeaderField(const char* data, int32_t length, const char* name, int32_t* nameOffset,
                     int32_t* fieldLength)
@@ -209,7 +193,7 @@ int ParseStatusCode(const char* data, int32_t length, int* status)
         return 0;
     /* Only the first line, and only once its line end has arrived. */
     int32_t end = FindBytes(data, length, CRLF);
-    if (end < 4 || !EqualNoCase(data, "HTTP", 4))
+    if (end < 4 || !AsciiEqualNoCase(data, "HTTP", 4))
         return 0;
     int32_t i = SkipWhiteSpace(data, 4, end);
     if (i >= end || data[i] != '/')
@@ -220,10 +204,10 @@ int ParseStatusCode(const char* data, int32_t length, int* status)
     i = SkipWhiteSpace(data, i + version, end);
     if (end - i < 3)
         return 0;
-    if (end - i > 3 && !IsWhiteSpace(data[i + 3]))
+    if (end - i > 3 && !IsHttpSpace(data[i + 3]))
         return 0;
     if (status)
-        *status = int(ParseTextNumberRange(data + i, 3));
+        *status = static_cast<int>(ParseTextNumberRange(data + i, 3));
     return 1;
 }
 
@@ -235,14 +219,16 @@ struct DecimalDigits {
     int32_t count;
 };
 
-static bool IsDigit(char c)
+namespace {
+
+bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
 /* Reads one number of a list at data[from..end): white space, digits, white
  * space. Returns the offset behind it, or -1 when there is no digit. */
-static int32_t ReadDecimal(const char* data, int32_t from, int32_t end, DecimalDigits* digits)
+int32_t ReadDecimal(const char* data, int32_t from, int32_t end, DecimalDigits* digits)
 {
     int32_t i = SkipWhiteSpace(data, from, end);
     const int32_t first = i;
@@ -258,14 +244,15 @@ static int32_t ReadDecimal(const char* data, int32_t from, int32_t end, DecimalD
     return SkipWhiteSpace(data, i, end);
 }
 
-static bool SameDigits(const char* data, const DecimalDigits& a, const DecimalDigits& b)
+bool SameDigits(const char* data, const DecimalDigits& a, const DecimalDigits& b)
 {
-    return a.count == b.count && memcmp(data + a.start, data + b.start, size_t(a.count)) == 0;
+    return a.count == b.count &&
+           memcmp(data + a.start, data + b.start, static_cast<size_t>(a.count)) == 0;
 }
 
 /* Reads the list of numbers data[from..end) of one field. Each must equal
  * *first, which the first number of the head sets (count 0 until then). */
-static bool ReadLengthList(const char* data, int32_t from, int32_t end, DecimalDigits* first)
+bool ReadLengthList(const char* data, int32_t from, int32_t end, DecimalDigits* first)
 {
     for (int32_t i = from;;) {
         DecimalDigits digits = {0, 0};
@@ -283,12 +270,15 @@ static bool ReadLengthList(const char* data, int32_t from, int32_t end, DecimalD
         i++;
     }
 }
+} // namespace
 
 /* Every number of 18 significant digits fits 64 bits; one of 19 may not, and
  * nothing that large is a real length, so it counts as INT64_MAX. */
 enum { INT64_EXACT_DIGITS = 18 };
 
-static int64_t DecimalValue(const char* data, const DecimalDigits& digits)
+namespace {
+
+int64_t DecimalValue(const char* data, const DecimalDigits& digits)
 {
     if (digits.count > INT64_EXACT_DIGITS)
         return INT64_MAX;
@@ -297,6 +287,7 @@ static int64_t DecimalValue(const char* data, const DecimalDigits& digits)
         value = value * 10 + (data[digits.start + i] - '0');
     return value;
 }
+} // namespace
 
 int ParseContentLength64(const char* data, int32_t length, int64_t* value)
 {
@@ -330,15 +321,17 @@ int ParseContentLength(const char* data, int32_t length, int32_t* value)
     int64_t wide = 0;
     const int found = ParseContentLength64(data, length, &wide);
     if (found == CONTENT_LENGTH_FOUND && value)
-        *value = wide > INT32_MAX ? INT32_MAX : int32_t(wide);
+        *value = wide > INT32_MAX ? INT32_MAX : static_cast<int32_t>(wide);
     return found;
 }
+
+namespace {
 
 /* Whether the value data[i..end) of one Transfer-Encoding field lists
  * chunked. Codings are separated by white space; one trailing comma belongs
  * to the separator, so "gzip, chunked" lists chunked and "gzip,chunked" is a
  * single unknown coding. */
-static int ListsChunked(const char* data, int32_t i, int32_t end)
+int ListsChunked(const char* data, int32_t i, int32_t end)
 {
     while (i < end) {
         int32_t token = TokenLength(data + i, end - i);
@@ -353,6 +346,7 @@ static int ListsChunked(const char* data, int32_t i, int32_t end)
     }
     return 0;
 }
+} // namespace
 
 int IsChunked(const char* data, int32_t length)
 {
@@ -375,15 +369,18 @@ int IsChunked(const char* data, int32_t length)
     return 0;
 }
 
-static int HexValue(char c)
+namespace {
+
+int HexValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
-    c = FoldCase(c);
+    c = AsciiLower(c);
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
 }
+} // namespace
 
 int ParseChunkSize(const char* data, int32_t length, int32_t* lineLength, uint32_t* size)
 {
@@ -394,8 +391,9 @@ int ParseChunkSize(const char* data, int32_t length, int32_t* lineLength, uint32
     if (end < 0)
         return length >= CHUNK_LINE_MAX ? CHUNK_SIZE_INVALID : CHUNK_SIZE_INCOMPLETE;
 
-    const void* semicolon = memchr(data, ';', size_t(end));
-    int32_t sizeEnd = semicolon ? int32_t(static_cast<const char*>(semicolon) - data) : end;
+    const void* semicolon = memchr(data, ';', static_cast<size_t>(end));
+    int32_t sizeEnd =
+        semicolon ? static_cast<int32_t>(static_cast<const char*>(semicolon) - data) : end;
 
     int32_t i = SkipWhiteSpace(data, 0, sizeEnd);
     const int32_t first = i;
@@ -406,7 +404,7 @@ int ParseChunkSize(const char* data, int32_t length, int32_t* lineLength, uint32
     for (; i < sizeEnd && HexValue(data[i]) >= 0; i++, digits++) {
         if (digits == CHUNK_SIZE_MAX_DIGITS)
             return CHUNK_SIZE_INVALID;
-        value = (value << 4) | uint32_t(HexValue(data[i]));
+        value = (value << 4) | static_cast<uint32_t>(HexValue(data[i]));
     }
     if (i == first)
         return CHUNK_SIZE_INVALID;

@@ -68,8 +68,8 @@ int IsChunked(const char* data, int32_t length);
 
 /* Outcomes of ParseChunkSize. */
 enum {
-    CHUNK_SIZE_INVALID = -1,    /* the line is complete but is no chunk size */
-    CHUNK_SIZE_INCOMPLETE = 0,  /* the line end has not arrived */
+    CHUNK_SIZE_INVALID = -1,   /* the line is complete but is no chunk size */
+    CHUNK_SIZE_INCOMPLETE = 0, /* the line end has not arrived */
     CHUNK_SIZE_FOUND = 1
 };
 

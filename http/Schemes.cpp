@@ -1,4 +1,4 @@
-#include "Schemes.h"
+#include "http/Schemes.h"
 
 const SchemeEntry SCHEME_TABLE[SCHEME_COUNT] = {
     {nullptr, nullptr},

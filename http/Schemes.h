@@ -5,12 +5,7 @@
 
 #include <stdint.h>
 
-enum {
-    SCHEME_NONE = 1,
-    SCHEME_BASIC = 2,
-    SCHEME_NEGOTIATE = 4,
-    SCHEME_NTLM = 8
-};
+enum { SCHEME_NONE = 1, SCHEME_BASIC = 2, SCHEME_NEGOTIATE = 4, SCHEME_NTLM = 8 };
 
 /* Index 8: no scheme is left. */
 enum { SCHEME_INDEX_END = 8, SCHEME_COUNT = 4 };

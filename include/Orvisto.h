@@ -23,13 +23,13 @@
 #include <stdint.h>
 
 #if defined(_WIN32) && !defined(ORVISTO_STATIC)
-#  ifdef ORVISTO_BUILDING_DLL
-#    define ORVISTO_API __declspec(dllexport)
-#  else
-#    define ORVISTO_API __declspec(dllimport)
-#  endif
+#ifdef ORVISTO_BUILDING_DLL
+#define ORVISTO_API __declspec(dllexport)
 #else
-#  define ORVISTO_API
+#define ORVISTO_API __declspec(dllimport)
+#endif
+#else
+#define ORVISTO_API
 #endif
 
 /* A block of bytes: the length comes first, then the pointer. */
@@ -43,19 +43,14 @@ struct IOrvisto;
 
 /* Results of the request operations. */
 enum {
-    RESULT_OK = 0,             /* answered; the response is in place */
-    RESULT_FAILED = 1,         /* failed; the reason is in the Event Log */
-    RESULT_AUTH_FAILED = 2,    /* 401 or 407 that could not be satisfied */
-    RESULT_CONNECT_FAILED = 3  /* no connection could be opened */
+    RESULT_OK = 0,            /* answered; the response is in place */
+    RESULT_FAILED = 1,        /* failed; the reason is in the Event Log */
+    RESULT_AUTH_FAILED = 2,   /* 401 or 407 that could not be satisfied */
+    RESULT_CONNECT_FAILED = 3 /* no connection could be opened */
 };
 
 /* Services of SendServiceRequest. */
-enum ServiceType {
-    SERVICE_CMP = 1,
-    SERVICE_TSP = 2,
-    SERVICE_OCSP = 3,
-    SERVICE_JSON = 5
-};
+enum ServiceType { SERVICE_CMP = 1, SERVICE_TSP = 2, SERVICE_OCSP = 3, SERVICE_JSON = 5 };
 
 #define ORVISTO_INTERFACE_VERSION 8
 
@@ -65,26 +60,22 @@ struct IOrvisto {
     /* slot 1 */ virtual void FreeBuffer(ByteBuffer* buffer) = 0;
     /* slot 2 */ virtual int SendTcpRequest(const ByteBuffer* request, const char* host,
                                             const char* port, ByteBuffer* response) = 0;
-    /* slot 3 */ virtual int SendServiceRequest(const ByteBuffer* request, char* servers,
-                                                const char* port, int serviceType, int useProxy,
-                                                const char* proxyAddress, const char* proxyPort,
-                                                int proxyAuth, const char* proxyUser,
-                                                const char* proxyPassword,
-                                                ByteBuffer* response) = 0;
+    /* slot 3 */ virtual int
+    SendServiceRequest(const ByteBuffer* request, char* servers, const char* port, int serviceType,
+                       int useProxy, const char* proxyAddress, const char* proxyPort, int proxyAuth,
+                       const char* proxyUser, const char* proxyPassword, ByteBuffer* response) = 0;
     /* slot 4 */ virtual int SendPostRequestDirect(const char* path, const ByteBuffer* request,
                                                    const char* host, const char* port,
                                                    ByteBuffer* response) = 0;
-    /* slot 5 */ virtual int SendGetRequest(const char* url, int useProxy,
-                                            const char* proxyAddress, const char* proxyPort,
-                                            int proxyAuth, const char* proxyUser,
-                                            const char* proxyPassword, ByteBuffer* response,
-                                            const char* fileName) = 0;
+    /* slot 5 */ virtual int SendGetRequest(const char* url, int useProxy, const char* proxyAddress,
+                                            const char* proxyPort, int proxyAuth,
+                                            const char* proxyUser, const char* proxyPassword,
+                                            ByteBuffer* response, const char* fileName) = 0;
     /* slot 6 */ virtual int SendPostRequest(const ByteBuffer* request, const char* url,
                                              const char* port, int useProxy,
                                              const char* proxyAddress, const char* proxyPort,
                                              int proxyAuth, const char* proxyUser,
-                                             const char* proxyPassword,
-                                             ByteBuffer* response) = 0;
+                                             const char* proxyPassword, ByteBuffer* response) = 0;
     /* slot 7 */ virtual int SetCodePage(int codePage) = 0;
 };
 
@@ -96,15 +87,13 @@ typedef struct IOrvisto IOrvisto;
 typedef struct IOrvistoVtbl {
     /* slot 0 */ void (*Release)(IOrvisto* self);
     /* slot 1 */ void (*FreeBuffer)(IOrvisto* self, ByteBuffer* buffer);
-    /* slot 2 */ int (*SendTcpRequest)(IOrvisto* self, const ByteBuffer* request,
-                                       const char* host, const char* port,
-                                       ByteBuffer* response);
-    /* slot 3 */ int (*SendServiceRequest)(IOrvisto* self, const ByteBuffer* request,
-                                           char* servers, const char* port, int serviceType,
-                                           int useProxy, const char* proxyAddress,
-                                           const char* proxyPort, int proxyAuth,
-                                           const char* proxyUser, const char* proxyPassword,
-                                           ByteBuffer* response);
+    /* slot 2 */ int (*SendTcpRequest)(IOrvisto* self, const ByteBuffer* request, const char* host,
+                                       const char* port, ByteBuffer* response);
+    /* slot 3 */ int (*SendServiceRequest)(IOrvisto* self, const ByteBuffer* request, char* servers,
+                                           const char* port, int serviceType, int useProxy,
+                                           const char* proxyAddress, const char* proxyPort,
+                                           int proxyAuth, const char* proxyUser,
+                                           const char* proxyPassword, ByteBuffer* response);
     /* slot 4 */ int (*SendPostRequestDirect)(IOrvisto* self, const char* path,
                                               const ByteBuffer* request, const char* host,
                                               const char* port, ByteBuffer* response);
@@ -113,10 +102,9 @@ typedef struct IOrvistoVtbl {
                                        int proxyAuth, const char* proxyUser,
                                        const char* proxyPassword, ByteBuffer* response,
                                        const char* fileName);
-    /* slot 6 */ int (*SendPostRequest)(IOrvisto* self, const ByteBuffer* request,
-                                        const char* url, const char* port, int useProxy,
-                                        const char* proxyAddress, const char* proxyPort,
-                                        int proxyAuth, const char* proxyUser,
+    /* slot 6 */ int (*SendPostRequest)(IOrvisto* self, const ByteBuffer* request, const char* url,
+                                        const char* port, int useProxy, const char* proxyAddress,
+                                        const char* proxyPort, int proxyAuth, const char* proxyUser,
                                         const char* proxyPassword, ByteBuffer* response);
     /* slot 7 */ int (*SetCodePage)(IOrvisto* self, int codePage);
 } IOrvistoVtbl;

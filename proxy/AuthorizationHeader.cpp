@@ -1,16 +1,19 @@
-#include "AuthorizationHeader.h"
+#include "proxy/AuthorizationHeader.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include "Base64.h"
-#include "ByteBuffer.h"
+#include "Common/Base64.h"
+#include "Common/ByteBuffer.h"
+
+namespace {
 
 /* "Proxy-Connection: Keep-Alive" CR LF */
-static const char KEEP_ALIVE_LINE[] = "Proxy-Connection: Keep-Alive\r\n";
+const char KEEP_ALIVE_LINE[] = "Proxy-Connection: Keep-Alive\r\n";
 /* "Proxy-Authorization: " before the scheme name */
-static const char AUTHORIZATION_NAME[] = "Proxy-Authorization: ";
-static const char CRLF[] = "\r\n";
+const char AUTHORIZATION_NAME[] = "Proxy-Authorization: ";
+const char CRLF[] = "\r\n";
+} // namespace
 
 int BuildProxyAuthorization(int keepAlive, const char* schemeName, const ByteBuffer* token,
                             ByteBuffer* header)
@@ -43,11 +46,10 @@ int BuildProxyAuthorization(int keepAlive, const char* schemeName, const ByteBuf
     return 1;
 }
 
-int FormatBasicCredentials(const char* user, const char* password, char* text,
-                           uint32_t* length)
+int FormatBasicCredentials(const char* user, const char* password, char* text, uint32_t* length)
 {
-    const int written = snprintf(text, BASIC_CREDENTIALS_SIZE, "%s:%s", user ? user : "",
-                                 password ? password : "");
+    const int written =
+        snprintf(text, BASIC_CREDENTIALS_SIZE, "%s:%s", user ? user : "", password ? password : "");
     if (written < 0 || written >= BASIC_CREDENTIALS_SIZE)
         return 0;
     *length = static_cast<uint32_t>(written);

@@ -28,7 +28,6 @@ int BuildProxyAuthorization(int keepAlive, const char* schemeName, const ByteBuf
  * cut short they would go out wrong, so they are refused instead. The caller
  * wipes text after use.
  */
-int FormatBasicCredentials(const char* user, const char* password, char* text,
-                           uint32_t* length);
+int FormatBasicCredentials(const char* user, const char* password, char* text, uint32_t* length);
 
 #endif

@@ -9,58 +9,45 @@
  * handles and kept socket released) and the next allowed one is prepared
  * against the challenges of the first 401/407 answer.
  */
-#include "ProxyAuth.h"
+#include "proxy/ProxyAuth.h"
 
 #include <string.h>
 
-#include "AuthorizationHeader.h"
-#include "ByteBuffer.h"
-#include "Challenges.h"
-#include "ErrorText.h"
-#include "ExchangeState.h"
-#include "HttpExchange.h"
-#include "Messages.h"
-#include "Schemes.h"
+#include "Common/AsciiText.h"
+#include "Common/ByteBuffer.h"
+#include "Common/ErrorText.h"
+#include "Common/Messages.h"
+#include "http/Challenges.h"
+#include "http/ExchangeState.h"
+#include "http/HttpExchange.h"
+#include "http/Schemes.h"
+#include "proxy/AuthorizationHeader.h"
 
-static const char CRLF[] = "\r\n";
+namespace {
 
-/* ASCII-only, case-insensitive equality of two zero-terminated texts. */
-static int NamesEqualNoCase(const char* a, const char* b)
-{
-    for (;; a++, b++) {
-        unsigned char ca = static_cast<unsigned char>(*a);
-        unsigned char cb = static_cast<unsigned char>(*b);
-        if (ca >= 'A' && ca <= 'Z')
-            ca = static_cast<unsigned char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z')
-            cb = static_cast<unsigned char>(cb - 'A' + 'a');
-        if (ca != cb)
-            return 0;
-        if (!ca)
-            return 1;
-    }
-}
+const char CRLF[] = "\r\n";
 
 /* The first slot of list naming scheme, or CHALLENGE_SLOTS when none does
  * (or there is no list or no name). */
-static int FindChallenge(const ChallengeList* list, const char* scheme)
+int FindChallenge(const ChallengeList* list, const char* scheme)
 {
     if (!list || !scheme)
         return CHALLENGE_SLOTS;
     for (int j = 0; j < CHALLENGE_SLOTS; j++) {
-        if (list->schemeName[j] && NamesEqualNoCase(list->schemeName[j], scheme))
+        if (list->schemeName[j] && AsciiTextsEqualNoCase(list->schemeName[j], scheme))
             return j;
     }
     return CHALLENGE_SLOTS;
 }
 
 /* Frees a buffer that may hold credentials, overwriting it first. */
-static void WipeAndFree(ByteBuffer* buffer)
+void WipeAndFree(ByteBuffer* buffer)
 {
     if (buffer->data)
         SecureZeroMemory(buffer->data, buffer->length);
     FreeByteBuffer(buffer);
 }
+} // namespace
 
 /*
  * FormatProxyAuthorization
@@ -96,8 +83,8 @@ int AcquireSchemeCredentials(const OrvistoBase&, const char* package, ExchangeSt
     if (state->triedSchemes & state->currentScheme)
         return 0;
     SECURITY_STATUS status = AcquireCredentialsHandleA(
-        nullptr, const_cast<char*>(package), SECPKG_CRED_BOTH, nullptr, nullptr, nullptr,
-        nullptr, &state->credentials, &state->credentialsExpiry);
+        nullptr, const_cast<char*>(package), SECPKG_CRED_BOTH, nullptr, nullptr, nullptr, nullptr,
+        &state->credentials, &state->credentialsExpiry);
     if (status != SEC_E_OK) {
         /* Keep the handle's "none" value whatever the package left in it. */
         state->credentials.dwLower = static_cast<ULONG_PTR>(-1);
@@ -124,8 +111,7 @@ int StepSecurityContext(const OrvistoBase&, ExchangeState* state, const ByteBuff
     output->data = nullptr;
 
     const int continuing = IsSecurityHandleLive(&state->securityContext);
-    SecBuffer inToken = {input ? input->length : 0, SECBUFFER_TOKEN,
-                         input ? input->data : nullptr};
+    SecBuffer inToken = {input ? input->length : 0, SECBUFFER_TOKEN, input ? input->data : nullptr};
     SecBufferDesc inDesc = {SECBUFFER_VERSION, 1, &inToken};
     SecBuffer outToken = {0, SECBUFFER_TOKEN, nullptr};
     SecBufferDesc outDesc = {SECBUFFER_VERSION, 1, &outToken};
@@ -150,9 +136,10 @@ int StepSecurityContext(const OrvistoBase&, ExchangeState* state, const ByteBuff
     return 1;
 }
 
+namespace {
+
 /* Basic: "user:password" base64-coded, sent once. */
-static int PrepareBasic(const OrvistoBase& connector, const ExchangeState* state,
-                        ByteBuffer* header)
+int PrepareBasic(const OrvistoBase& connector, const ExchangeState* state, ByteBuffer* header)
 {
     char credentials[BASIC_CREDENTIALS_SIZE];
     uint32_t length = 0;
@@ -164,6 +151,7 @@ static int PrepareBasic(const OrvistoBase& connector, const ExchangeState* state
     SecureZeroMemory(credentials, sizeof credentials);
     return ready;
 }
+} // namespace
 
 /*
  * PrepareProxyAuthorization
@@ -221,10 +209,12 @@ int PrepareProxyAuthorization(const OrvistoBase& connector, ExchangeState* state
     }
 }
 
+namespace {
+
 /* head + header + CR LF + body as one new request buffer. 1, or 0 when
  * memory runs out or the request would not fit a 32-bit length. */
-static int BuildRequest(const char* head, const ByteBuffer* header, const ByteBuffer* body,
-                        ByteBuffer* request)
+int BuildRequest(const char* head, const ByteBuffer* header, const ByteBuffer* body,
+                 ByteBuffer* request)
 {
     const uint64_t headLength = strlen(head);
     const uint64_t bodyLength = body && body->data ? body->length : 0;
@@ -245,6 +235,7 @@ static int BuildRequest(const char* head, const ByteBuffer* header, const ByteBu
         memcpy(out, body->data, bodyLength);
     return 1;
 }
+} // namespace
 
 /*
  * RunAuthenticatedExchange
@@ -260,10 +251,10 @@ static int BuildRequest(const char* head, const ByteBuffer* header, const ByteBu
  * Returns HttpExchange's result of the last attempt, or 1 for a failure of
  * this loop; 2 only when no allowed scheme is left after a 401/407.
  */
-int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
-                             const char* host, int32_t port, const char* head,
-                             const ByteBuffer* body, ByteBuffer* response,
-                             const char* fileName, char* errorText, uint32_t errorCapacity)
+int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state, const char* host,
+                             int32_t port, const char* head, const ByteBuffer* body,
+                             ByteBuffer* response, const char* fileName, char* errorText,
+                             uint32_t errorCapacity)
 {
     ChallengeList* first = nullptr;   /* the challenges of the first 401/407 */
     ChallengeList* current = nullptr; /* the challenges of the latest one */
@@ -317,8 +308,8 @@ int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
 
         ChallengeList* returned = nullptr;
         rounds++;
-        result = HttpExchange(connector, host, port, &request, response, fileName, state,
-                              &returned, errorText, errorCapacity);
+        result = HttpExchange(connector, host, port, &request, response, fileName, state, &returned,
+                              errorText, errorCapacity);
         /* Every request with authorization lines is wiped, not only Basic:
          * an NTLM or Negotiate token is credential material too. */
         if (withCredentials)

@@ -5,8 +5,8 @@
 
 #include <stdint.h>
 
-#include "AuthorizationHeader.h"
 #include "Orvisto.h"
+#include "proxy/AuthorizationHeader.h"
 
 class OrvistoBase;
 struct ExchangeState;
@@ -22,10 +22,10 @@ enum { SCHEME_ROUNDS_MAX = 4 };
  * as one HttpExchange. Returns the exchange's RESULT_ code; 2 only when no
  * allowed scheme is left after a 401/407.
  */
-int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
-                             const char* host, int32_t port, const char* head,
-                             const ByteBuffer* body, ByteBuffer* response,
-                             const char* fileName, char* errorText, uint32_t errorCapacity);
+int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state, const char* host,
+                             int32_t port, const char* head, const ByteBuffer* body,
+                             ByteBuffer* response, const char* fileName, char* errorText,
+                             uint32_t errorCapacity);
 
 /* Header lines for state->currentScheme into header (empty for none).
  * 1 ready, 0 this scheme cannot be used now. */
@@ -34,15 +34,14 @@ int PrepareProxyAuthorization(const OrvistoBase& connector, ExchangeState* state
 
 /* ["Proxy-Connection: Keep-Alive" CR LF] "Proxy-Authorization: " scheme " "
  * base64(token) CR LF, exactly sized, no zero. 1, or 0 when memory runs out. */
-int FormatProxyAuthorization(const OrvistoBase& connector, int keepAlive,
-                             const char* schemeName, const ByteBuffer* token,
-                             ByteBuffer* header);
+int FormatProxyAuthorization(const OrvistoBase& connector, int keepAlive, const char* schemeName,
+                             const ByteBuffer* token, ByteBuffer* header);
 
 int AcquireSchemeCredentials(const OrvistoBase& connector, const char* package,
                              ExchangeState* state);
 
 /* Output token allocated by the package; release with FreeContextBuffer. */
-int StepSecurityContext(const OrvistoBase& connector, ExchangeState* state,
-                        const ByteBuffer* input, ByteBuffer* output);
+int StepSecurityContext(const OrvistoBase& connector, ExchangeState* state, const ByteBuffer* input,
+                        ByteBuffer* output);
 
 #endif

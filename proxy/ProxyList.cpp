@@ -1,4 +1,4 @@
-#include "ProxyList.h"
+#include "proxy/ProxyList.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -15,12 +15,12 @@ char* CopyText(const char* text)
     return copy;
 }
 
-}  // namespace
+} // namespace
 
 int ReserveStringList(uint32_t toAdd, uint32_t inUse, uint32_t elementSize, void** array,
                       uint32_t* capacity)
 {
-    const uint64_t needed = (uint64_t)inUse + toAdd;
+    const uint64_t needed = static_cast<uint64_t>(inUse) + toAdd;
     if (needed <= *capacity)
         return 1;
     /* Doubling once is not enough when an index far beyond the end is set;
@@ -30,16 +30,16 @@ int ReserveStringList(uint32_t toAdd, uint32_t inUse, uint32_t elementSize, void
         newCapacity *= 2;
     if (newCapacity > UINT32_MAX || elementSize == 0 || newCapacity > SIZE_MAX / elementSize)
         return 0;
-    void* grown = calloc((size_t)newCapacity, elementSize);
+    void* grown = calloc(static_cast<size_t>(newCapacity), elementSize);
     if (!grown)
         return 0;
     /* Elements beyond the old capacity were never there to copy. */
     const uint32_t kept = inUse < *capacity ? inUse : *capacity;
     if (*array && kept)
-        memcpy(grown, *array, (size_t)kept * elementSize);
+        memcpy(grown, *array, static_cast<size_t>(kept) * elementSize);
     free(*array);
     *array = grown;
-    *capacity = (uint32_t)newCapacity;
+    *capacity = static_cast<uint32_t>(newCapacity);
     return 1;
 }
 

@@ -9,20 +9,20 @@
  * answered badly ends the request, because the next proxy would most likely
  * be refused the same way and the host wants that answer.
  */
-#include "ProxyLoop.h"
+#include "proxy/ProxyLoop.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include "ByteBuffer.h"
-#include "ErrorText.h"
-#include "ExchangeState.h"
-#include "Messages.h"
-#include "PacEvaluator.h"
-#include "ProxyAuth.h"
-#include "ProxyList.h"
-#include "SplitUrl.h"
-#include "TextNumber.h"
+#include "Common/ByteBuffer.h"
+#include "Common/ErrorText.h"
+#include "Common/JSInterpreter/PacEvaluator.h"
+#include "Common/Messages.h"
+#include "Common/TextNumber.h"
+#include "http/ExchangeState.h"
+#include "proxy/ProxyAuth.h"
+#include "proxy/ProxyList.h"
+#include "proxy/SplitUrl.h"
 
 namespace {
 
@@ -71,18 +71,17 @@ void CopyHostName(const char* hostField, char* out, size_t size)
 }
 
 /* Downloads the script at proxyAddress directly from its own server. */
-int FetchPacScript(const OrvistoBase& connector, const Request& request,
-                   const char* proxyAddress, const char* addressHost, const char* proxyPort,
-                   ByteBuffer* script)
+int FetchPacScript(const OrvistoBase& connector, const Request& request, const char* proxyAddress,
+                   const char* addressHost, const char* proxyPort, ByteBuffer* script)
 {
     char head[PAC_HEAD_SIZE];
     memset(head, 0, sizeof head);
     int length = snprintf(head, sizeof head, "GET %s HTTP/1.1\r\nAccept: */*\r\nHost: %s\r\n",
                           proxyAddress, addressHost);
-    if (length < 0 || length >= (int)sizeof head)
+    if (length < 0 || length >= static_cast<int>(sizeof head))
         return Fail(request, MSG_INVALID_PARAMETER);
-    return SendViaProxies(connector, addressHost, "", proxyPort, head, nullptr, 0, nullptr,
-                          nullptr, 0, nullptr, nullptr, script, nullptr, request.errorText,
+    return SendViaProxies(connector, addressHost, "", proxyPort, head, nullptr, 0, nullptr, nullptr,
+                          0, nullptr, nullptr, script, nullptr, request.errorText,
                           request.errorCapacity);
 }
 
@@ -129,8 +128,7 @@ int ChooseByPacScript(const OrvistoBase& connector, const Request& request, cons
 }
 
 int ChooseProxyList(const OrvistoBase& connector, const Request& request, const char* path,
-                    int useProxy, const char* proxyAddress, const char* proxyPort,
-                    ProxyList* list)
+                    int useProxy, const char* proxyAddress, const char* proxyPort, ProxyList* list)
 {
     if (!useProxy) {
         if (!AppendProxyEntry(list, nullptr, nullptr))
@@ -144,8 +142,8 @@ int ChooseProxyList(const OrvistoBase& connector, const Request& request, const 
     if (!SplitUrl(proxyAddress, addressHost, addressPath))
         return Fail(request, MSG_INVALID_PARAMETER);
     if (addressPath[0] != '\0')
-        return ChooseByPacScript(connector, request, path, proxyAddress, addressHost,
-                                 proxyPort, list);
+        return ChooseByPacScript(connector, request, path, proxyAddress, addressHost, proxyPort,
+                                 list);
     /* A given proxy. Its host field is the address without an "http://"
      * prefix or trailing '/': with them the exchange could not resolve it. */
     if (!AppendProxyEntry(list, addressHost, proxyPort))
@@ -177,10 +175,9 @@ int TryEntry(const OrvistoBase& connector, const Request& request, const char* p
         request.errorText[0] = '\0';
     const char* host = proxyHost ? proxyHost : request.host;
     const char* port = proxyHost ? proxyPort : request.port;
-    int result = RunAuthenticatedExchange(connector, state, host, ParseTextNumber(port),
-                                          request.head, request.body, request.response,
-                                          request.fileName, request.errorText,
-                                          request.errorCapacity);
+    int result = RunAuthenticatedExchange(
+        connector, state, host, ParseTextNumber(port), request.head, request.body, request.response,
+        request.fileName, request.errorText, request.errorCapacity);
     ReleaseExchangeState(connector, state);
     return result;
 }
@@ -204,7 +201,7 @@ int SendViaProxies(const OrvistoBase& connector, const char* host, const char* p
                    const char* proxyUser, const char* proxyPassword, ByteBuffer* response,
                    const char* fileName, char* errorText, uint32_t errorCapacity)
 {
-    Request request = {host,      port,          head,     body,     proxyAuth, proxyUser,
+    Request request = {host,          port,     head,     body,      proxyAuth,    proxyUser,
                        proxyPassword, response, fileName, errorText, errorCapacity};
     if (!host || !head)
         return Fail(request, MSG_INVALID_PARAMETER);

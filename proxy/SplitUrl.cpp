@@ -1,26 +1,14 @@
-#include "SplitUrl.h"
+#include "proxy/SplitUrl.h"
 
 #include <string.h>
 
-#include "LineBreaks.h"
+#include "Common/AsciiText.h"
+#include "Common/LineBreaks.h"
 
 namespace {
 
 const char HTTP_PREFIX[] = "http://";
 const char HTTPS_PREFIX[] = "https://";
-
-/* 1 when text starts with prefix, A-Z folded to a-z; prefix is lower case. */
-int StartsWithNoCase(const char* text, const char* prefix)
-{
-    for (; *prefix; text++, prefix++) {
-        char c = *text;
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-        if (c != *prefix)
-            return 0;
-    }
-    return 1;
-}
 
 /* Copies length bytes and a zero into a URL_PART_SIZE buffer, or refuses. */
 int CopyPart(const char* part, size_t length, char* out)
@@ -34,16 +22,16 @@ int CopyPart(const char* part, size_t length, char* out)
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int UrlSchemePrefixLength(const char* url)
 {
     if (!url)
         return 0;
-    if (StartsWithNoCase(url, HTTP_PREFIX))
-        return (int)(sizeof HTTP_PREFIX - 1);
-    if (StartsWithNoCase(url, HTTPS_PREFIX))
-        return (int)(sizeof HTTPS_PREFIX - 1);
+    if (AsciiStartsWithNoCase(url, HTTP_PREFIX))
+        return static_cast<int>(sizeof HTTP_PREFIX - 1);
+    if (AsciiStartsWithNoCase(url, HTTPS_PREFIX))
+        return static_cast<int>(sizeof HTTPS_PREFIX - 1);
     return 0;
 }
 

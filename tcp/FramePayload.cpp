@@ -1,8 +1,8 @@
-#include "FramePayload.h"
+#include "tcp/FramePayload.h"
 
 #include <stdlib.h>
 
-#include "ByteBuffer.h"
+#include "Common/ByteBuffer.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ const uint32_t FRAME_FIRST_BLOCK = ORVISTO_FRAME_FIRST_BLOCK;
 const uint32_t FRAME_FIRST_BLOCK = 1u << 20;
 #endif
 
-}  // namespace
+} // namespace
 
 uint32_t ReadFrameLength(const unsigned char field[FRAME_LENGTH_SIZE])
 {

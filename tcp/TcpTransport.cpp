@@ -1,16 +1,14 @@
-#include "TcpTransport.h"
+#include "tcp/TcpTransport.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "ByteBuffer.h"
-#include "FramePayload.h"
-#include "TextNumber.h"
+#include "Common/ByteBuffer.h"
+#include "Common/NameLookup.h"
+#include "Common/TextNumber.h"
+#include "tcp/FramePayload.h"
 
 namespace {
-
-/* inet_addr gives INADDR_NONE both for bad text and for this address. */
-const char BROADCAST_TEXT[] = "255.255.255.255";
 
 enum TransferKind { TRANSFER_SEND, TRANSFER_RECEIVE };
 
@@ -54,15 +52,14 @@ int AwaitTransfer(TcpTransport* transport, WSAOVERLAPPED* overlapped, DWORD wait
     }
     WSAResetEvent(transport->event);
     flags = 0;
-    return WSAGetOverlappedResult(transport->socket, overlapped, transferred, FALSE, &flags)
-               ? 1
-               : 0;
+    return WSAGetOverlappedResult(transport->socket, overlapped, transferred, FALSE, &flags) ? 1
+                                                                                             : 0;
 }
 
 /* Moves exactly length bytes, one overlapped operation after another on the
  * same record, until none are left. */
-int TransferAll(TcpTransport* transport, TransferKind kind, unsigned char* data,
-                uint32_t length, DWORD waitMs)
+int TransferAll(TcpTransport* transport, TransferKind kind, unsigned char* data, uint32_t length,
+                DWORD waitMs)
 {
     WSABUF buffer;
     buffer.len = length;
@@ -85,21 +82,6 @@ int TransferAll(TcpTransport* transport, TransferKind kind, unsigned char* data,
         buffer.len -= transferred;
         buffer.buf += transferred;
     }
-    return 1;
-}
-
-int FindAddress(const char* host, in_addr* address)
-{
-    unsigned long numeric = inet_addr(host);
-    if (numeric != INADDR_NONE || strcmp(host, BROADCAST_TEXT) == 0) {
-        address->s_addr = numeric;
-        return 1;
-    }
-    const hostent* entry = gethostbyname(host);
-    if (!entry || entry->h_addrtype != AF_INET || entry->h_length != sizeof(in_addr) ||
-        !entry->h_addr_list || !entry->h_addr_list[0])
-        return 0;
-    memcpy(address, entry->h_addr_list[0], sizeof(in_addr));
     return 1;
 }
 
@@ -171,8 +153,8 @@ int Connect(TcpTransport* transport, const char* host, uint16_t port)
     WSADATA winsock;
     if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0)
         return 0;
-    in_addr address;
-    if (!FindAddress(host, &address))
+    uint32_t address;
+    if (!ResolveHostIPv4(host, EMPTY_HOST_LOOKED_UP, &address))
         return 0;
 
     transport->event = WSACreateEvent();
@@ -185,14 +167,14 @@ int Connect(TcpTransport* transport, const char* host, uint16_t port)
     }
     /* Frames are written whole; do not hold back their last segment. */
     int noDelay = 1;
-    setsockopt(transport->socket, IPPROTO_TCP, TCP_NODELAY,
-               reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+    setsockopt(transport->socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
+               sizeof noDelay);
 
     sockaddr_in peer;
     memset(&peer, 0, sizeof peer);
     peer.sin_family = AF_INET;
     peer.sin_port = htons(port);
-    peer.sin_addr = address;
+    peer.sin_addr.s_addr = address;
     if (WSAConnect(transport->socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer,
                    nullptr, nullptr, nullptr, nullptr) == SOCKET_ERROR) {
         CloseTransport(transport);
@@ -201,16 +183,13 @@ int Connect(TcpTransport* transport, const char* host, uint16_t port)
     return 1;
 }
 
-int SendAllWithin(TcpTransport* transport, const unsigned char* data, uint32_t length,
-                  DWORD waitMs)
+int SendAllWithin(TcpTransport* transport, const unsigned char* data, uint32_t length, DWORD waitMs)
 {
     /* WSASend takes a writable buffer description but only reads the bytes. */
-    return TransferAll(transport, TRANSFER_SEND, const_cast<unsigned char*>(data), length,
-                       waitMs);
+    return TransferAll(transport, TRANSFER_SEND, const_cast<unsigned char*>(data), length, waitMs);
 }
 
-int ReceiveAllWithin(TcpTransport* transport, unsigned char* data, uint32_t length,
-                     DWORD waitMs)
+int ReceiveAllWithin(TcpTransport* transport, unsigned char* data, uint32_t length, DWORD waitMs)
 {
     return TransferAll(transport, TRANSFER_RECEIVE, data, length, waitMs);
 }
@@ -225,8 +204,8 @@ int ReceiveAll(TcpTransport* transport, unsigned char* data, uint32_t length)
     return ReceiveAllWithin(transport, data, length, TCP_WAIT_MS);
 }
 
-int Exchange(TcpTransport* transport, const ByteBuffer* request, const char* host,
-             uint16_t port, ByteBuffer* response)
+int Exchange(TcpTransport* transport, const ByteBuffer* request, const char* host, uint16_t port,
+             ByteBuffer* response)
 {
     if (!Connect(transport, host, port))
         return 0;

@@ -40,15 +40,14 @@ int ReceiveAll(TcpTransport* transport, unsigned char* data, uint32_t length);
  * without waiting TCP_WAIT_MS. */
 int SendAllWithin(TcpTransport* transport, const unsigned char* data, uint32_t length,
                   DWORD waitMs);
-int ReceiveAllWithin(TcpTransport* transport, unsigned char* data, uint32_t length,
-                     DWORD waitMs);
+int ReceiveAllWithin(TcpTransport* transport, unsigned char* data, uint32_t length, DWORD waitMs);
 
 /* Connects, sends the request frame, receives the response frame and closes.
  * A response length of 0 fails. response may be null: the payload is then
  * read and dropped. On failure response is left as it was, except when the
  * payload itself could not be read: it is then emptied (no data, length 0). */
-int Exchange(TcpTransport* transport, const ByteBuffer* request, const char* host,
-             uint16_t port, ByteBuffer* response);
+int Exchange(TcpTransport* transport, const ByteBuffer* request, const char* host, uint16_t port,
+             ByteBuffer* response);
 
 /* The operation behind IOrvisto::SendTcpRequest: 0 success, 1 failure. The
  * low 16 bits of port's number are the port. */

@@ -63,8 +63,8 @@ bool ReadShortWord(int argc, char** argv, int* i, const std::vector<const ToolOp
         std::string value = word.substr(at + 1);
         if (value.empty()) {
             if (*i + 1 >= argc) {
-                *error = "option '" + Spelled(*option, true) + "' needs a value (" +
-                         option->value + ")";
+                *error =
+                    "option '" + Spelled(*option, true) + "' needs a value (" + option->value + ")";
                 return false;
             }
             value = argv[++*i];
@@ -107,9 +107,8 @@ bool ReadLongWord(int argc, char** argv, int* i, const std::vector<const ToolOpt
 
 } // namespace
 
-bool ParseToolArgs(int argc, char** argv, int first,
-                   const std::vector<const ToolOption*>& accepted, const char* positional,
-                   ToolArgs* args, std::string* error)
+bool ParseToolArgs(int argc, char** argv, int first, const std::vector<const ToolOption*>& accepted,
+                   const char* positional, ToolArgs* args, std::string* error)
 {
     for (int i = first; i < argc; i++) {
         std::string word = argv[i];

@@ -13,7 +13,7 @@ struct ToolOption {
     const char* name;  /* without the leading "--" */
     const char* value; /* what the value stands for in the help; null: a flag */
     const char* help;
-    char shortName = 0; /* the letter after a single '-', or 0 */
+    char shortName = 0;   /* the letter after a single '-', or 0 */
     bool repeats = false; /* may be given again: the values are kept, '\n' between */
 };
 
@@ -27,9 +27,8 @@ struct ToolArgs {
  * fills (null: none). On a name it does not accept, a value that is missing
  * or given twice, or a word it cannot place, returns false with the reason
  * in *error. */
-bool ParseToolArgs(int argc, char** argv, int first,
-                   const std::vector<const ToolOption*>& accepted, const char* positional,
-                   ToolArgs* args, std::string* error);
+bool ParseToolArgs(int argc, char** argv, int first, const std::vector<const ToolOption*>& accepted,
+                   const char* positional, ToolArgs* args, std::string* error);
 
 bool HasOption(const ToolArgs& args, const char* name);
 

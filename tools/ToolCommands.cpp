@@ -21,67 +21,81 @@ int ToolError(const std::string& message)
 
 namespace {
 
-const ToolOption OPT_SERVERS = {"servers", "LIST",
+const ToolOption OPT_SERVERS = {
+    "servers", "LIST",
     "';'-separated server addresses (host[:port][/path]), tried in order; on\n"
     "success the one that answered is printed on standard error"};
-const ToolOption OPT_PORT = {"port", "PORT",
-    "destination port as decimal text (default 80; a ':PORT' in the address wins)"};
+const ToolOption OPT_PORT = {
+    "port", "PORT", "destination port as decimal text (default 80; a ':PORT' in the address wins)"};
 const ToolOption OPT_TCP_PORT = {"port", "PORT", "destination port as decimal text"};
 const ToolOption OPT_TYPE = {"type", "TYPE",
-    "service: cmp, tsp, ocsp or json (or its number: 1, 2, 3, 5); a json\n"
-    "server entry carries its own path"};
-const ToolOption OPT_PROXY = {"proxy", "ADDRESS",
+                             "service: cmp, tsp, ocsp or json (or its number: 1, 2, 3, 5); a json\n"
+                             "server entry carries its own path"};
+const ToolOption OPT_PROXY = {
+    "proxy", "ADDRESS",
     "go through this proxy (host:port) or the proxies of the PAC script at\n"
-    "this URL; without it the request goes directly", 'x'};
-const ToolOption OPT_PROXY_PORT = {"proxy-port", "PORT",
+    "this URL; without it the request goes directly",
+    'x'};
+const ToolOption OPT_PROXY_PORT = {
+    "proxy-port", "PORT",
     "the proxy's port when ADDRESS has none; for a PAC script, the port of the\n"
     "server that serves it (default 80)"};
-const ToolOption OPT_PROXY_USER = {"proxy-user", "NAME[:PASSWORD]",
+const ToolOption OPT_PROXY_USER = {
+    "proxy-user", "NAME[:PASSWORD]",
     "offer credentials to the proxy; the password is what follows the first ':'", 'U'};
-const ToolOption OPT_PROXY_PASSWORD = {"proxy-password", "TEXT",
+const ToolOption OPT_PROXY_PASSWORD = {
+    "proxy-password", "TEXT",
     "the proxy password; a command line is visible to other users, so prefer\n"
     "--proxy-password-file or the environment variable ORVISTO_PROXY_PASSWORD"};
 const ToolOption OPT_PROXY_PASSWORD_FILE = {"proxy-password-file", "FILE",
-    "read the proxy password from the first line of FILE"};
+                                            "read the proxy password from the first line of FILE"};
 const ToolOption OPT_REQUEST_ID = {"request-id", "ID",
-    "the calling thread's request identifier, sent as X-Request-ID"};
+                                   "the calling thread's request identifier, sent as X-Request-ID"};
 const ToolOption OPT_IN = {"in", "FILE|-", "request body (default: standard input)"};
-const ToolOption OPT_DATA = {"data", "@FILE|@-|TEXT",
+const ToolOption OPT_DATA = {
+    "data", "@FILE|@-|TEXT",
     "the request body: the bytes of FILE, of standard input, or TEXT itself", 'd'};
 const ToolOption OPT_DATA_BINARY = {"data-binary", "@FILE|@-|TEXT", "the same as --data"};
 const ToolOption OPT_OUT = {"out", "FILE|-", "response body (default: standard output)", 'o'};
-const ToolOption OPT_GET_OUT = {"out", "FILE|-",
+const ToolOption OPT_GET_OUT = {
+    "out", "FILE|-",
     "keep the body in memory too and write it here (default: standard output\n"
     "when there is no --file)"};
 const ToolOption OPT_NO_RESPONSE = {"no-response", nullptr,
-    "pass no response buffer: the library does not keep the body"};
-const ToolOption OPT_URL = {"url", "URL",
+                                    "pass no response buffer: the library does not keep the body"};
+const ToolOption OPT_URL = {
+    "url", "URL",
     "the target URL; a plain word is taken as --url too, and \"http://\" is added\n"
     "when it has no scheme"};
 const ToolOption OPT_PATH = {"path", "PATH", "request path on the server, without its leading '/'"};
-const ToolOption OPT_HOST = {"host", "HOST", "server host name or dotted address (HOST[:PORT] for HTTP)"};
+const ToolOption OPT_HOST = {"host", "HOST",
+                             "server host name or dotted address (HOST[:PORT] for HTTP)"};
 const ToolOption OPT_TCP_HOST = {"host", "HOST", "server host name or dotted IPv4 address"};
-const ToolOption OPT_FILE = {"file", "FILE",
+const ToolOption OPT_FILE = {
+    "file", "FILE",
     "the library writes the body into FILE; nothing goes to standard output\n"
-    "unless --out - is given too ('-o -': the body to standard output instead)", 'o'};
-const ToolOption OPT_CODE_PAGE = {"code-page", "N",
-    "call SetCodePage(N) first (0 or 65001; another value stops the tool)"};
-const ToolOption OPT_SILENT = {"silent", nullptr,
-    "no outcome, progress or closing line (a failure's reason still shows)", 's'};
+    "unless --out - is given too ('-o -': the body to standard output instead)",
+    'o'};
+const ToolOption OPT_CODE_PAGE = {
+    "code-page", "N", "call SetCodePage(N) first (0 or 65001; another value stops the tool)"};
+const ToolOption OPT_SILENT = {
+    "silent", nullptr, "no outcome, progress or closing line (a failure's reason still shows)",
+    's'};
 const ToolOption OPT_VERBOSE = {"verbose", nullptr,
-    "the request's whole road on standard error as it happens", 'v'};
+                                "the request's whole road on standard error as it happens", 'v'};
 const ToolOption OPT_PROGRESS = {"progress", nullptr,
-    "the progress line even when standard error is not a terminal"};
+                                 "the progress line even when standard error is not a terminal"};
 
 const ToolOption OPT_PAC = {"pac", "FILE|URL", "the PAC script: a file, or an http:// URL"};
 const ToolOption OPT_PAC_URL = {"url", "URL", "the URL given to FindProxyForURL"};
 const ToolOption OPT_PAC_HOST = {"host", "HOST",
-    "the host given to FindProxyForURL (default: the host of --url)"};
+                                 "the host given to FindProxyForURL (default: the host of --url)"};
 const ToolOption OPT_MY_IP = {"my-ip", "ADDRESS", "what myIpAddress() answers"};
-const ToolOption OPT_RESOLVE = {"resolve", "NAME=ADDRESS",
+const ToolOption OPT_RESOLVE = {
+    "resolve", "NAME=ADDRESS",
     "what the helpers resolve NAME to; may be given again for other names", 0, true};
 const ToolOption OPT_PAC_VERBOSE = {"verbose", nullptr,
-    "a line for every helper call and its result", 'v'};
+                                    "a line for every helper call and its result", 'v'};
 const ToolOption OPT_COUNT = {"count", "N", "show: at most N events (default 20)"};
 
 const std::vector<const ToolOption*> PROXY_OPTIONS = {
@@ -126,11 +140,13 @@ const char URL_DETAILS[] =
     "curl's way: a GET of the URL, or with -d/--data-binary an HTTP/1.0 POST\n"
     "of that body (SendPostRequest).\n";
 
-const std::vector<const ToolOption*> GET_OPTIONS = Join(
-    {&OPT_URL}, Join(PROXY_OPTIONS, Join({&OPT_FILE, &OPT_GET_OUT, &OPT_NO_RESPONSE}, SHOW_OPTIONS)));
+const std::vector<const ToolOption*> GET_OPTIONS =
+    Join({&OPT_URL},
+         Join(PROXY_OPTIONS, Join({&OPT_FILE, &OPT_GET_OUT, &OPT_NO_RESPONSE}, SHOW_OPTIONS)));
 const std::vector<const ToolOption*> POST_OPTIONS = Join(
-    {&OPT_URL, &OPT_PORT}, Join(PROXY_OPTIONS, Join({&OPT_IN, &OPT_DATA, &OPT_DATA_BINARY, &OPT_OUT,
-                                                     &OPT_NO_RESPONSE}, SHOW_OPTIONS)));
+    {&OPT_URL, &OPT_PORT},
+    Join(PROXY_OPTIONS,
+         Join({&OPT_IN, &OPT_DATA, &OPT_DATA_BINARY, &OPT_OUT, &OPT_NO_RESPONSE}, SHOW_OPTIONS)));
 
 } // namespace
 
@@ -138,9 +154,10 @@ const std::vector<ToolCommand>& ToolCommands()
 {
     static const std::vector<ToolCommand> commands = {
         {"service", "IOrvisto::SendServiceRequest", "a CMP, TSP, OCSP or JSON service request",
-         Join({&OPT_SERVERS, &OPT_PORT, &OPT_TYPE}, Join(PROXY_OPTIONS,
-              Join({&OPT_REQUEST_ID, &OPT_IN, &OPT_DATA, &OPT_DATA_BINARY, &OPT_OUT,
-                    &OPT_NO_RESPONSE}, SHOW_OPTIONS))),
+         Join({&OPT_SERVERS, &OPT_PORT, &OPT_TYPE},
+              Join(PROXY_OPTIONS, Join({&OPT_REQUEST_ID, &OPT_IN, &OPT_DATA, &OPT_DATA_BINARY,
+                                        &OPT_OUT, &OPT_NO_RESPONSE},
+                                       SHOW_OPTIONS))),
          SERVICE_DETAILS, RunService},
         {"get", "IOrvisto::SendGetRequest", "a GET download", GET_OPTIONS, GET_DETAILS, RunGet,
          "url"},
@@ -148,19 +165,36 @@ const std::vector<ToolCommand>& ToolCommands()
          POST_OPTIONS, POST_DETAILS, RunPost, "url"},
         {"post-direct", "IOrvisto::SendPostRequestDirect", "an HTTP/1.0 post straight to a host",
          Join({&OPT_PATH, &OPT_HOST, &OPT_PORT, &OPT_IN, &OPT_DATA, &OPT_DATA_BINARY, &OPT_OUT,
-               &OPT_NO_RESPONSE}, SHOW_OPTIONS),
+               &OPT_NO_RESPONSE},
+              SHOW_OPTIONS),
          POST_DIRECT_DETAILS, RunPostDirect},
         {"tcp", "IOrvisto::SendTcpRequest", "one length-prefixed frame each way over TCP",
          Join({&OPT_TCP_HOST, &OPT_TCP_PORT, &OPT_IN, &OPT_DATA, &OPT_DATA_BINARY, &OPT_OUT,
-               &OPT_NO_RESPONSE}, SHOW_OPTIONS),
+               &OPT_NO_RESPONSE},
+              SHOW_OPTIONS),
          TCP_DETAILS, RunTcp},
-        {"pac", "the library's PAC evaluator", "what a PAC script answers for a URL",
+        {"pac",
+         "the library's PAC evaluator",
+         "what a PAC script answers for a URL",
          {&OPT_PAC, &OPT_PAC_URL, &OPT_PAC_HOST, &OPT_MY_IP, &OPT_RESOLVE, &OPT_PAC_VERBOSE},
-         PAC_DETAILS, RunPac, nullptr, false},
-        {"eventlog", "the Event Log", "install, uninstall or show the library's event source",
-         {&OPT_COUNT}, EVENTLOG_DETAILS, RunEventLog, "action", false},
-        {"version", "OrvistoGetVersion", "the interface version, the DLL's path and file version",
-         {}, VERSION_DETAILS, RunVersion},
+         PAC_DETAILS,
+         RunPac,
+         nullptr,
+         false},
+        {"eventlog",
+         "the Event Log",
+         "install, uninstall or show the library's event source",
+         {&OPT_COUNT},
+         EVENTLOG_DETAILS,
+         RunEventLog,
+         "action",
+         false},
+        {"version",
+         "OrvistoGetVersion",
+         "the interface version, the DLL's path and file version",
+         {},
+         VERSION_DETAILS,
+         RunVersion},
     };
     return commands;
 }
@@ -175,9 +209,13 @@ const ToolCommand* FindToolCommand(const std::string& name)
 
 const ToolCommand& UrlCommand()
 {
-    static const ToolCommand command = {
-        "URL", "IOrvisto::SendGetRequest or IOrvisto::SendPostRequest", "a GET, or a POST with -d",
-        POST_OPTIONS, URL_DETAILS, RunUrl, "url"};
+    static const ToolCommand command = {"URL",
+                                        "IOrvisto::SendGetRequest or IOrvisto::SendPostRequest",
+                                        "a GET, or a POST with -d",
+                                        POST_OPTIONS,
+                                        URL_DETAILS,
+                                        RunUrl,
+                                        "url"};
     return command;
 }
 
@@ -188,12 +226,11 @@ bool LooksLikeUrlCommand(const std::string& word)
 
 void PrintToolUsage(FILE* out)
 {
-    fprintf(out,
-            "usage: orvisto SUBCOMMAND [OPTIONS]\n"
-            "       orvisto SUBCOMMAND --help\n"
-            "       orvisto [OPTIONS] URL      (a GET; with -d @FILE a POST)\n\n"
-            "Sends requests through Orvisto.dll (loaded from this program's folder).\n\n"
-            "Subcommands:\n");
+    fprintf(out, "usage: orvisto SUBCOMMAND [OPTIONS]\n"
+                 "       orvisto SUBCOMMAND --help\n"
+                 "       orvisto [OPTIONS] URL      (a GET; with -d @FILE a POST)\n\n"
+                 "Sends requests through Orvisto.dll (loaded from this program's folder).\n\n"
+                 "Subcommands:\n");
     for (const ToolCommand& command : ToolCommands())
         fprintf(out, "  %-12s %s\n", command.name, command.summary);
     fprintf(out,

@@ -62,7 +62,7 @@ void ShowLog(const char* log, unsigned* left, FILE* out)
     while (*left > 0 &&
            ReadEventLogA(handle, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ, 0,
                          buffer.data(), static_cast<DWORD>(buffer.size()), &got, &needed)) {
-        for (DWORD at = 0; at < got && *left > 0;) {
+        for (DWORD at = 0; at<got&& * left> 0;) {
             auto record = reinterpret_cast<const EVENTLOGRECORD*>(buffer.data() + at);
             const char* source = reinterpret_cast<const char*>(record + 1);
             if (strcmp(source, SOURCE_NAME) == 0) {

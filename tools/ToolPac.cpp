@@ -3,8 +3,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "PacEvaluator.h"
-#include "ProxyList.h"
+#include "Common/JSInterpreter/PacEvaluator.h"
+#include "proxy/ProxyList.h"
 
 namespace {
 
@@ -57,12 +57,11 @@ std::string PacPrologue(const PacOverrides& overrides)
     names += "}";
     return "(function(){var names=" + names +
            ";var myIp=" + (overrides.myIp.empty() ? std::string("null") : Quoted(overrides.myIp)) +
-           ";var showCalls=" + (overrides.showCalls ? "true" : "false") + ";" + WRAPPERS +
-           "})();";
+           ";var showCalls=" + (overrides.showCalls ? "true" : "false") + ";" + WRAPPERS + "})();";
 }
 
-std::string EvaluatePac(const std::string& script, const std::string& url,
-                        const std::string& host, const PacOverrides& overrides)
+std::string EvaluatePac(const std::string& script, const std::string& url, const std::string& host,
+                        const PacOverrides& overrides)
 {
     bool plain = overrides.myIp.empty() && overrides.names.empty() && !overrides.showCalls;
     std::string whole = plain ? script : PacPrologue(overrides) + script;

@@ -9,15 +9,15 @@
 
 /* What the helper functions answer instead of asking the system. */
 struct PacOverrides {
-    std::string myIp;                                        /* "" : ask */
-    std::vector<std::pair<std::string, std::string>> names;  /* name, address */
+    std::string myIp;                                       /* "" : ask */
+    std::vector<std::pair<std::string, std::string>> names; /* name, address */
     bool showCalls = false; /* a line per helper call, on standard error */
 };
 
 /* The evaluator's answer as a PAC answer reads: "PROXY h:p; DIRECT", or ""
  * when the evaluation failed (the evaluator has printed why). */
-std::string EvaluatePac(const std::string& script, const std::string& url,
-                        const std::string& host, const PacOverrides& overrides);
+std::string EvaluatePac(const std::string& script, const std::string& url, const std::string& host,
+                        const PacOverrides& overrides);
 
 /* The same without overrides; showCalls as given. */
 std::string DescribePacAnswer(const std::string& script, const std::string& url,

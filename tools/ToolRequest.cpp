@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "Messages.h"
+#include "Common/Messages.h"
 #include "Orvisto.h"
 #include "ToolCommands.h"
 #include "ToolIo.h"
@@ -39,12 +39,13 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
  * "https://", up to the first '/'; the rest after the slashes in *path. */
 std::string HostField(const std::string& address, std::string* path)
 {
-    size_t from = StartsWithNoCase(address, "http://") ? 7
-                  : StartsWithNoCase(address, "https://") ? 8 : 0;
+    size_t from = StartsWithNoCase(address, "http://")    ? 7
+                  : StartsWithNoCase(address, "https://") ? 8
+                                                          : 0;
     size_t slash = address.find('/', from);
     if (path) {
-        size_t rest = slash == std::string::npos ? address.size()
-                                                 : address.find_first_not_of('/', slash);
+        size_t rest =
+            slash == std::string::npos ? address.size() : address.find_first_not_of('/', slash);
         *path = rest == std::string::npos ? "" : address.substr(rest);
     }
     return address.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
@@ -52,8 +53,10 @@ std::string HostField(const std::string& address, std::string* path)
 
 void WarnPlainHttp(const std::string& address)
 {
-    fprintf(stderr, "orvisto: warning: the library speaks plain HTTP only; %s is sent "
-                    "unencrypted, as plain HTTP\n", address.c_str());
+    fprintf(stderr,
+            "orvisto: warning: the library speaks plain HTTP only; %s is sent "
+            "unencrypted, as plain HTTP\n",
+            address.c_str());
 }
 
 /* Brings a URL to the absolute "http://" form. "" or the usage error. */
@@ -64,7 +67,8 @@ std::string NormalizeUrl(std::string* url)
     } else if (!StartsWithNoCase(*url, "http://")) {
         size_t scheme = url->find("://");
         if (scheme != std::string::npos && url->find_first_of("/.:") == scheme)
-            return "'" + url->substr(0, scheme) + "://' is not a scheme the library speaks "
+            return "'" + url->substr(0, scheme) +
+                   "://' is not a scheme the library speaks "
                    "(http:// only)";
         *url = "http://" + *url;
     }
@@ -76,7 +80,8 @@ std::string NormalizeUrl(std::string* url)
 
 bool ValidPort(const std::string& text)
 {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     long port = atol(text.c_str());
     return port >= 1 && port <= PORT_MAX;
@@ -148,7 +153,7 @@ std::string ReadProxySettings(const ToolArgs& args, ProxySettings* proxy)
     size_t colon = user.find(':');
     bool inUser = colon != std::string::npos;
     proxy->user = inUser ? user.substr(0, colon) : user;
-    if (int(inUser) + int(given) + int(inFile) > 1)
+    if (static_cast<int>(inUser) + static_cast<int>(given) + static_cast<int>(inFile) > 1)
         return "the proxy password is given more than once";
     if (inUser) {
         proxy->password = user.substr(colon + 1);
@@ -169,7 +174,8 @@ double ElapsedMs(const LARGE_INTEGER& start)
     LARGE_INTEGER now, frequency;
     QueryPerformanceCounter(&now);
     QueryPerformanceFrequency(&frequency);
-    return double(now.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
+    return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 /
+           static_cast<double>(frequency.QuadPart);
 }
 
 std::string RateText(double bytes, double ms)
@@ -223,8 +229,9 @@ int ReadOutput(const ToolArgs& args, Request* request)
 /* The request body from --in, --data or --data-binary. 0 or the exit code. */
 int ReadRequestBody(const ToolArgs& args, const char* command, std::string* body)
 {
-    int sources = int(HasOption(args, "in")) + int(HasOption(args, "data")) +
-                  int(HasOption(args, "data-binary"));
+    int sources = static_cast<int>(HasOption(args, "in")) +
+                  static_cast<int>(HasOption(args, "data")) +
+                  static_cast<int>(HasOption(args, "data-binary"));
     if (sources > 1)
         return UsageError(command, "give the body once: --in, -d or --data-binary");
     std::string from = OptionValue(args, "in", "-");
@@ -287,11 +294,16 @@ void StartCall(Request* request, const std::string& what, const ProxySettings* p
 const char* ResultName(int result)
 {
     switch (result) {
-    case RESULT_OK: return "RESULT_OK";
-    case RESULT_FAILED: return "RESULT_FAILED";
-    case RESULT_AUTH_FAILED: return "RESULT_AUTH_FAILED";
-    case RESULT_CONNECT_FAILED: return "RESULT_CONNECT_FAILED";
-    default: return "unknown result";
+    case RESULT_OK:
+        return "RESULT_OK";
+    case RESULT_FAILED:
+        return "RESULT_FAILED";
+    case RESULT_AUTH_FAILED:
+        return "RESULT_AUTH_FAILED";
+    case RESULT_CONNECT_FAILED:
+        return "RESULT_CONNECT_FAILED";
+    default:
+        return "unknown result";
     }
 }
 
@@ -302,8 +314,8 @@ int ExitFor(int result)
 
 bool IsBase64Byte(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '+' || c == '/' || c == '=';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/' || c == '=';
 }
 
 /* text with every long Base64 run cut to its start. */
@@ -338,7 +350,8 @@ std::string LibraryReason()
             continue;
         std::string text = e->text;
         const char* bracket = strchr(REPORT_REQUEST, '(');
-        size_t cut = bracket ? text.find(std::string(REPORT_REQUEST, bracket + 1)) : std::string::npos;
+        size_t cut =
+            bracket ? text.find(std::string(REPORT_REQUEST, bracket + 1)) : std::string::npos;
         if (cut != std::string::npos)
             text.resize(cut);
         while (!text.empty() && text.back() == ' ')
@@ -366,8 +379,9 @@ int WriteResponse(Request* request, int result)
         return 0;
     if (request->out == "-" && !request->outAsked && IsTerminal(ToolOut()) &&
         !LooksLikeText(request->response)) {
-        fprintf(stderr, "orvisto: the body (%lu bytes) is not text and is not written to the "
-                        "terminal; use -o FILE, or -o - to write it anyway\n",
+        fprintf(stderr,
+                "orvisto: the body (%lu bytes) is not text and is not written to the "
+                "terminal; use -o FILE, or -o - to write it anyway\n",
                 static_cast<unsigned long>(request->response.length));
         return 0;
     }
@@ -393,7 +407,8 @@ int FinishRequest(Request* request, int result)
         if (!request->silent) {
             fprintf(stderr, "%s (%d), %.1f ms", ResultName(result), result, ms);
             if (result == RESULT_OK && request->keepResponse)
-                fprintf(stderr, ", %lu bytes", static_cast<unsigned long>(request->response.length));
+                fprintf(stderr, ", %lu bytes",
+                        static_cast<unsigned long>(request->response.length));
             fprintf(stderr, "\n");
         }
         if (result == RESULT_OK && !request->file.empty() && !request->silent) {
@@ -418,7 +433,10 @@ ByteBuffer BodyBuffer(const std::string& body)
 
 bool ParseServiceType(const std::string& name, int* type)
 {
-    static const struct { const char* name; int type; } names[] = {
+    static const struct {
+        const char* name;
+        int type;
+    } names[] = {
         {"cmp", SERVICE_CMP}, {"tsp", SERVICE_TSP}, {"ocsp", SERVICE_OCSP}, {"json", SERVICE_JSON}};
     for (const auto& n : names)
         if (_stricmp(name.c_str(), n.name) == 0) {
@@ -469,7 +487,8 @@ int RunService(const ToolLibrary& library, const ToolArgs& args)
     std::string list = OptionValue(args, "servers", "");
     for (size_t at = 0; at <= list.size();) {
         size_t end = list.find(';', at);
-        std::string entry = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::string entry =
+            list.substr(at, end == std::string::npos ? std::string::npos : end - at);
         if (StartsWithNoCase(entry, "https://"))
             WarnPlainHttp(entry);
         at = end == std::string::npos ? list.size() + 1 : end + 1;
@@ -487,9 +506,9 @@ int RunService(const ToolLibrary& library, const ToolArgs& args)
     StartCall(&request, "SendServiceRequest to " + list + ", port " + port, &proxy);
     ByteBuffer requestBody = BodyBuffer(body);
     int result = request.connector->SendServiceRequest(
-        &requestBody, servers.data(), port.c_str(), type, proxy.useProxy,
-        proxy.address.c_str(), proxy.port.c_str(), proxy.auth, proxy.user.c_str(),
-        proxy.password.c_str(), request.ResponseArgument());
+        &requestBody, servers.data(), port.c_str(), type, proxy.useProxy, proxy.address.c_str(),
+        proxy.port.c_str(), proxy.auth, proxy.user.c_str(), proxy.password.c_str(),
+        request.ResponseArgument());
     if (result == RESULT_OK && !request.silent)
         fprintf(stderr, "servers: %s\n", servers.data());
     return FinishRequest(&request, result);
@@ -519,7 +538,8 @@ int RunGet(const ToolLibrary& library, const ToolArgs& args)
         return failed;
 
     WatchProxy(proxy, HostField(url, nullptr), &request);
-    StartCall(&request, "SendGetRequest " + url + (request.file.empty() ? "" : " into " + request.file),
+    StartCall(&request,
+              "SendGetRequest " + url + (request.file.empty() ? "" : " into " + request.file),
               &proxy);
     int result = request.connector->SendGetRequest(
         url.c_str(), proxy.useProxy, proxy.address.c_str(), proxy.port.c_str(), proxy.auth,
@@ -547,8 +567,9 @@ int RunPost(const ToolLibrary& library, const ToolArgs& args)
         return failed;
 
     WatchProxy(proxy, HostField(url, nullptr), &request);
-    StartCall(&request, "SendPostRequest " + url + ", " + std::to_string(body.size()) +
-                            " bytes of body", &proxy);
+    StartCall(&request,
+              "SendPostRequest " + url + ", " + std::to_string(body.size()) + " bytes of body",
+              &proxy);
     ByteBuffer requestBody = BodyBuffer(body);
     int result = request.connector->SendPostRequest(
         &requestBody, url.c_str(), port.c_str(), proxy.useProxy, proxy.address.c_str(),
@@ -573,8 +594,8 @@ int RunPostDirect(const ToolLibrary& library, const ToolArgs& args)
 
     StartCall(&request, "SendPostRequestDirect to " + host + "/" + path, nullptr);
     ByteBuffer requestBody = BodyBuffer(body);
-    int result = request.connector->SendPostRequestDirect(
-        path.c_str(), &requestBody, host.c_str(), port.c_str(), request.ResponseArgument());
+    int result = request.connector->SendPostRequestDirect(path.c_str(), &requestBody, host.c_str(),
+                                                          port.c_str(), request.ResponseArgument());
     return FinishRequest(&request, result);
 }
 

@@ -7,8 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "Common/JSInterpreter/PacFunctions.h"
 #include "Orvisto.h"
-#include "PacFunctions.h"
 #include "ToolCommands.h"
 #include "ToolEventLog.h"
 #include "ToolIo.h"
@@ -37,7 +37,8 @@ std::string ReadOverrides(const ToolArgs& args, PacOverrides* overrides)
     std::string pairs = OptionValue(args, "resolve", "");
     for (size_t at = 0; HasOption(args, "resolve") && at <= pairs.size();) {
         size_t end = pairs.find('\n', at);
-        std::string pair = pairs.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::string pair =
+            pairs.substr(at, end == std::string::npos ? std::string::npos : end - at);
         size_t equals = pair.find('=');
         if (equals == std::string::npos || equals == 0 || !IsDotted(pair.substr(equals + 1)))
             return "--resolve '" + pair + "' is not NAME=ADDRESS with a dotted IPv4 address";
@@ -80,7 +81,8 @@ int ReadScript(const std::string& from, std::string* script)
 std::string HostFieldOf(const std::string& url)
 {
     size_t from = _strnicmp(url.c_str(), "http://", 7) == 0    ? 7
-                  : _strnicmp(url.c_str(), "https://", 8) == 0 ? 8 : 0;
+                  : _strnicmp(url.c_str(), "https://", 8) == 0 ? 8
+                                                               : 0;
     size_t slash = url.find('/', from);
     return url.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
 }

@@ -16,8 +16,8 @@ std::string Utf8FromCp1251(const std::string& text)
 {
     if (text.empty())
         return text;
-    int wide = MultiByteToWideChar(CP_CYRILLIC, 0, text.data(), static_cast<int>(text.size()),
-                                   nullptr, 0);
+    int wide =
+        MultiByteToWideChar(CP_CYRILLIC, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     if (wide <= 0)
         return Printable(text.data(), text.size());
     std::vector<wchar_t> utf16(static_cast<size_t>(wide));
@@ -51,9 +51,13 @@ std::string Printable(const char* data, size_t length)
 const char* EventTypeName(unsigned short type)
 {
     switch (type) {
-    case EVENTLOG_ERROR_TYPE: return "error";
-    case EVENTLOG_WARNING_TYPE: return "warning";
-    case EVENTLOG_INFORMATION_TYPE: return "information";
-    default: return "event";
+    case EVENTLOG_ERROR_TYPE:
+        return "error";
+    case EVENTLOG_WARNING_TYPE:
+        return "warning";
+    case EVENTLOG_INFORMATION_TYPE:
+        return "information";
+    default:
+        return "event";
     }
 }

@@ -43,14 +43,14 @@ const double BYTES_PER_MIB = 1048576.0;
 
 /* What the trace knows about one socket of the library. */
 struct SocketRoad {
-    std::string peer;        /* "address:port" */
+    std::string peer; /* "address:port" */
     bool connected = false;
     double openedMs = 0;
-    std::string sentHead;    /* the request head while it is being sent */
+    std::string sentHead; /* the request head while it is being sent */
     bool headSent = false;
     uint64_t bodySent = 0;
     double headSentMs = 0;
-    bool answering = false;  /* a receive came after the last send */
+    bool answering = false; /* a receive came after the last send */
     bool firstByteSeen = false;
     std::string receivedHead;
     bool headReceived = false;
@@ -88,10 +88,10 @@ using IoctlFn = int(WSAAPI*)(SOCKET, long, u_long*);
 using ResolveFn = hostent*(WSAAPI*)(const char*);
 using AcquireFn = SECURITY_STATUS(SEC_ENTRY*)(SEC_CHAR*, SEC_CHAR*, unsigned long, void*, void*,
                                               SEC_GET_KEY_FN, void*, PCredHandle, PTimeStamp);
-using InitializeFn = SECURITY_STATUS(SEC_ENTRY*)(PCredHandle, PCtxtHandle, SEC_CHAR*,
-                                                 unsigned long, unsigned long, unsigned long,
-                                                 PSecBufferDesc, unsigned long, PCtxtHandle,
-                                                 PSecBufferDesc, unsigned long*, PTimeStamp);
+using InitializeFn = SECURITY_STATUS(SEC_ENTRY*)(PCredHandle, PCtxtHandle, SEC_CHAR*, unsigned long,
+                                                 unsigned long, unsigned long, PSecBufferDesc,
+                                                 unsigned long, PCtxtHandle, PSecBufferDesc,
+                                                 unsigned long*, PTimeStamp);
 using ReportFn = BOOL(WINAPI*)(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCSTR*, LPVOID);
 
 ConnectFn originalConnect;
@@ -112,7 +112,8 @@ double NowMs()
     QueryPerformanceCounter(&now);
     if (trace.frequency.QuadPart == 0)
         return 0;
-    return double(now.QuadPart - trace.start.QuadPart) * 1000.0 / double(trace.frequency.QuadPart);
+    return static_cast<double>(now.QuadPart - trace.start.QuadPart) * 1000.0 /
+           static_cast<double>(trace.frequency.QuadPart);
 }
 
 /* Keeps the thread's last error across the trace's own work. */
@@ -151,7 +152,7 @@ void Line(const char* format, ...)
 
 std::string AddressText(const sockaddr* address, int length)
 {
-    if (!address || length < int(sizeof(sockaddr_in)) || address->sa_family != AF_INET)
+    if (!address || length < static_cast<int>(sizeof(sockaddr_in)) || address->sa_family != AF_INET)
         return "(not IPv4)";
     const sockaddr_in* in = reinterpret_cast<const sockaddr_in*>(address);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(&in->sin_addr);
@@ -247,8 +248,9 @@ void ShowResponseHead(SocketRoad* road)
     for (const std::string& line : lines) {
         if (StartsWithNoCase(line, "Content-Length:"))
             road->contentLength = atoll(line.c_str() + strlen("Content-Length:"));
-        if (StartsWithNoCase(line, "Content-Length:") || StartsWithNoCase(line, "Transfer-Encoding:")
-            || StartsWithNoCase(line, "Connection:") || StartsWithNoCase(line, "Proxy-Connection:"))
+        if (StartsWithNoCase(line, "Content-Length:") ||
+            StartsWithNoCase(line, "Transfer-Encoding:") || StartsWithNoCase(line, "Connection:") ||
+            StartsWithNoCase(line, "Proxy-Connection:"))
             Line("< %s", Printable(line.data(), line.size()).c_str());
     }
     std::string offered = OfferedSchemes(lines);
@@ -262,14 +264,16 @@ void ShowProgress(const SocketRoad& road)
     if (now - trace.progressShownMs < PROGRESS_EVERY_MS)
         return;
     trace.progressShownMs = now;
-    double mib = double(road.bodyReceived) / BYTES_PER_MIB;
+    double mib = static_cast<double>(road.bodyReceived) / BYTES_PER_MIB;
     double rate = now > 0 ? mib / (now / 1000.0) : 0;
     char line[128];
     int width;
     if (road.contentLength > 0)
-        width = snprintf(line, sizeof line, "%.1f MiB of %.1f MiB  %d%%  %.1f MiB/s", mib,
-                         double(road.contentLength) / BYTES_PER_MIB,
-                         int(road.bodyReceived * 100 / uint64_t(road.contentLength)), rate);
+        width = snprintf(
+            line, sizeof line, "%.1f MiB of %.1f MiB  %d%%  %.1f MiB/s", mib,
+            static_cast<double>(road.contentLength) / BYTES_PER_MIB,
+            static_cast<int>(road.bodyReceived * 100 / static_cast<uint64_t>(road.contentLength)),
+            rate);
     else
         width = snprintf(line, sizeof line, "%.1f MiB  %.1f MiB/s", mib, rate);
     /* Pad over a longer line drawn before. */
@@ -355,8 +359,8 @@ int WSAAPI WatchedWsaConnect(SOCKET s, const sockaddr* address, int length, LPWS
                              LPWSABUF calleeData, LPQOS socketQos, LPQOS groupQos)
 {
     double before = NowMs();
-    int result = originalWsaConnect(s, address, length, callerData, calleeData, socketQos,
-                                    groupQos);
+    int result =
+        originalWsaConnect(s, address, length, callerData, calleeData, socketQos, groupQos);
     KeptError kept;
     ShowConnect(s, address, length, result, before, kept.error);
     return result;
@@ -381,7 +385,7 @@ int WSAAPI WatchedSend(SOCKET s, const char* data, int length, int flags)
         road = next;
     }
     size_t used = 0;
-    while (used < size_t(sent) && !road.headSent) {
+    while (used < static_cast<size_t>(sent) && !road.headSent) {
         road.sentHead += data[used++];
         size_t size = road.sentHead.size();
         if ((size >= 4 && road.sentHead.compare(size - 4, 4, "\r\n\r\n") == 0) ||
@@ -391,7 +395,7 @@ int WSAAPI WatchedSend(SOCKET s, const char* data, int length, int flags)
             ShowRequestHead(&road);
         }
     }
-    road.bodySent += size_t(sent) - used;
+    road.bodySent += static_cast<size_t>(sent) - used;
     return sent;
 }
 
@@ -407,7 +411,7 @@ int WSAAPI WatchedRecv(SOCKET s, char* data, int length, int flags)
             Line("> (%llu bytes of body sent)", static_cast<unsigned long long>(road.bodySent));
     }
     if (got > 0)
-        TakeReceived(&road, data, size_t(got));
+        TakeReceived(&road, data, static_cast<size_t>(got));
     else if (got == 0)
         Line("* %s closed its side", road.peer.c_str());
     else if (kept.error != WSAEWOULDBLOCK) /* "nothing yet" on a non-blocking socket */
@@ -463,10 +467,10 @@ hostent* WSAAPI WatchedResolve(const char* name)
     return entry;
 }
 
-SECURITY_STATUS SEC_ENTRY WatchedAcquire(SEC_CHAR* principal, SEC_CHAR* package,
-                                         unsigned long use, void* logonId, void* authData,
-                                         SEC_GET_KEY_FN getKey, void* getKeyArgument,
-                                         PCredHandle credential, PTimeStamp expiry)
+SECURITY_STATUS SEC_ENTRY WatchedAcquire(SEC_CHAR* principal, SEC_CHAR* package, unsigned long use,
+                                         void* logonId, void* authData, SEC_GET_KEY_FN getKey,
+                                         void* getKeyArgument, PCredHandle credential,
+                                         PTimeStamp expiry)
 {
     unsigned long passed = bridgeWine && use == SECPKG_CRED_BOTH ? SECPKG_CRED_OUTBOUND : use;
     SECURITY_STATUS status = originalAcquire(principal, package, passed, logonId, authData, getKey,
@@ -511,9 +515,9 @@ SECURITY_STATUS SEC_ENTRY WatchedInitialize(PCredHandle credential, PCtxtHandle 
             passed &= ~static_cast<unsigned long>(ISC_REQ_ALLOCATE_MEMORY);
         }
     }
-    SECURITY_STATUS status = originalInitialize(credential, context, target, passed, reserved1,
-                                                representation, input, reserved2, newContext,
-                                                output, attributes, expiry);
+    SECURITY_STATUS status =
+        originalInitialize(credential, context, target, passed, reserved1, representation, input,
+                           reserved2, newContext, output, attributes, expiry);
     if (block && (status < 0 || out->cbBuffer == 0)) {
         HeapFree(GetProcessHeap(), 0, block);
         out->pvBuffer = nullptr;
@@ -567,8 +571,8 @@ std::vector<std::string> WatchLibrary(HMODULE dll, bool bridgeWineSspi)
     Watch(dll, "ws2_32.dll", "gethostbyname", &WatchedResolve, &originalResolve, &missing);
     Watch(dll, "secur32.dll", "AcquireCredentialsHandleA", &WatchedAcquire, &originalAcquire,
           &missing);
-    Watch(dll, "secur32.dll", "InitializeSecurityContextA", &WatchedInitialize,
-          &originalInitialize, &missing);
+    Watch(dll, "secur32.dll", "InitializeSecurityContextA", &WatchedInitialize, &originalInitialize,
+          &missing);
     Watch(dll, "advapi32.dll", "ReportEventA", &WatchedReport, &originalReport, &missing);
     return missing;
 }

@@ -47,8 +47,8 @@ int main(int argc, char** argv)
     ToolArgs args;
     std::string error;
     if (!ParseToolArgs(argc, argv, first, command->options, command->positional, &args, &error)) {
-        fprintf(stderr, "orvisto %s: %s (see 'orvisto %s --help')\n", command->name,
-                error.c_str(), command->name);
+        fprintf(stderr, "orvisto %s: %s (see 'orvisto %s --help')\n", command->name, error.c_str(),
+                command->name);
         return EXIT_USAGE;
     }
     if (args.help) {

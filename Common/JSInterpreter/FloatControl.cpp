@@ -1,4 +1,4 @@
-#include "FloatControl.h"
+#include "Common/JSInterpreter/FloatControl.h"
 
 #if defined(_WIN32)
 

@@ -10,24 +10,20 @@
  * be all grammar: a keyword found inside other text ("HTTPS direct-gw:443")
  * is no entry, which would otherwise send the request around its proxy.
  */
-#include "PacAnswer.h"
+#include "Common/JSInterpreter/PacAnswer.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "PacDiagnostic.h"
-#include "ProxyList.h"
+#include "Common/AsciiText.h"
+#include "Common/JSInterpreter/PacDiagnostic.h"
+#include "proxy/ProxyList.h"
 
 namespace {
 
 const char NOT_MATCHED_FORMAT[] = "\"%.*s%s\".match() returned unexpected value: null\n";
 const char NO_MEMORY_TEXT[] = "Failed to allocate memory\n";
-
-int IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
 
 int IsDigit(char c)
 {
@@ -51,14 +47,14 @@ int IsKeyword(const char* text, size_t length, const char* keyword)
 
 size_t SkipSpace(const char* text, size_t at, size_t end)
 {
-    while (at < end && IsSpace(text[at]))
+    while (at < end && IsCSpace(text[at]))
         at++;
     return at;
 }
 
 size_t SkipWord(const char* text, size_t at, size_t end)
 {
-    while (at < end && !IsSpace(text[at]))
+    while (at < end && !IsCSpace(text[at]))
         at++;
     return at;
 }
@@ -166,7 +162,8 @@ int ReadPacAnswer(char* answer, size_t length, uint32_t* count, char*** hosts, c
     size_t firstUnusableLength = 0;
     size_t start = 0;
     while (start <= length) {
-        const char* separator = static_cast<const char*>(memchr(answer + start, ';', length - start));
+        const char* separator =
+            static_cast<const char*>(memchr(answer + start, ';', length - start));
         size_t end = separator ? static_cast<size_t>(separator - answer) : length;
         PacElement element = ReadPacElement(answer + start, end - start);
         if (element.kind == PAC_ELEMENT_UNUSABLE && !firstUnusable) {

@@ -11,18 +11,18 @@
  * to the sandbox's fatal handler, never to the engine's own (which would
  * abort the host process).
  */
-#include "PacEvaluator.h"
+#include "Common/JSInterpreter/PacEvaluator.h"
 
 #include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "FloatControl.h"
-#include "PacAnswer.h"
-#include "PacDiagnostic.h"
-#include "PacFunctions.h"
-#include "PacSandbox.h"
+#include "Common/JSInterpreter/FloatControl.h"
+#include "Common/JSInterpreter/PacAnswer.h"
+#include "Common/JSInterpreter/PacDiagnostic.h"
+#include "Common/JSInterpreter/PacFunctions.h"
+#include "Common/JSInterpreter/PacSandbox.h"
 #include "duktape.h"
 
 namespace {
@@ -79,7 +79,8 @@ void PrintFailure(duk_context* ctx, const PacRun* run)
         break;
     }
     case STEP_LOOKUP:
-        printf("duk_get_prop_string(%s) failed: %.*s%s\n", ENTRY_POINT, why.length, reason, why.more);
+        printf("duk_get_prop_string(%s) failed: %.*s%s\n", ENTRY_POINT, why.length, reason,
+               why.more);
         break;
     case STEP_CALL:
     case STEP_DONE: {
@@ -143,8 +144,7 @@ char* RunScript(const PacLimits& limits, PacRun* run, size_t* answerLength)
     /* -> [ answer ] or [ error ] */
     if (duk_safe_call(ctx, RunSteps, run, 0, 1) != DUK_EXEC_SUCCESS || run->step != STEP_DONE) {
         PrintFailure(ctx, run);
-    }
-    else {
+    } else {
         answer = CopyAnswer(ctx, answerLength);
         if (!answer) {
             fputs("Failed to allocate memory\n", stdout);

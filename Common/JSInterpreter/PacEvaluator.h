@@ -1,5 +1,5 @@
 /* Running a PAC script's FindProxyForURL and reducing its answer to a proxy
- * list. Platform-free (name resolution goes through PacResolver). */
+ * list. Platform-free (names are looked up through Common/NameLookup). */
 #ifndef ORVISTO_PACEVALUATOR_H
 #define ORVISTO_PACEVALUATOR_H
 

@@ -13,15 +13,16 @@
  * No C++ object with a destructor may live across a call that can throw:
  * the engine leaves a native with longjmp.
  */
-#include "PacFunctions.h"
+#include "Common/JSInterpreter/PacFunctions.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include "PacDiagnostic.h"
-#include "PacResolver.h"
-#include "PacSandbox.h"
-#include "ShellMatch.h"
+#include "Common/AsciiText.h"
+#include "Common/JSInterpreter/PacDiagnostic.h"
+#include "Common/JSInterpreter/PacSandbox.h"
+#include "Common/JSInterpreter/ShellMatch.h"
+#include "Common/NameLookup.h"
 
 namespace {
 
@@ -29,21 +30,6 @@ namespace {
 const uint32_t LOCAL_NAME_SIZE = 256;
 /* What myIpAddress answers when this computer's address cannot be found. */
 const char LOOPBACK_TEXT[] = "127.0.0.1";
-
-int EqualIgnoringCase(const char* a, const char* b, size_t length)
-{
-    for (size_t i = 0; i < length; i++) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return 0;
-    }
-    return 1;
-}
 
 size_t CountByte(const char* text, size_t length, char wanted)
 {
@@ -64,7 +50,7 @@ const char* NameArgument(duk_context* ctx, duk_idx_t index)
 
 int ResolveName(const char* name, uint32_t* address)
 {
-    return name && ResolveIPv4(name, address);
+    return name && LookUpNameIPv4(name, address);
 }
 
 /* dnsDomainIs(host, domain): host ends in domain, letter case ignored.
@@ -75,8 +61,9 @@ duk_ret_t DnsDomainIs(duk_context* ctx)
     duk_size_t domainLength = 0, hostLength = 0;
     const char* domain = duk_to_lstring(ctx, -1, &domainLength);
     const char* host = duk_to_lstring(ctx, -2, &hostLength);
-    duk_push_boolean(ctx, hostLength >= domainLength &&
-                              EqualIgnoringCase(host + hostLength - domainLength, domain, domainLength));
+    duk_push_boolean(ctx,
+                     hostLength >= domainLength &&
+                         AsciiEqualNoCase(host + hostLength - domainLength, domain, domainLength));
     return 1;
 }
 
@@ -138,7 +125,7 @@ duk_ret_t MyIpAddress(duk_context* ctx)
 {
     char name[LOCAL_NAME_SIZE];
     uint32_t address = 0;
-    if (GetLocalHostName(name, sizeof name) && ResolveIPv4(name, &address))
+    if (GetLocalHostName(name, sizeof name) && LookUpNameIPv4(name, &address))
         PushAddressText(ctx, address);
     else
         duk_push_string(ctx, LOOPBACK_TEXT);

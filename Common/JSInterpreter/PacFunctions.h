@@ -1,5 +1,5 @@
 /* The PAC helper functions that scripts call, as Duktape natives.
- * Platform-free (names are resolved through PacResolver). */
+ * Platform-free (names are looked up through Common/NameLookup). */
 #ifndef ORVISTO_PACFUNCTIONS_H
 #define ORVISTO_PACFUNCTIONS_H
 

@@ -20,7 +20,7 @@
  * ends a script where it did before, and the arena adds at most its own size
  * to what the heap holds.
  */
-#include "PacSandbox.h"
+#include "Common/JSInterpreter/PacSandbox.h"
 
 #include <setjmp.h>
 #include <stdint.h>
@@ -41,7 +41,7 @@ const size_t PAC_WORK_PER_READ = PAC_WORK_PER_CHECK / 4096;
 
 /* The header keeps the user part of every block as aligned as malloc's. */
 const size_t HEADER_SIZE = alignof(std::max_align_t) > sizeof(size_t) ? alignof(std::max_align_t)
-                                                                        : sizeof(size_t);
+                                                                      : sizeof(size_t);
 
 /* Room for the blocks of a new heap and of compiling a script of some tens
  * of kilobytes; a larger arena measured slower (more fresh pages to touch). */
@@ -218,9 +218,9 @@ void* SandboxRealloc(void* udata, void* pointer, duk_size_t size)
         sandbox->used += old + HEADER_SIZE; /* the old block stays as it was */
         return nullptr;
     }
-    void* block = InArena(sandbox, pointer) ? MoveArenaBlock(sandbox, pointer, old, size)
-                                            : ChainedRealloc(sandbox, BlockOf(pointer),
-                                                             size + HEADER_SIZE);
+    void* block = InArena(sandbox, pointer)
+                      ? MoveArenaBlock(sandbox, pointer, old, size)
+                      : ChainedRealloc(sandbox, BlockOf(pointer), size + HEADER_SIZE);
     if (!block) {
         sandbox->used += old + HEADER_SIZE;
         return nullptr;

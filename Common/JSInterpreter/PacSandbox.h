@@ -13,9 +13,9 @@
 
 struct PacSandbox {
     std::chrono::steady_clock::time_point deadline;
-    size_t used;  /* bytes the heap holds now, block headers included */
-    size_t limit; /* bytes it may hold */
-    size_t work; /* work done since the clock was last asked (see OrvistoPacTimeoutSpend) */
+    size_t used;       /* bytes the heap holds now, block headers included */
+    size_t limit;      /* bytes it may hold */
+    size_t work;       /* work done since the clock was last asked (see OrvistoPacTimeoutSpend) */
     char* arena;       /* where the heap's first small blocks come from, or null */
     size_t arenaTaken; /* bytes of the arena handed out */
     bool creating;     /* the heap is being built: every block from the arena */

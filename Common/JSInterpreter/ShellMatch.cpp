@@ -10,7 +10,7 @@
  * (megabytes against tens of kilobytes is minutes), so the caller's budget
  * is asked at a fixed interval of steps.
  */
-#include "ShellMatch.h"
+#include "Common/JSInterpreter/ShellMatch.h"
 
 ShellMatchResult ShellMatch(const char* text, size_t textLength, const char* pattern,
                             size_t patternLength, const ShellMatchBudget* budget)
@@ -32,17 +32,14 @@ ShellMatchResult ShellMatch(const char* text, size_t textLength, const char* pat
             haveStar = 1;
             starPattern = ++p;
             starText = t;
-        }
-        else if (p < patternLength && (pattern[p] == '?' || pattern[p] == text[t])) {
+        } else if (p < patternLength && (pattern[p] == '?' || pattern[p] == text[t])) {
             p++;
             t++;
-        }
-        else if (haveStar) {
+        } else if (haveStar) {
             /* Let the last '*' take one byte more and try again behind it. */
             p = starPattern;
             t = ++starText;
-        }
-        else {
+        } else {
             return SHELL_NO_MATCH;
         }
     }

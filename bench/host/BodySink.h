@@ -118,8 +118,8 @@ struct FileSink {
 
 inline bool OpenFileSink(FileSink* sink, const char* path, char* stage)
 {
-    sink->file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    sink->file =
+        CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     sink->stage = stage;
     sink->staged = 0;
     sink->written = 0;

@@ -9,8 +9,8 @@
 #ifndef ORVISTO_BENCH_MEASURE_H
 #define ORVISTO_BENCH_MEASURE_H
 
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 
 #include <stdint.h>
 #include <string.h>
@@ -35,8 +35,14 @@ inline void Start(Span* span)
     span->started = Ticks();
 }
 
-inline void Pause(Span* span) { span->total += Ticks() - span->started; }
-inline void Resume(Span* span) { span->started = Ticks(); }
+inline void Pause(Span* span)
+{
+    span->total += Ticks() - span->started;
+}
+inline void Resume(Span* span)
+{
+    span->started = Ticks();
+}
 
 inline double Seconds(LONGLONG ticks)
 {
@@ -68,7 +74,7 @@ inline Memory ReadMemory()
 inline uint64_t PeakAbove(const Memory& baseline, const Memory& after)
 {
     return after.peakWorkingSet > baseline.workingSet ? after.peakWorkingSet - baseline.workingSet
-                                                       : 0;
+                                                      : 0;
 }
 
 /* CRC-32 as zlib computes it (reflected, polynomial 0xEDB88320), so that the
@@ -98,7 +104,10 @@ inline void AddCrc(Crc32* crc, const void* data, size_t length)
     crc->value = c;
 }
 
-inline uint32_t EndCrc(const Crc32& crc) { return crc.value ^ 0xFFFFFFFFu; }
+inline uint32_t EndCrc(const Crc32& crc)
+{
+    return crc.value ^ 0xFFFFFFFFu;
+}
 
 inline uint32_t CrcOf(const void* data, size_t length)
 {

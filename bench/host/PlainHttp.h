@@ -12,8 +12,8 @@
 #ifndef ORVISTO_BENCH_PLAINHTTP_H
 #define ORVISTO_BENCH_PLAINHTTP_H
 
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <stdint.h>
 #include <stdio.h>
@@ -71,8 +71,15 @@ inline bool SendAll(SOCKET s, const char* bytes, size_t length)
 
 /* The chunked coding, decoded as the bytes pass:
  *   chunk = size [ ";" extension ] CRLF data CRLF ; last = "0" CRLF trailer CRLF */
-enum ChunkState { CHUNK_SIZE, CHUNK_EXTENSION, CHUNK_DATA, CHUNK_DATA_END, CHUNK_TRAILER,
-                  CHUNK_DONE, CHUNK_FAILED };
+enum ChunkState {
+    CHUNK_SIZE,
+    CHUNK_EXTENSION,
+    CHUNK_DATA,
+    CHUNK_DATA_END,
+    CHUNK_TRAILER,
+    CHUNK_DONE,
+    CHUNK_FAILED
+};
 
 struct ChunkDecoder {
     ChunkState state;

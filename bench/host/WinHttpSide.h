@@ -68,20 +68,21 @@ inline bool ReadBody(HINTERNET request, Warm* warm, BodySink* sink)
 }
 
 /* GET http://host:port/path in session; status receives the answer's code. */
-inline bool WinHttpGet(HINTERNET session, const char* host, int port, const char* path,
-                       Warm* warm, BodySink* sink, int* status)
+inline bool WinHttpGet(HINTERNET session, const char* host, int port, const char* path, Warm* warm,
+                       BodySink* sink, int* status)
 {
     wchar_t wideHost[64], widePath[512];
     MultiByteToWideChar(CP_ACP, 0, host, -1, wideHost, 64);
     MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, 512);
     bool ok = false;
     HINTERNET connection = WinHttpConnect(session, wideHost, INTERNET_PORT(port), 0);
-    HINTERNET request = connection ? WinHttpOpenRequest(connection, L"GET", widePath, nullptr,
-                                                        WINHTTP_NO_REFERER,
-                                                        WINHTTP_DEFAULT_ACCEPT_TYPES, 0)
-                                   : nullptr;
-    if (request && WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                      WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
+    HINTERNET request =
+        connection ? WinHttpOpenRequest(connection, L"GET", widePath, nullptr, WINHTTP_NO_REFERER,
+                                        WINHTTP_DEFAULT_ACCEPT_TYPES, 0)
+                   : nullptr;
+    if (request &&
+        WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
+                           0) &&
         WinHttpReceiveResponse(request, nullptr)) {
         DWORD code = 0, size = sizeof code;
         WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,

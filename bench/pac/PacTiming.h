@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "PacEvaluator.h"
-#include "ProxyList.h"
+#include "Common/JSInterpreter/PacEvaluator.h"
+#include "proxy/ProxyList.h"
 
 namespace pactiming {
 
@@ -55,7 +55,8 @@ inline std::string Answer(uint32_t count, char** hosts, char** ports)
     for (uint32_t i = 0; i < count; i++) {
         if (i)
             text += "; ";
-        text += hosts[i] ? std::string("PROXY ") + hosts[i] + ":" + ports[i] : std::string("DIRECT");
+        text +=
+            hosts[i] ? std::string("PROXY ") + hosts[i] + ":" + ports[i] : std::string("DIRECT");
     }
     return text;
 }
@@ -106,8 +107,8 @@ inline int RunPacTiming(int argc, char** argv, const char* label)
         char** hosts = nullptr;
         char** ports = nullptr;
         auto start = std::chrono::steady_clock::now();
-        int ok = EvaluatePacScript(script.data(), static_cast<uint32_t>(script.size()), d.url, d.host,
-                                   &count, &hosts, &ports);
+        int ok = EvaluatePacScript(script.data(), static_cast<uint32_t>(script.size()), d.url,
+                                   d.host, &count, &hosts, &ports);
         FreeStringList(count, hosts);
         FreeStringList(count, ports);
         auto stop = std::chrono::steady_clock::now();
@@ -116,8 +117,9 @@ inline int RunPacTiming(int argc, char** argv, const char* label)
         times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
     }
     std::sort(times.begin(), times.end());
-    printf("%s: %d evaluations of %zu bytes, median %.3f ms, p10 %.3f ms, p90 %.3f ms\n",
-           label, runs, script.size(), Percentile(times, 0.5), Percentile(times, 0.1), Percentile(times, 0.9));
+    printf("%s: %d evaluations of %zu bytes, median %.3f ms, p10 %.3f ms, p90 %.3f ms\n", label,
+           runs, script.size(), Percentile(times, 0.5), Percentile(times, 0.1),
+           Percentile(times, 0.9));
     return 0;
 }
 

@@ -17,10 +17,10 @@ inline void FuzzFail(const char* file, int line, const char* what)
     abort(); /* libFuzzer saves the input that reached abort() as a crash */
 }
 
-#define FUZZ_CHECK(condition)                                \
-    do {                                                     \
-        if (!(condition))                                    \
-            FuzzFail(__FILE__, __LINE__, #condition);        \
+#define FUZZ_CHECK(condition)                                                                      \
+    do {                                                                                           \
+        if (!(condition))                                                                          \
+            FuzzFail(__FILE__, __LINE__, #condition);                                              \
     } while (0)
 
 #endif

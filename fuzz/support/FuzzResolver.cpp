@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "PacResolver.h"
+#include "Common/NameLookup.h"
 
 namespace {
 
@@ -22,9 +22,9 @@ const KnownName KNOWN_NAMES[] = {
 
 const char LOCAL_NAME[] = "fuzzhost";
 
-}  // namespace
+} // namespace
 
-int ResolveIPv4(const char* name, uint32_t* address)
+int LookUpNameIPv4(const char* name, uint32_t* address)
 {
     for (const KnownName& known : KNOWN_NAMES) {
         if (strcmp(name, known.name) == 0) {

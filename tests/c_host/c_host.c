@@ -74,8 +74,8 @@ static void ServiceRequest(IOrvisto* orvisto)
     ByteBuffer response = {0, NULL};
     int rc;
     Check(OrvistoSetThreadMessageID("c-host-7") == 1, "OrvistoSetThreadMessageID");
-    rc = orvisto->vtbl->SendServiceRequest(orvisto, &request, servers, "80", SERVICE_JSON, 0,
-                                           NULL, NULL, 0, NULL, NULL, &response);
+    rc = orvisto->vtbl->SendServiceRequest(orvisto, &request, servers, "80", SERVICE_JSON, 0, NULL,
+                                           NULL, 0, NULL, NULL, &response);
     Check(rc == RESULT_OK, "SendServiceRequest walks past a refused server");
     Check(SameText(&response, "id=c-host-7\n"), "SendServiceRequest sends the thread's identifier");
     Check(strcmp(servers, FRONT "/id/") == 0, "SendServiceRequest names the server that answered");
@@ -138,8 +138,8 @@ static void TcpFrame(IOrvisto* orvisto)
 {
     ByteBuffer request = Bytes("frame from c");
     ByteBuffer response = {0, NULL};
-    int rc = orvisto->vtbl->SendTcpRequest(orvisto, &request, "127.0.0.1", TCP_ECHO_PORT,
-                                           &response);
+    int rc =
+        orvisto->vtbl->SendTcpRequest(orvisto, &request, "127.0.0.1", TCP_ECHO_PORT, &response);
     Check(rc == 0, "SendTcpRequest");
     Check(SameText(&response, "frame from c"), "SendTcpRequest brings the frame back");
     GiveBack(orvisto, &response);

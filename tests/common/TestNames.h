@@ -6,9 +6,7 @@
  * resolver refuses this name on the spot: the look-up fails without a single
  * packet leaving the machine (a short unknown name would be sent to the
  * configured name server). */
-#define UNRESOLVABLE_HOST \
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.invalid"
-
+#define UNRESOLVABLE_HOST "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.invalid"
 
 #include <string.h>
 

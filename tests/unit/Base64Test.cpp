@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "Base64.h"
-#include "ByteBuffer.h"
+#include "Common/Base64.h"
+#include "Common/ByteBuffer.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string Decode(const std::string& text)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Base64, EncodesGroupsAndPadding)
 {

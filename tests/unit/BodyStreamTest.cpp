@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "BodyStream.h"
-#include "ByteBuffer.h"
-#include "ResponseAssembly.h"
+#include "Common/ByteBuffer.h"
+#include "http/BodyStream.h"
+#include "http/ResponseAssembly.h"
 
 namespace {
 
@@ -23,9 +23,9 @@ const std::string CHUNKED = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r
 
 struct Seen {
     int status = ASSEMBLY_MORE;
-    std::string body;   /* on COMPLETE */
-    int64_t held = 0;   /* on TRUNCATED: the count the message shows */
-    std::string start;  /* on TRUNCATED: the first bytes of what was held */
+    std::string body;  /* on COMPLETE */
+    int64_t held = 0;  /* on TRUNCATED: the count the message shows */
+    std::string start; /* on TRUNCATED: the first bytes of what was held */
 };
 
 /* Feeds pieces through reserve/add into an assembly that keeps everything,
@@ -166,8 +166,8 @@ void ExpectSame(const Seen& kept, const Seen& diverted, const char* road)
 {
     SCOPED_TRACE(road);
     EXPECT_EQ(kept.status, diverted.status);
-    EXPECT_TRUE(kept.body == diverted.body) << kept.body.size() << " against "
-                                            << diverted.body.size();
+    EXPECT_TRUE(kept.body == diverted.body)
+        << kept.body.size() << " against " << diverted.body.size();
     EXPECT_EQ(kept.held, diverted.held);
     /* What a cut answer shows starts the same; the stream keeps the head and
      * the body's first BODY_PREFIX_KEPT bytes. */

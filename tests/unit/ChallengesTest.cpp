@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Challenges.h"
+#include "http/Challenges.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ std::string Answer(const std::string& fields, const std::string& body = "")
            body;
 }
 
-}  // namespace
+} // namespace
 
 /* "YWJj" is the base64 of "abc", "eHl6" of "xyz", "MTIzNA==" of "1234". */
 TEST(Challenges, ReadsTheFieldsOfTheHead)
@@ -61,36 +61,33 @@ TEST(Challenges, ReadsTheFieldsOfTheHead)
         std::string slots;
     } cases[] = {
         {"no challenge", "Server: p1\r\n", "none"},
-        {"two schemes in one field",
-         "Proxy-Authenticate: Negotiate, NTLM\r\n", "0:Negotiate 1:NTLM"},
+        {"two schemes in one field", "Proxy-Authenticate: Negotiate, NTLM\r\n",
+         "0:Negotiate 1:NTLM"},
         {"scheme with data", "Proxy-Authenticate: NTLM YWJj\r\n", "0:NTLM[abc]"},
-        {"two fields in order",
-         "Proxy-Authenticate: Negotiate\r\nProxy-Authenticate: NTLM\r\n", "0:Negotiate 1:NTLM"},
+        {"two fields in order", "Proxy-Authenticate: Negotiate\r\nProxy-Authenticate: NTLM\r\n",
+         "0:Negotiate 1:NTLM"},
         {"three fields with other fields between",
          "Proxy-Authenticate: Negotiate\r\nServer: p1\r\nProxy-Authenticate: NTLM\r\n"
          "Proxy-Authenticate: Basic realm=\"Squid proxy\"\r\n",
          "0:Negotiate 1:NTLM 2:Basic"},
-        {"name in any case, blanks before the colon",
-         "proxy-AUTHENTICATE \t: ntlm MTIzNA==\r\n", "0:ntlm[1234]"},
+        {"name in any case, blanks before the colon", "proxy-AUTHENTICATE \t: ntlm MTIzNA==\r\n",
+         "0:ntlm[1234]"},
         {"white space before a comma is not part of the name",
          "Proxy-Authenticate: NTLM , Negotiate \r\n", "0:NTLM 1:Negotiate"},
-        {"empty items are skipped",
-         "Proxy-Authenticate: ,, NTLM,,\t,Basic\r\n", "0:NTLM 1:Basic"},
+        {"empty items are skipped", "Proxy-Authenticate: ,, NTLM,,\t,Basic\r\n", "0:NTLM 1:Basic"},
         {"data of each item stays with its scheme",
          "Proxy-Authenticate: Negotiate YWJj, NTLM eHl6\r\n", "0:Negotiate[abc] 1:NTLM[xyz]"},
-        {"further tokens are ignored",
-         "Proxy-Authenticate: NTLM YWJj eHl6\r\n", "0:NTLM[abc]"},
+        {"further tokens are ignored", "Proxy-Authenticate: NTLM YWJj eHl6\r\n", "0:NTLM[abc]"},
         {"data that is not base64 leaves the token empty",
          "Proxy-Authenticate: NTLM YWJ\r\nProxy-Authenticate: Negotiate Q=Q=\r\n",
          "0:NTLM 1:Negotiate"},
-        {"quoted white space stays inside a token",
-         "Proxy-Authenticate: Basic realm=\"a b\"\r\n", "0:Basic"},
+        {"quoted white space stays inside a token", "Proxy-Authenticate: Basic realm=\"a b\"\r\n",
+         "0:Basic"},
         {"folded onto continuation lines",
          "Proxy-Authenticate: Negotiate,\r\n NTLM\r\n\tYWJj\r\nServer: p1\r\n",
          "0:Negotiate 1:NTLM[abc]"},
         {"an empty field does not end the parse",
-         "Proxy-Authenticate:\r\nProxy-Authenticate:   \r\nProxy-Authenticate: NTLM\r\n",
-         "0:NTLM"},
+         "Proxy-Authenticate:\r\nProxy-Authenticate:   \r\nProxy-Authenticate: NTLM\r\n", "0:NTLM"},
         {"a line without a colon is no field, later fields still count",
          "Proxy-Authenticate NTLM\r\nProxy-Authenticate: Basic\r\n", "0:Basic"},
         {"a name that is only the start of a longer name",
@@ -111,8 +108,8 @@ TEST(Challenges, OnlyTheHeadIsRead)
     /* A head whose blank line has not arrived is not trusted. */
     EXPECT_EQ("none", Parse(std::string(STATUS_407) + "Proxy-Authenticate: NTLM\r\n"));
     EXPECT_EQ("none", Parse(""));
-    EXPECT_EQ("0:NTLM", Parse(Answer("Proxy-Authenticate: NTLM\r\n",
-                                     "Proxy-Authenticate: Basic\r\n")));
+    EXPECT_EQ("0:NTLM",
+              Parse(Answer("Proxy-Authenticate: NTLM\r\n", "Proxy-Authenticate: Basic\r\n")));
 }
 
 TEST(Challenges, SlotsCarryOverAndStopAtEight)

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ErrorText.h"
+#include "Common/ErrorText.h"
 
 TEST(ErrorText, WholeCutOrNothingByCapacity)
 {
@@ -14,12 +14,8 @@ TEST(ErrorText, WholeCutOrNothingByCapacity)
         int whole;
         const char* expected; /* null: nothing written */
     } cases[] = {
-        {14, 1, "0123456789"},
-        {100, 1, "0123456789"},
-        {13, 0, "012345678..."},
-        {5, 0, "0..."},
-        {4, 0, nullptr},
-        {0, 0, nullptr},
+        {14, 1, "0123456789"}, {100, 1, "0123456789"}, {13, 0, "012345678..."},
+        {5, 0, "0..."},        {4, 0, nullptr},        {0, 0, nullptr},
     };
     for (const Case& c : cases) {
         char buffer[128];

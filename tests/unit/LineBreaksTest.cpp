@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LineBreaks.h"
+#include "Common/LineBreaks.h"
 
 TEST(LineBreaks, FoundWithinTheBoundAndBeforeTheZeroOnly)
 {
@@ -9,12 +9,9 @@ TEST(LineBreaks, FoundWithinTheBoundAndBeforeTheZeroOnly)
         size_t length;
         int holds;
     } cases[] = {
-        {"abc", 3, 0},
-        {"a\rb", 3, 1},
-        {"a\nb", 3, 1},
-        {"abc\r\n", 3, 0},   /* beyond the bytes that are kept */
-        {"abc\r\n", 4, 1},
-        {"ab\0\r", 4, 0},    /* the text ends at its zero */
+        {"abc", 3, 0},     {"a\rb", 3, 1},
+        {"a\nb", 3, 1},    {"abc\r\n", 3, 0}, /* beyond the bytes that are kept */
+        {"abc\r\n", 4, 1}, {"ab\0\r", 4, 0},  /* the text ends at its zero */
         {"", 10, 0},
     };
     for (const Case& c : cases)

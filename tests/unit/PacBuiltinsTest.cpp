@@ -11,7 +11,8 @@
 
 namespace {
 
-const char CALL_FAILED[] = "FindProxyForURL(http://host1.dept1.lan/index.html, host1.dept1.lan) failed: ";
+const char CALL_FAILED[] =
+    "FindProxyForURL(http://host1.dept1.lan/index.html, host1.dept1.lan) failed: ";
 
 // A 16 MiB text, and a 1 MiB needle that matches at every start but for its
 // last byte: a plain search compares it almost whole at each of 15 million
@@ -34,7 +35,8 @@ TEST(PacBuiltins, LongStepsEndAtTheDeadline)
         "for (;;) T.replace('y', 'z')",
         "for (;;) T.split('y')",
         "for (;;) U.indexOf('y', 1)",
-        "for (;;) { U.charCodeAt(1); U.charCodeAt(N - 2); U.charCodeAt(N >> 1); U.charCodeAt(N >> 2); "
+        "for (;;) { U.charCodeAt(1); U.charCodeAt(N - 2); U.charCodeAt(N >> 1); U.charCodeAt(N >> "
+        "2); "
         "U.charCodeAt(3 * (N >> 2)); }",
         // Each step makes or reads a long string.
         "var S = T.slice(8); for (;;) S < T",
@@ -60,7 +62,8 @@ TEST(PacBuiltins, LongStepsEndAtTheDeadline)
     const PacLimits limits = {500, PAC_HEAP_LIMIT_BYTES};
     for (const char* body : bodies) {
         const std::string script = std::string(LONG_TEXTS) +
-                                   "function FindProxyForURL(url, host) { " + body + "; return 'DIRECT'; }";
+                                   "function FindProxyForURL(url, host) { " + body +
+                                   "; return 'DIRECT'; }";
         auto start = std::chrono::steady_clock::now();
         PacOutcome out = RunPacWithin(limits, script);
         auto elapsed = std::chrono::steady_clock::now() - start;
@@ -74,12 +77,14 @@ TEST(PacBuiltins, OrdinaryUseOfTheSameBuiltinsIsUnchanged)
 {
     // The counting must not change what the built-ins answer.
     const std::string script =
-        "var T = 'a'.repeat(1 << 16), Q = 'a'.repeat(1 << 10) + 'b', U = '\\u00e9'.repeat(1 << 12);" +
+        "var T = 'a'.repeat(1 << 16), Q = 'a'.repeat(1 << 10) + 'b', U = '\\u00e9'.repeat(1 << "
+        "12);" +
         Answering("[T.indexOf(Q), T.lastIndexOf('a'), T.includes('aa'), T.split('aaaa').length,"
                   " T.replace('aa', 'b').length, U.charCodeAt(4095), U.indexOf('\\u00e9', 4095),"
                   " ' x '.trim(), Number('1'.repeat(20)) > 1e19, 'b' < 'ba', T + 'x' > T,"
                   " encodeURIComponent('\\u00e9'), '%41'.repeat(3).length].join(',') == "
-                  "'-1,65535,true,16385,65535,233,4095,x,true,true,true,%C3%A9,9' ? 'DIRECT' : 'PROXY wrong:1'");
+                  "'-1,65535,true,16385,65535,233,4095,x,true,true,true,%C3%A9,9' ? 'DIRECT' : "
+                  "'PROXY wrong:1'");
     PacOutcome out = RunPacWithin({5000, PAC_HEAP_LIMIT_BYTES}, script);
     EXPECT_EQ(1, out.result) << out.output;
     EXPECT_EQ("DIRECT", out.entries);

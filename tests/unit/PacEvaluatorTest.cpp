@@ -113,19 +113,25 @@ TEST(PacEvaluator, PrintsTheDiagnosticOfTheStepThatFailed)
         const char* script;
         const char* output; // the whole line, or its start when it ends in "..."
     } cases[] = {
-        {"throw new Error('top')", "duk_peval_lstring(\"throw new Error('top')\") failed: Error: top\n"},
-        {"function FindProxyForURL(", "duk_peval_lstring(\"function FindProxyForURL(\") failed: SyntaxError..."},
+        {"throw new Error('top')",
+         "duk_peval_lstring(\"throw new Error('top')\") failed: Error: top\n"},
+        {"function FindProxyForURL(",
+         "duk_peval_lstring(\"function FindProxyForURL(\") failed: SyntaxError..."},
         {"let x = 1;", "duk_peval_lstring(\"let x = 1;\") failed: SyntaxError..."},
         {"var answer = 'DIRECT';", "duk_get_prop_string(FindProxyForURL) failed: undefined\n"},
         {"", "duk_get_prop_string(FindProxyForURL) failed: undefined\n"},
-        {"var FindProxyForURL = 5;", "FindProxyForURL(http://host1.dept1.lan/index.html, host1.dept1.lan) failed: TypeError..."},
+        {"var FindProxyForURL = 5;", "FindProxyForURL(http://host1.dept1.lan/index.html, "
+                                     "host1.dept1.lan) failed: TypeError..."},
         {"function FindProxyForURL(url, host) { throw new Error('inner'); }",
-         "FindProxyForURL(http://host1.dept1.lan/index.html, host1.dept1.lan) failed: Error: inner\n"},
+         "FindProxyForURL(http://host1.dept1.lan/index.html, host1.dept1.lan) failed: Error: "
+         "inner\n"},
         {"function FindProxyForURL(url, host) { throw 'plain'; }",
          "FindProxyForURL(http://host1.dept1.lan/index.html, host1.dept1.lan) failed: plain\n"},
         // Only the helper functions are there; date and time ranges are not.
-        {"function FindProxyForURL(url, host) { return weekdayRange('MON', 'FRI') ? 'DIRECT' : 'DIRECT'; }",
-         "FindProxyForURL(http://host1.dept1.lan/index.html, host1.dept1.lan) failed: ReferenceError..."},
+        {"function FindProxyForURL(url, host) { return weekdayRange('MON', 'FRI') ? 'DIRECT' : "
+         "'DIRECT'; }",
+         "FindProxyForURL(http://host1.dept1.lan/index.html, host1.dept1.lan) failed: "
+         "ReferenceError..."},
     };
     for (const Case& c : cases) {
         PacOutcome out = RunPac(c.script);
@@ -137,8 +143,7 @@ TEST(PacEvaluator, PrintsTheDiagnosticOfTheStepThatFailed)
             EXPECT_TRUE(StartsWith(out.output, expected)) << c.script << "\n" << out.output;
             EXPECT_EQ(1, std::count(out.output.begin(), out.output.end(), '\n')) << out.output;
             EXPECT_EQ('\n', out.output.back());
-        }
-        else {
+        } else {
             EXPECT_EQ(expected, out.output) << c.script;
         }
     }
@@ -244,13 +249,16 @@ TEST(PacEvaluator, DiagnosticsShowTheFirst256BytesOfLongTexts)
         {big + " (", "http://a/", "a", "duk_peval_lstring(\"" + cut + "\") failed: SyntaxError"},
         // 256 bytes are shown whole.
         {"throw '" + std::string(247, 'w') + "';", "http://a/", "a",
-         "duk_peval_lstring(\"throw '" + std::string(247, 'w') + "';\") failed: " + std::string(247, 'w') + "\n"},
+         "duk_peval_lstring(\"throw '" + std::string(247, 'w') +
+             "';\") failed: " + std::string(247, 'w') + "\n"},
         // The error's text, the url and host, the answer, a line the script prints.
         {"throw 'x'.repeat(1 << 20);", "http://a/", "a",
          "duk_peval_lstring(\"throw 'x'.repeat(1 << 20);\") failed: " + cut + "\n"},
         {Answering("null.x"), longUrl, longHost,
-         "FindProxyForURL(" + longUrl.substr(0, 256) + "..., " + longHost.substr(0, 256) + "...) failed: TypeError"},
-        {Answering("'x'.repeat(1 << 20)"), "http://a/", "a", "\"" + cut + "\".match() returned unexpected value: null\n"},
+         "FindProxyForURL(" + longUrl.substr(0, 256) + "..., " + longHost.substr(0, 256) +
+             "...) failed: TypeError"},
+        {Answering("'x'.repeat(1 << 20)"), "http://a/", "a",
+         "\"" + cut + "\".match() returned unexpected value: null\n"},
         {Answering("(print('x'.repeat(1 << 20)), 'DIRECT')"), "http://a/", "a", cut + "\n"},
     };
     for (const Case& c : cases) {
@@ -294,10 +302,12 @@ TEST(PacBounds, DeadlineEndsCodeThatWouldNotStop)
         std::string script;
         std::string output;
     } cases[] = {
-        {"for (;;) {}", "duk_peval_lstring(\"for (;;) {}\") failed: RangeError: execution timeout\n"},
+        {"for (;;) {}",
+         "duk_peval_lstring(\"for (;;) {}\") failed: RangeError: execution timeout\n"},
         {ReadFixture("endless.js"), std::string(CALL_FAILED) + "RangeError: execution timeout\n"},
         // A backtracking regular expression: the matcher checks the deadline too.
-        {Answering("/(a+)+b/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa') ? 'DIRECT' : 'DIRECT'"),
+        {Answering("/(a+)+b/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa') ? 'DIRECT' "
+                   ": 'DIRECT'"),
          std::string(CALL_FAILED) + "RangeError: execution timeout\n"},
         {Answering("({ toString: function () { for (;;) {} } })"),
          std::string(CALL_FAILED) + "RangeError: execution timeout\n"},
@@ -342,11 +352,15 @@ TEST(PacBounds, HeapCapEndsGrowthAsAnError)
         int result;
         std::string output;
     } cases[] = {
-        {QUICK_LIMITS, ReadFixture("allocates.js"), 0, std::string(CALL_FAILED) + "Error: alloc failed\n"},
-        {{PAC_TIME_LIMIT_MS, PAC_HEAP_LIMIT_BYTES}, "var s = 'x'; for (;;) s = s + s;", 0,
+        {QUICK_LIMITS, ReadFixture("allocates.js"), 0,
+         std::string(CALL_FAILED) + "Error: alloc failed\n"},
+        {{PAC_TIME_LIMIT_MS, PAC_HEAP_LIMIT_BYTES},
+         "var s = 'x'; for (;;) s = s + s;",
+         0,
          "duk_peval_lstring(\"var s = 'x'; for (;;) s = s + s;\") failed: Error: alloc failed\n"},
         // A script that catches the failure goes on with the memory it freed.
-        {QUICK_LIMITS, "var s = 'x'; try { for (;;) s = s + s; } catch (e) { s = ''; }" + Answering("'DIRECT'"),
+        {QUICK_LIMITS,
+         "var s = 'x'; try { for (;;) s = s + s; } catch (e) { s = ''; }" + Answering("'DIRECT'"),
          1, ""},
     };
     for (const Case& c : cases) {
@@ -363,7 +377,8 @@ TEST(PacBounds, FullHeapFailsTheEvaluatorsOwnStepsCleanly)
     const std::string url = "http://a/" + std::string(300000, 'u');
     PacOutcome out = RunPac(ReadFixture("fills_heap.js"), url.c_str(), "a");
     EXPECT_EQ(0, out.result);
-    EXPECT_EQ("FindProxyForURL(" + url.substr(0, 256) + "..., a) failed: Error: alloc failed\n", out.output);
+    EXPECT_EQ("FindProxyForURL(" + url.substr(0, 256) + "..., a) failed: Error: alloc failed\n",
+              out.output);
 }
 
 TEST(PacBounds, DeadlineHoldsInsideLongBuiltins)
@@ -377,7 +392,8 @@ TEST(PacBounds, DeadlineHoldsInsideLongBuiltins)
     for (const char* answer : answers) {
         PacOutcome out = RunPac(Answering(answer));
         EXPECT_EQ(0, out.result) << answer;
-        EXPECT_EQ(std::string(CALL_FAILED) + "RangeError: execution timeout\n", out.output) << answer;
+        EXPECT_EQ(std::string(CALL_FAILED) + "RangeError: execution timeout\n", out.output)
+            << answer;
     }
 }
 

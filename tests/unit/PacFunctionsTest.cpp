@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "PacFunctions.h"
+#include "Common/JSInterpreter/PacFunctions.h"
 #include "PacRun.h"
 
 namespace {
@@ -121,7 +121,8 @@ TEST(PacFunctions, NameLookups)
 TEST(PacFunctions, OwnAddress)
 {
     if (!OwnNameIsInHostsFile())
-        GTEST_SKIP() << "this computer's name is not in the hosts file: a look-up would ask a name server";
+        GTEST_SKIP()
+            << "this computer's name is not in the hosts file: a look-up would ask a name server";
     const Case cases[] = {
         {"/^\\d+\\.\\d+\\.\\d+\\.\\d+$/.test(myIpAddress())", "boolean=true"},
         {"typeof myIpAddress('ignored')", "string=string"},
@@ -162,8 +163,10 @@ TEST(PacFunctions, ArgumentsAreConvertedToText)
 TEST(PacFunctions, OnlyTheHelperFunctionsAreThere)
 {
     const Case cases[] = {
-        {"typeof dnsDomainIs + typeof isInNet + typeof myIpAddress", "string=functionfunctionfunction"},
-        {"[dnsDomainIs.length, shExpMatch.length, isInNet.length, myIpAddress.length, dnsResolve.length,"
+        {"typeof dnsDomainIs + typeof isInNet + typeof myIpAddress",
+         "string=functionfunctionfunction"},
+        {"[dnsDomainIs.length, shExpMatch.length, isInNet.length, myIpAddress.length, "
+         "dnsResolve.length,"
          " isPlainHostName.length, localHostOrDomainIs.length, isResolvable.length,"
          " dnsDomainLevels.length].join('')",
          "string=223011211"},

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "PacEvaluator.h"
-#include "ProxyList.h"
+#include "Common/JSInterpreter/PacEvaluator.h"
+#include "proxy/ProxyList.h"
 
 struct PacOutcome {
     int result = 0;
@@ -30,8 +30,9 @@ inline PacOutcome RunPacWithin(const PacLimits& limits, const std::string& scrip
     char** hosts = nullptr;
     char** ports = nullptr;
     testing::internal::CaptureStdout();
-    outcome.result = EvaluatePacScriptWithin(limits, script.data(), static_cast<uint32_t>(script.size()),
-                                             url, host, &count, &hosts, &ports);
+    outcome.result =
+        EvaluatePacScriptWithin(limits, script.data(), static_cast<uint32_t>(script.size()), url,
+                                host, &count, &hosts, &ports);
     outcome.output = testing::internal::GetCapturedStdout();
     if (!outcome.result) {
         // Nothing is handed over on failure.
@@ -46,8 +47,7 @@ inline PacOutcome RunPacWithin(const PacLimits& limits, const std::string& scrip
         if (!hosts[i]) {
             EXPECT_EQ(nullptr, ports[i]) << "a direct entry has no port";
             outcome.entries += "DIRECT";
-        }
-        else {
+        } else {
             outcome.entries += std::string(hosts[i]) + ":" + (ports[i] ? ports[i] : "(null)");
         }
     }

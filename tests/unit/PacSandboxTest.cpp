@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "PacSandbox.h"
+#include "Common/JSInterpreter/PacSandbox.h"
 
 namespace {
 
@@ -140,7 +140,9 @@ TEST(PacSandbox, CountFollowsWhatIsHeldAndEndsAtZero)
     EXPECT_EQ(start, heap.sandbox.used);
 
     // A script's garbage, collected or not, is all gone with the heap.
-    EXPECT_EQ(0, duk_peval_string(heap.ctx, "var a = []; for (var i = 0; i < 20000; i++) a.push({n: 'x' + i});"));
+    EXPECT_EQ(
+        0, duk_peval_string(heap.ctx,
+                            "var a = []; for (var i = 0; i < 20000; i++) a.push({n: 'x' + i});"));
     DestroySandboxHeap(&heap.sandbox, heap.ctx);
     EXPECT_EQ(0u, heap.sandbox.used);
 }
@@ -191,7 +193,8 @@ TEST(PacSandbox, FinalizersStillRunWhenTheHeapGoes)
     } cases[] = {
         {"var kept = {}; Duktape.fin(kept, function () { note(); });", 0, 1},
         {"var gone = {}; Duktape.fin(gone, function () { note(); }); gone = null;", 1, 1},
-        {"var a = {}, b = {a: a}; a.b = b; Duktape.fin(a, function () { note(); }); a = b = null;", 0, 1},
+        {"var a = {}, b = {a: a}; a.b = b; Duktape.fin(a, function () { note(); }); a = b = null;",
+         0, 1},
         {"var plain = {};", 0, 0},
     };
     for (const auto& c : cases) {
@@ -222,8 +225,9 @@ TEST(PacSandbox, HeapsOnManyThreadsNeverShareAnArena)
             for (int i = 0; i < HEAPS_EACH; i++) {
                 PacSandbox sandbox;
                 duk_context* ctx = CreateSandboxHeap(&sandbox, TIME_MS, LIMIT);
-                const std::string script = "var o = {}; for (var k = 0; k < 2000; k++) o['k' + k] = '" +
-                                           wanted + "' + k; o.k1999.slice(0, -4)";
+                const std::string script =
+                    "var o = {}; for (var k = 0; k < 2000; k++) o['k' + k] = '" + wanted +
+                    "' + k; o.k1999.slice(0, -4)";
                 bool right = ctx && duk_peval_string(ctx, script.c_str()) == 0 &&
                              wanted == duk_get_string(ctx, -1);
                 if (ctx)

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "ShellMatch.h"
+#include "Common/JSInterpreter/ShellMatch.h"
 
 namespace {
 

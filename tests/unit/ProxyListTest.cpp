@@ -2,20 +2,18 @@
 
 #include <stdlib.h>
 
-#include "ProxyList.h"
+#include "proxy/ProxyList.h"
 
 TEST(StringList, ReserveDoublesFromOne)
 {
     struct Case {
         uint32_t capacity, inUse, toAdd, newCapacity;
     } cases[] = {
-        {0, 0, 1, 1},  /* empty list */
-        {4, 4, 1, 8},  /* full list */
-        {4, 2, 1, 4},  /* room left: unchanged */
-        {4, 3, 1, 4},
-        {2, 2, 5, 8},  /* one doubling is not enough */
-        {0, 0, 9, 16},
-        {1, 0, 0, 1},
+        {0, 0, 1, 1},                /* empty list */
+        {4, 4, 1, 8},                /* full list */
+        {4, 2, 1, 4},                /* room left: unchanged */
+        {4, 3, 1, 4},  {2, 2, 5, 8}, /* one doubling is not enough */
+        {0, 0, 9, 16}, {1, 0, 0, 1},
     };
     for (const Case& c : cases) {
         uint32_t capacity = c.capacity;
@@ -100,5 +98,5 @@ TEST(ProxyList, AppendsEntriesInOrder)
     EXPECT_EQ(0u, list.count);
     EXPECT_EQ(nullptr, list.hosts);
     EXPECT_EQ(nullptr, list.ports);
-    FreeProxyList(&list);  /* an emptied list may be freed again */
+    FreeProxyList(&list); /* an emptied list may be freed again */
 }

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "Base64.h"
-#include "ByteBuffer.h"
-#include "CredentialMask.h"
-#include "ReportText.h"
+#include "Common/Base64.h"
+#include "Common/ByteBuffer.h"
+#include "diagnostics/CredentialMask.h"
+#include "diagnostics/ReportText.h"
 
 namespace {
 
@@ -84,8 +84,9 @@ TEST(ReportText, ProxyWithoutCredentialsLeavesTheUserEmpty)
     ReportInput in = BaseInput();
     in.useProxy = 1;
     in.proxyAuth = 0;
-    EXPECT_NE(std::string::npos,
-              Build(in).find("Параметри proxy-серверу: адреса - proxy1, порт - 3128, користувач - . "));
+    EXPECT_NE(
+        std::string::npos,
+        Build(in).find("Параметри proxy-серверу: адреса - proxy1, порт - 3128, користувач - . "));
 }
 
 TEST(ReportText, NoRequestPieceForADownloadOrAnEmptyBody)
@@ -195,8 +196,7 @@ TEST(ReportText, RequestBytesShowNoCredentials)
                   in, "POST / HTTP/1.0\r\nAuthorization: Basic Ym9iOnJpZ2h0\r\n\r\n"
                       "pw=right&b=Ym9iOnJpZ2h0")));
     /* The user name and length still show as they are. */
-    EXPECT_NE(std::string::npos,
-              BuildWithRequest(in, "right").find("користувач - bob. "));
+    EXPECT_NE(std::string::npos, BuildWithRequest(in, "right").find("користувач - bob. "));
     EXPECT_NE(std::string::npos, BuildWithRequest(in, "right").find("Запит (5): "));
 
     /* Without credentials in use the password is not looked for; field
@@ -214,9 +214,8 @@ TEST(ReportText, PasswordAtTheCutStaysHidden)
     in.proxyAuth = 1;
     in.proxyPassword = "right";
     for (size_t at = 1100; at < 1600; at++) {
-        const std::string shown =
-            ShownRequest(BuildWithRequest(in, std::string(at, 'x') + "right" +
-                                                  std::string(300, 'x')));
+        const std::string shown = ShownRequest(
+            BuildWithRequest(in, std::string(at, 'x') + "right" + std::string(300, 'x')));
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(std::string::npos, shown.find_first_not_of("x*")) << "at " << at;
     }

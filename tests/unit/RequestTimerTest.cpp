@@ -2,7 +2,7 @@
 
 #include <stdint.h>
 
-#include "RequestTimer.h"
+#include "diagnostics/RequestTimer.h"
 
 TEST(RequestTimer, ElapsedMillisecondsTruncatesAndWraps)
 {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ByteBuffer.h"
-#include "ResponseAssembly.h"
+#include "Common/ByteBuffer.h"
+#include "http/ResponseAssembly.h"
 
 namespace {
 
@@ -136,52 +136,49 @@ size_t PieceEnd(const std::vector<size_t>& pieces, size_t needed)
 
 struct ChunkedCase {
     const char* name;
-    std::string body;    /* the raw bytes after the head that decide the status */
-    std::string rest;    /* raw bytes behind them, never needed for the status */
-    bool close;          /* the peer closes after the last byte */
+    std::string body; /* the raw bytes after the head that decide the status */
+    std::string rest; /* raw bytes behind them, never needed for the status */
+    bool close;       /* the peer closes after the last byte */
     int status;
     std::string decoded; /* the body found */
     std::string after;   /* what is held behind the decoded data */
 };
 
 const ChunkedCase CHUNKED_CASES[] = {
-    {"two chunks", "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", "", false,
-     ASSEMBLY_COMPLETE, "hello world", ""},
+    {"two chunks", "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", "", false, ASSEMBLY_COMPLETE,
+     "hello world", ""},
     {"extensions, upper case, white space",
-     "A;name=value\r\n0123456789\r\n  3 \r\nabc\r\n000;last\r\n\r\n", "", false,
-     ASSEMBLY_COMPLETE, "0123456789abc", ""},
+     "A;name=value\r\n0123456789\r\n  3 \r\nabc\r\n000;last\r\n\r\n", "", false, ASSEMBLY_COMPLETE,
+     "0123456789abc", ""},
     {"framing bytes inside the data", "7\r\n0\r\n\r\n\r\n\r\n0\r\n\r\n", "", false,
      ASSEMBLY_COMPLETE, "0\r\n\r\n\r\n", ""},
     {"no data at all", "0\r\n\r\n", "", false, ASSEMBLY_COMPLETE, "", ""},
-    {"trailer fields stay behind the data", "3\r\nabc\r\n0\r\nX-Sum: 1\r\nY: 2\r\n\r\n", "",
-     false, ASSEMBLY_COMPLETE, "abc", "X-Sum: 1\r\nY: 2\r\n"},
-    {"bytes after the last chunk are no part of it", "3\r\nabc\r\n0\r\n\r\n",
-     "HTTP/1.1 200", false, ASSEMBLY_COMPLETE, "abc", ""},
+    {"trailer fields stay behind the data", "3\r\nabc\r\n0\r\nX-Sum: 1\r\nY: 2\r\n\r\n", "", false,
+     ASSEMBLY_COMPLETE, "abc", "X-Sum: 1\r\nY: 2\r\n"},
+    {"bytes after the last chunk are no part of it", "3\r\nabc\r\n0\r\n\r\n", "HTTP/1.1 200", false,
+     ASSEMBLY_COMPLETE, "abc", ""},
     {"close inside the trailer keeps the data", "3\r\nabc\r\n0\r\nX-Sum", "", true,
      ASSEMBLY_COMPLETE, "abc", "X-Sum"},
-    {"close right after the zero-size line", "3\r\nabc\r\n0\r\n", "", true,
-     ASSEMBLY_COMPLETE, "abc", ""},
+    {"close right after the zero-size line", "3\r\nabc\r\n0\r\n", "", true, ASSEMBLY_COMPLETE,
+     "abc", ""},
     {"close inside a size line", "3\r\nabc\r\n1", "", true, ASSEMBLY_TRUNCATED, "abc", "1"},
     {"close inside data", "5\r\nhel", "", true, ASSEMBLY_TRUNCATED, "hel", ""},
-    {"close before the data's line end", "3\r\nabc\r", "", true, ASSEMBLY_TRUNCATED, "abc",
-     "\r"},
+    {"close before the data's line end", "3\r\nabc\r", "", true, ASSEMBLY_TRUNCATED, "abc", "\r"},
     {"close with no chunk at all", "", "", true, ASSEMBLY_TRUNCATED, "", ""},
     {"no hex digit", "3\r\nabc\r\nzz\r\n", "", false, ASSEMBLY_BAD_CHUNK_SIZE, "", ""},
     {"empty size line", "\r\n", "0\r\n\r\n", false, ASSEMBLY_BAD_CHUNK_SIZE, "", ""},
-    {"leading zeros beyond eight digits", "000000005\r\nhello\r\n0000000000\r\n\r\n", "",
-     false, ASSEMBLY_COMPLETE, "hello", ""},
+    {"leading zeros beyond eight digits", "000000005\r\nhello\r\n0000000000\r\n\r\n", "", false,
+     ASSEMBLY_COMPLETE, "hello", ""},
     {"nine significant digits", "100000005\r\n", "hello\r\n0\r\n\r\n", false,
      ASSEMBLY_BAD_CHUNK_SIZE, "", ""},
-    {"sixteen f", "ffffffffffffffff\r\n", "hello\r\n0\r\n\r\n", false,
-     ASSEMBLY_BAD_CHUNK_SIZE, "", ""},
-    {"junk after the digits", "5 x\r\n", "hello\r\n0\r\n\r\n", false,
-     ASSEMBLY_BAD_CHUNK_SIZE, "", ""},
-    {"data longer than its size", "3\r\nabcd", "\r\n0\r\n\r\n", false,
-     ASSEMBLY_BAD_CHUNK_SIZE, "", ""},
-    {"data without its line end", "3\r\nabc0", "\r\n\r\n", false, ASSEMBLY_BAD_CHUNK_SIZE,
-     "", ""},
-    {"a chunk no block could hold", "7fffffff\r\n", "abc", false, ASSEMBLY_BAD_CHUNK_SIZE,
-     "", ""},
+    {"sixteen f", "ffffffffffffffff\r\n", "hello\r\n0\r\n\r\n", false, ASSEMBLY_BAD_CHUNK_SIZE, "",
+     ""},
+    {"junk after the digits", "5 x\r\n", "hello\r\n0\r\n\r\n", false, ASSEMBLY_BAD_CHUNK_SIZE, "",
+     ""},
+    {"data longer than its size", "3\r\nabcd", "\r\n0\r\n\r\n", false, ASSEMBLY_BAD_CHUNK_SIZE, "",
+     ""},
+    {"data without its line end", "3\r\nabc0", "\r\n\r\n", false, ASSEMBLY_BAD_CHUNK_SIZE, "", ""},
+    {"a chunk no block could hold", "7fffffff\r\n", "abc", false, ASSEMBLY_BAD_CHUNK_SIZE, "", ""},
 };
 
 } // namespace
@@ -229,10 +226,10 @@ TEST(ResponseAssembly, OtherFramings)
         std::string rest;     /* bytes behind them, never needed */
         bool close;
         int status;
-        const char* body;     /* null: not checked */
+        const char* body; /* null: not checked */
     } cases[] = {
-        {"Content-Length met", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", "",
-         false, ASSEMBLY_COMPLETE, "hello"},
+        {"Content-Length met", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", "", false,
+         ASSEMBLY_COMPLETE, "hello"},
         {"Content-Length 0 is complete with the head",
          "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", "", false, ASSEMBLY_COMPLETE, ""},
         {"close before the Content-Length body",
@@ -241,16 +238,20 @@ TEST(ResponseAssembly, OtherFramings)
         {"leading zeros in Content-Length",
          "HTTP/1.1 200 OK\r\nContent-Length: 000000000005\r\n\r\nhello", "", false,
          ASSEMBLY_COMPLETE, "hello"},
-        {"equal Content-Length fields", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"
-         "Content-Length: 5, 5\r\n\r\nhello", "", false, ASSEMBLY_COMPLETE, "hello"},
-        {"negative Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", "hello",
-         false, ASSEMBLY_BAD_CONTENT_LENGTH, nullptr},
-        {"unreadable Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n",
-         "hello", true, ASSEMBLY_BAD_CONTENT_LENGTH, nullptr},
+        {"equal Content-Length fields",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"
+         "Content-Length: 5, 5\r\n\r\nhello",
+         "", false, ASSEMBLY_COMPLETE, "hello"},
+        {"negative Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", "hello", false,
+         ASSEMBLY_BAD_CONTENT_LENGTH, nullptr},
+        {"unreadable Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n", "hello",
+         true, ASSEMBLY_BAD_CONTENT_LENGTH, nullptr},
         {"empty Content-Length", "HTTP/1.1 200 OK\r\nContent-Length:\r\n\r\n", "hello", true,
          ASSEMBLY_BAD_CONTENT_LENGTH, nullptr},
-        {"differing Content-Length fields", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"
-         "Content-Length: 3\r\n\r\n", "hello", true, ASSEMBLY_BAD_CONTENT_LENGTH, nullptr},
+        {"differing Content-Length fields",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"
+         "Content-Length: 3\r\n\r\n",
+         "hello", true, ASSEMBLY_BAD_CONTENT_LENGTH, nullptr},
         /* a length no block holds is refused with the head, so ten bytes and
          * a close are never a complete answer */
         {"eleven-digit Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n",
@@ -263,11 +264,9 @@ TEST(ResponseAssembly, OtherFramings)
         {"neither field: no close, no end", "HTTP/1.0 200 OK\r\n\r\nhello", "", false,
          ASSEMBLY_MORE, "hello"},
         {"a field name inside another is no framing",
-         "HTTP/1.1 200 OK\r\nX-Content-Length: 2\r\n\r\nhello", "", false, ASSEMBLY_MORE,
-         "hello"},
+         "HTTP/1.1 200 OK\r\nX-Content-Length: 2\r\n\r\nhello", "", false, ASSEMBLY_MORE, "hello"},
         {"a head without a status line ends at the close",
-         "XTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhello", "", true, ASSEMBLY_COMPLETE,
-         "hello"},
+         "XTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhello", "", true, ASSEMBLY_COMPLETE, "hello"},
         {"close before the head is complete", "HTTP/1.1 200 OK\r\nContent-Len", "", true,
          ASSEMBLY_COMPLETE, nullptr},
         {"close before anything arrived", "", "", true, ASSEMBLY_COMPLETE, nullptr},
@@ -369,22 +368,20 @@ TEST(ResponseAssembly, BlockGrowsWithTheBytesNeverPastTheDueLength)
     const std::string large = LengthHead(5 * int64_t(F)) + std::string(5 * size_t(F), 'x');
     got = WatchGrowth(large, false, int64_t(large.size()));
     EXPECT_EQ(ASSEMBLY_COMPLETE, got.status);
-    EXPECT_EQ((std::vector<int32_t>{RESPONSE_INITIAL_CAPACITY, F, 2 * F, 4 * F,
-                                    int32_t(large.size())}),
-              got.capacities);
+    EXPECT_EQ(
+        (std::vector<int32_t>{RESPONSE_INITIAL_CAPACITY, F, 2 * F, 4 * F, int32_t(large.size())}),
+        got.capacities);
 
     /* A body ended by the close, and a head that never ends, grow the same
      * bounded way. */
     const std::string open = "HTTP/1.0 200 OK\r\n\r\n" + std::string(3 * size_t(F), 'y');
     got = WatchGrowth(open, true);
     EXPECT_EQ(ASSEMBLY_COMPLETE, got.status);
-    EXPECT_EQ((std::vector<int32_t>{RESPONSE_INITIAL_CAPACITY, F, 2 * F, 4 * F}),
-              got.capacities);
+    EXPECT_EQ((std::vector<int32_t>{RESPONSE_INITIAL_CAPACITY, F, 2 * F, 4 * F}), got.capacities);
     const std::string endlessHead = "HTTP/1.1 200 OK\r\nX: " + std::string(3 * size_t(F), 'h');
     got = WatchGrowth(endlessHead, false);
     EXPECT_EQ(ASSEMBLY_MORE, got.status);
-    EXPECT_EQ((std::vector<int32_t>{RESPONSE_INITIAL_CAPACITY, F, 2 * F, 4 * F}),
-              got.capacities);
+    EXPECT_EQ((std::vector<int32_t>{RESPONSE_INITIAL_CAPACITY, F, 2 * F, 4 * F}), got.capacities);
 }
 
 TEST(ResponseAssembly, AHugeAnnouncedLengthIsNotTakenOnTrust)
@@ -519,8 +516,8 @@ TEST(ResponseAssembly, LargeChunkedBodyDecodesInPlace)
         char* space = nullptr;
         int32_t room = 0;
         ASSERT_EQ(1, ReserveResponseSpace(&a, &space, &room));
-        size_t count = std::min<size_t>({size_t(room), 1 + random() % 70000,
-                                         response.size() - fed});
+        size_t count =
+            std::min<size_t>({size_t(room), 1 + random() % 70000, response.size() - fed});
         memcpy(space, response.data() + fed, count);
         fed += count;
         status = AddReceivedBytes(&a, int32_t(count));
@@ -545,8 +542,8 @@ TEST(ResponseAssembly, AnAnswerThatMayQuoteCredentialsGrowsToTheSameBytes)
         decoded += data;
     }
     chunked += "0\r\nX-Trailer: 1\r\n\r\n";
-    const std::string closed = "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n" +
-                               std::string(3 * 1024 * 1024, 'q');
+    const std::string closed =
+        "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n" + std::string(3 * 1024 * 1024, 'q');
     const std::string* responses[] = {&chunked, &closed};
     for (const std::string* response : responses) {
         for (size_t piece : {size_t(1000), size_t(65536), response->size()}) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ResponseScan.h"
+#include "http/ResponseScan.h"
 
 namespace {
 
@@ -62,9 +62,9 @@ TEST(ResponseScan, FindBytesNoCaseFoldsOnlyAsciiLetters)
     } cases[] = {
         {"x: PROXY-authenticate", "Proxy-Authenticate", 3},
         {"aAb", "AB", 1},
-        {"\xC0\xE0", "\xE0", 1},   /* bytes of 0x80 and above compare exactly */
+        {"\xC0\xE0", "\xE0", 1}, /* bytes of 0x80 and above compare exactly */
         {"\xC0", "\xE0", -1},
-        {"[", "{", -1},            /* '[' + 32 is '{': not a letter pair */
+        {"[", "{", -1}, /* '[' + 32 is '{': not a letter pair */
         {"ab", "abc", -1},
     };
     for (const Case& c : cases) {
@@ -82,15 +82,9 @@ TEST(ResponseScan, TokenLengthHonoursQuotesAndEscapes)
         const char* data;
         int32_t length;
     } cases[] = {
-        {"abc def", 3},
-        {"\"a b\" c", 5},
-        {"a\\ b c", 4},        /* an escaped space does not end the token */
-        {"\\\" x", 2},         /* an escaped quote opens no quotes */
-        {"\"open quote x", -1},
-        {"abc", -1},
-        {"", -1},
-        {"\tx", 0},
-        {"a\rb", 1},
+        {"abc def", 3},         {"\"a b\" c", 5}, {"a\\ b c", 4}, /* an escaped space does not end the token */
+        {"\\\" x", 2}, /* an escaped quote opens no quotes */
+        {"\"open quote x", -1}, {"abc", -1},      {"", -1},       {"\tx", 0}, {"a\rb", 1},
     };
     for (const Case& c : cases) {
         Exact range(c.data);
@@ -175,7 +169,7 @@ TEST(ResponseScan, FindHeaderFieldWalksRepeatedFields)
                              &offset, &length))
             break;
         fields.push_back(head.substr(size_t(from + offset), size_t(length)));
-        from += offset + length;  /* the line end that ended this field */
+        from += offset + length; /* the line end that ended this field */
     }
     ASSERT_EQ(3u, fields.size());
     EXPECT_EQ("Proxy-Authenticate: Negotiate", fields[0]);
@@ -201,8 +195,8 @@ TEST(ResponseScan, ParseStatusCodeReadsTheFirstLineOnly)
         {"HTTP/1.1 20\r\n", 0, 0},
         {"HTTP 200\r\n", 0, 0},
         {"HTTP/1.1\r\n", 0, 0},
-        {"HTTP/1.1 200 OK", 0, 0},             /* line end not yet arrived */
-        {"\r\nHTTP/1.1 200 OK\r\n", 0, 0},     /* not the first line */
+        {"HTTP/1.1 200 OK", 0, 0},         /* line end not yet arrived */
+        {"\r\nHTTP/1.1 200 OK\r\n", 0, 0}, /* not the first line */
         {"X-Y: HTTP/1.1 200 OK\r\n", 0, 0},
         {" HTTP/1.1 200 OK\r\n", 0, 0},
         {"HTTPS/1.1 200 OK\r\n", 0, 0},
@@ -350,17 +344,16 @@ TEST(ResponseScan, ParseChunkSizeTellsIncompleteFromInvalid)
         {"5 6\r\n", CHUNK_SIZE_INVALID, 0, 0},
         {"-5\r\n", CHUNK_SIZE_INVALID, 0, 0},
         {"0x1a\r\n", CHUNK_SIZE_INVALID, 0, 0},
-        {"100000000\r\n", CHUNK_SIZE_INVALID, 0, 0},    /* nine significant digits */
+        {"100000000\r\n", CHUNK_SIZE_INVALID, 0, 0}, /* nine significant digits */
         {"0100000000\r\n", CHUNK_SIZE_INVALID, 0, 0},
         {"ffffffffffffffff\r\n", CHUNK_SIZE_INVALID, 0, 0},
         {"1a", CHUNK_SIZE_INCOMPLETE, 0, 0},
         {"1a\r", CHUNK_SIZE_INCOMPLETE, 0, 0},
-        {"1a\n", CHUNK_SIZE_INCOMPLETE, 0, 0},          /* a lone LF ends nothing */
+        {"1a\n", CHUNK_SIZE_INCOMPLETE, 0, 0}, /* a lone LF ends nothing */
         {"", CHUNK_SIZE_INCOMPLETE, 0, 0},
-        {"zz", CHUNK_SIZE_INCOMPLETE, 0, 0},            /* judged once the line ends */
+        {"zz", CHUNK_SIZE_INCOMPLETE, 0, 0}, /* judged once the line ends */
         /* the line-length cap, line end included */
-        {"5;" + std::string(CHUNK_LINE_MAX - 4, 'e') + "\r\n", CHUNK_SIZE_FOUND,
-         CHUNK_LINE_MAX, 5},
+        {"5;" + std::string(CHUNK_LINE_MAX - 4, 'e') + "\r\n", CHUNK_SIZE_FOUND, CHUNK_LINE_MAX, 5},
         {"5;" + std::string(CHUNK_LINE_MAX - 3, 'e') + "\r\n", CHUNK_SIZE_INVALID, 0, 0},
         {"5;" + std::string(CHUNK_LINE_MAX - 3, 'e'), CHUNK_SIZE_INCOMPLETE, 0, 0},
         {"5;" + std::string(CHUNK_LINE_MAX - 2, 'e'), CHUNK_SIZE_INVALID, 0, 0},

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "SplitUrl.h"
+#include "proxy/SplitUrl.h"
 
 TEST(SplitUrl, CutsHostFieldAndPath)
 {
@@ -102,9 +102,8 @@ TEST(SplitUrl, SchemePrefixLength)
         const char* url;
         int length;
     } cases[] = {
-        {"http://x", 7}, {"HTTP://", 7}, {"https://x", 8}, {"hTtPs://", 8},
-        {"http:/x", 0},  {"http", 0},    {"httpx://", 0},  {"", 0},
-        {" http://x", 0},
+        {"http://x", 7}, {"HTTP://", 7},  {"https://x", 8}, {"hTtPs://", 8},  {"http:/x", 0},
+        {"http", 0},     {"httpx://", 0}, {"", 0},          {" http://x", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.length, UrlSchemePrefixLength(c.url)) << c.url;

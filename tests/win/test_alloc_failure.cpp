@@ -18,9 +18,9 @@
 
 #include "AllocFault.h"
 #include "CaPeers.h"
+#include "Common/Messages.h"
 #include "EventCapture.h"
 #include "ImportPatch.h"
-#include "Messages.h"
 #include "OrvistoHost.h"
 #include "TestText.h"
 
@@ -62,8 +62,7 @@ AbortFn originalAbort = nullptr;
 
 void __cdecl NoteAbort(void)
 {
-    fprintf(stderr, "abort in %s with allocation %lu refused\n", runningOperation,
-            runningFailAt);
+    fprintf(stderr, "abort in %s with allocation %lu refused\n", runningOperation, runningFailAt);
     fflush(stderr);
     originalAbort();
 }
@@ -83,16 +82,16 @@ std::string DownloadPath()
 }
 
 enum Speech {
-    SPEAKS_MEMORY,   /* a failure carries the memory message (or the other one allowed) */
-    SILENT,          /* no report at all: a 0 or 1 and nothing else */
+    SPEAKS_MEMORY, /* a failure carries the memory message (or the other one allowed) */
+    SILENT,        /* no report at all: a 0 or 1 and nothing else */
 };
 
 struct Operation {
     const char* name;
     Speech speech;
-    int success;             /* the result of a call that went through */
-    const char* body;        /* what a call that went through answers; null: not kept */
-    bool identified;         /* the thread sets its request identifier first */
+    int success;      /* the result of a call that went through */
+    const char* body; /* what a call that went through answers; null: not kept */
+    bool identified;  /* the thread sets its request identifier first */
     /* What a failure may say instead of the memory message, where a refusal
      * becomes another failure by design (Said's words); null: nothing. */
     const char* orSays;
@@ -102,7 +101,7 @@ struct Operation {
 
 struct Run {
     bool finished = false;
-    bool returned = false;   /* the call came back to its thread */
+    bool returned = false; /* the call came back to its thread */
     int result = -1;
     AllocTally tally = {0, false, {}};
     size_t leftBlocks = 0;
@@ -196,8 +195,9 @@ std::string Where(const Run& run)
     std::string where = "Orvisto.dll";
     for (void* frame : run.tally.refusedBy) {
         if (frame)
-            where += Format(" +0x%llx", static_cast<unsigned long long>(
-                                            reinterpret_cast<uintptr_t>(frame) - base));
+            where +=
+                Format(" +0x%llx",
+                       static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(frame) - base));
     }
     return where;
 }
@@ -225,7 +225,7 @@ void CheckRefusedRun(const Operation& operation, unsigned long failAt, bool ever
 }
 
 struct Sweep {
-    unsigned long allocations = 0;  /* of the call that went through */
+    unsigned long allocations = 0; /* of the call that went through */
     unsigned long runs = 0;
     std::map<std::string, int> outcomes;
 };
@@ -253,8 +253,8 @@ Sweep SweepOperation(const Operation& operation, bool everyLater)
         }
         if (!run.returned) {
             ADD_FAILURE() << operation.name << ": the thread ended inside the call with allocation "
-                          << failAt << (everyLater ? " and every later one" : "")
-                          << " refused at " << Where(run);
+                          << failAt << (everyLater ? " and every later one" : "") << " refused at "
+                          << Where(run);
             sweep.outcomes["thread ended"]++;
             continue;
         }
@@ -278,8 +278,8 @@ Sweep SweepOperation(const Operation& operation, bool everyLater)
 
 void PrintSweep(const Operation& operation, bool everyLater, const Sweep& sweep)
 {
-    printf("%-36s %-5s %5lu allocations, %5lu runs;", operation.name,
-           everyLater ? "on" : "one", sweep.allocations, sweep.runs);
+    printf("%-36s %-5s %5lu allocations, %5lu runs;", operation.name, everyLater ? "on" : "one",
+           sweep.allocations, sweep.runs);
     for (const auto& outcome : sweep.outcomes)
         printf(" [%s] x%d", outcome.first.c_str(), outcome.second);
     printf("\n");
@@ -303,8 +303,7 @@ protected:
     }
 
     /* Each operation with one refusal, then with memory gone for good. */
-    void SweepAll(const std::vector<Operation>& operations,
-                  std::vector<bool> modes = {false, true})
+    void SweepAll(const std::vector<Operation>& operations, std::vector<bool> modes = {false, true})
     {
         for (const Operation& operation : operations)
             for (bool everyLater : modes)
@@ -326,10 +325,9 @@ std::function<int(IOrvisto*, ByteBuffer*)> ServiceCall(const Road& road)
     return [road](IOrvisto* connector, ByteBuffer* response) {
         char servers[] = CA_FRONT "/json/status";
         ByteBuffer request = BodyBuffer(POST_BODY);
-        return connector->SendServiceRequest(&request, servers, "80", SERVICE_JSON,
-                                             road.useProxy, road.proxyAddress, road.proxyPort,
-                                             road.proxyAuth, road.user, road.password,
-                                             response);
+        return connector->SendServiceRequest(&request, servers, "80", SERVICE_JSON, road.useProxy,
+                                             road.proxyAddress, road.proxyPort, road.proxyAuth,
+                                             road.user, road.password, response);
     };
 }
 
@@ -353,8 +351,9 @@ TEST_F(AllocFailure, EntryPoints)
 }
 
 /* The script engine turns a refusal into a failed evaluation. */
-const Operation SERVICE_PAC = {"SendServiceRequest PAC", SPEAKS_MEMORY, RESULT_OK, JSON_ANSWER,
-                               true, "PAC failure", ServiceCall(PAC)};
+const Operation SERVICE_PAC = {
+    "SendServiceRequest PAC", SPEAKS_MEMORY, RESULT_OK, JSON_ANSWER, true, "PAC failure",
+    ServiceCall(PAC)};
 
 TEST_F(AllocFailure, ServiceRequests)
 {
@@ -389,8 +388,7 @@ TEST_F(AllocFailure, GetAndPost)
          [](IOrvisto* connector, ByteBuffer*) {
              std::string path = DownloadPath();
              return connector->SendGetRequest("http://" CA_FRONT "/json/status", 0, nullptr,
-                                              nullptr, 0, nullptr, nullptr, nullptr,
-                                              path.c_str());
+                                              nullptr, 0, nullptr, nullptr, nullptr, path.c_str());
          }},
         {"SendPostRequest", SPEAKS_MEMORY, RESULT_OK, POST_BODY.c_str(), false, nullptr,
          [](IOrvisto* connector, ByteBuffer* response) {
@@ -402,8 +400,7 @@ TEST_F(AllocFailure, GetAndPost)
         {"SendPostRequestDirect", SPEAKS_MEMORY, RESULT_OK, POST_BODY.c_str(), false, "no report",
          [](IOrvisto* connector, ByteBuffer* response) {
              ByteBuffer request = BodyBuffer(POST_BODY);
-             return connector->SendPostRequestDirect("echo/", &request, CA_FRONT, "80",
-                                                     response);
+             return connector->SendPostRequestDirect("echo/", &request, CA_FRONT, "80", response);
          }},
     });
 }

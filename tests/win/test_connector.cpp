@@ -9,12 +9,12 @@
 #include <string>
 #include <thread>
 
-#include "Connector.h"
+#include "DLL/Connector.h"
+#include "DLL/RequestId.h"
 #include "EventCapture.h"
-#include "EventSource.h"
 #include "ImportPatch.h"
 #include "OrvistoHost.h"
-#include "RequestId.h"
+#include "diagnostics/EventSource.h"
 
 namespace {
 
@@ -90,7 +90,8 @@ TEST(Exports, OnlyTheThreeExportsArePublished)
     auto base = reinterpret_cast<unsigned char*>(dll);
     auto nt = reinterpret_cast<IMAGE_NT_HEADERS*>(
         base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    const IMAGE_DATA_DIRECTORY& dir =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
     auto exports = reinterpret_cast<IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
     ASSERT_EQ(3u, exports->NumberOfNames);
     auto names = reinterpret_cast<DWORD*>(base + exports->AddressOfNames);
@@ -216,8 +217,8 @@ TEST(RequestIdExport, AThreadsIdentifierIsFreedWhenTheThreadEnds)
     HMODULE dll = LoadOrvisto().dll;
     ASSERT_NE(nullptr, dll);
     void* previous = nullptr;
-    ASSERT_TRUE(PatchImport(dll, "msvcrt.dll", "free", reinterpret_cast<void*>(&CountingFree),
-                            &previous));
+    ASSERT_TRUE(
+        PatchImport(dll, "msvcrt.dll", "free", reinterpret_cast<void*>(&CountingFree), &previous));
     if (previous != reinterpret_cast<void*>(&CountingFree))
         originalFree = reinterpret_cast<FreeFn>(previous);
 
@@ -233,7 +234,8 @@ TEST(EventSourceRegistry, InstallWritesTheKeyOfTheNamedSource)
     // A source of this process's own: other test programs that make
     // connectors at the same time write only the library's key.
     std::string source = "OrvistoTest" + std::to_string(GetCurrentProcessId());
-    std::string key = std::string(SOURCE_KEY).substr(0, sizeof SOURCE_KEY - 1 - strlen("Orvisto")) + source;
+    std::string key =
+        std::string(SOURCE_KEY).substr(0, sizeof SOURCE_KEY - 1 - strlen("Orvisto")) + source;
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
     ASSERT_EQ(1, InstallEventSource(source.c_str()));
     RegistryValue file = ReadSourceValue("EventMessageFile", key.c_str());

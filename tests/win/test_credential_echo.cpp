@@ -20,17 +20,17 @@
 #include <string>
 #include <vector>
 
-#include "ByteBuffer.h"
-#include "CredentialMask.h"
-#include "ErrorText.h"
+#include "Common/ByteBuffer.h"
+#include "Common/ErrorText.h"
+#include "Common/Messages.h"
 #include "EventCapture.h"
-#include "ExchangeState.h"
-#include "HttpExchange.h"
-#include "Messages.h"
 #include "OrvistoHost.h"
-#include "ProxyAuth.h"
 #include "SspiBridge.h"
 #include "TestText.h"
+#include "diagnostics/CredentialMask.h"
+#include "http/ExchangeState.h"
+#include "http/HttpExchange.h"
+#include "proxy/ProxyAuth.h"
 
 namespace {
 
@@ -70,8 +70,8 @@ std::vector<std::string> SecretForms(const Credentials& c)
 
 bool IsBase64Char(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '+' || c == '/' || c == '=';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/' || c == '=';
 }
 
 int Base64Value(char c)
@@ -187,12 +187,10 @@ int ExpectClean(const std::string& where, const std::string& text, const Credent
         EXPECT_FALSE(Contains(views[v], ENDLESS_TOKEN)) << where << ": " << Shown(views[v]);
         if (v + 1 < views.size()) {
             ExpectOnlyMarkers(where, views[v]);
-            markers += Contains(views[v], std::string("Proxy-Authorization: Basic ") +
-                                              MASK_MARKER) ||
-                       Contains(views[v], std::string("Proxy-Authorization: NTLM ") +
-                                              MASK_MARKER) ||
-                       Contains(views[v], std::string("Proxy-Authorization: Negotiate ") +
-                                              MASK_MARKER);
+            markers +=
+                Contains(views[v], std::string("Proxy-Authorization: Basic ") + MASK_MARKER) ||
+                Contains(views[v], std::string("Proxy-Authorization: NTLM ") + MASK_MARKER) ||
+                Contains(views[v], std::string("Proxy-Authorization: Negotiate ") + MASK_MARKER);
         }
     }
     return markers;
@@ -281,9 +279,9 @@ public:
         ByteBuffer response = {0, nullptr};
         char servers[] = "http://127.0.0.1:23300/";
         RoadTrace trace;
-        trace.result = connector_->SendServiceRequest(
-            &request, servers, "23300", SERVICE_OCSP, 1, proxy, PortOf(proxy), 1,
-            c.user.c_str(), c.password.c_str(), &response);
+        trace.result = connector_->SendServiceRequest(&request, servers, "23300", SERVICE_OCSP, 1,
+                                                      proxy, PortOf(proxy), 1, c.user.c_str(),
+                                                      c.password.c_str(), &response);
         connector_->FreeBuffer(&response);
         trace.events = TakeCapturedEvents();
         return trace;
@@ -293,9 +291,9 @@ public:
     {
         ByteBuffer response = {0, nullptr};
         RoadTrace trace;
-        trace.result = connector_->SendGetRequest(ORIGIN_URL, 1, proxy, PortOf(proxy), 1,
-                                                  c.user.c_str(), c.password.c_str(),
-                                                  &response, nullptr);
+        trace.result =
+            connector_->SendGetRequest(ORIGIN_URL, 1, proxy, PortOf(proxy), 1, c.user.c_str(),
+                                       c.password.c_str(), &response, nullptr);
         connector_->FreeBuffer(&response);
         trace.events = TakeCapturedEvents();
         return trace;
@@ -309,9 +307,9 @@ public:
                               reinterpret_cast<unsigned char*>(&body[0])};
         ByteBuffer response = {0, nullptr};
         RoadTrace trace;
-        trace.result = connector_->SendPostRequest(&request, ORIGIN_URL, "23300", 1, proxy,
-                                                   PortOf(proxy), 1, c.user.c_str(),
-                                                   c.password.c_str(), &response);
+        trace.result =
+            connector_->SendPostRequest(&request, ORIGIN_URL, "23300", 1, proxy, PortOf(proxy), 1,
+                                        c.user.c_str(), c.password.c_str(), &response);
         connector_->FreeBuffer(&response);
         trace.events = TakeCapturedEvents();
         return trace;
@@ -333,8 +331,8 @@ public:
 struct ProxyCase {
     const char* name;
     const char* proxy;
-    int expected;       /* result of the road */
-    bool quoted;        /* the failure event quotes a request with credentials */
+    int expected; /* result of the road */
+    bool quoted;  /* the failure event quotes a request with credentials */
 };
 
 const ProxyCase PROXIES[] = {
@@ -361,8 +359,8 @@ TEST_F(CredentialEcho, ProxiedRoadsReportNoCredentials)
                               {"post", &CredentialEcho::Post}};
         for (const Road& road : roads) {
             const std::string where = std::string(road.name) + ", " + c.name;
-            const Credentials credentials = ForRoad((std::string(road.name) + "-" +
-                                                     std::to_string(&c - PROXIES)).c_str());
+            const Credentials credentials =
+                ForRoad((std::string(road.name) + "-" + std::to_string(&c - PROXIES)).c_str());
             const RoadTrace trace = (this->*road.run)(c.proxy, credentials);
             EXPECT_EQ(c.expected, trace.result) << where;
             const int markers = CheckEvents(where, trace, credentials);
@@ -386,8 +384,8 @@ TEST_F(CredentialEcho, PacDiagnosticsShowNoCredentials)
     const RoadTrace trace = Get(PAC_UNREADABLE, credentials);
     const std::string printed = out.Finish();
     EXPECT_EQ(RESULT_FAILED, trace.result);
-    EXPECT_TRUE(Contains(printed, "GET ")) << "the diagnostics were not captured: "
-                                           << Shown(printed);
+    EXPECT_TRUE(Contains(printed, "GET "))
+        << "the diagnostics were not captured: " << Shown(printed);
     ExpectClean("printed", printed, credentials);
     CheckEvents("pac print", trace, credentials);
 }
@@ -428,16 +426,15 @@ TEST_F(CredentialEcho, WholeAnswerInTheErrorTextIsMasked)
     const Credentials credentials = ForRoad("linked");
     for (int port : {DEMAND_PORT, BAD_GATEWAY_PORT}) {
         ExchangeState* state = nullptr;
-        ASSERT_TRUE(CreateExchangeState(LinkedConnector(), 1, LOOPBACK, 1,
-                                        credentials.user.c_str(),
+        ASSERT_TRUE(CreateExchangeState(LinkedConnector(), 1, LOOPBACK, 1, credentials.user.c_str(),
                                         credentials.password.c_str(), &state));
-        const std::string head = std::string("GET ") + ORIGIN_URL +
-                                 " HTTP/1.1\r\nHost: 127.0.0.1:23300\r\nX-Quote: " +
-                                 credentials.password + "\r\n";
+        const std::string head =
+            std::string("GET ") + ORIGIN_URL +
+            " HTTP/1.1\r\nHost: 127.0.0.1:23300\r\nX-Quote: " + credentials.password + "\r\n";
         std::vector<char> errorText(WHOLE_ANSWER_CAPACITY, '\0');
-        const int result = RunAuthenticatedExchange(
-            LinkedConnector(), state, LOOPBACK, port, head.c_str(), nullptr, nullptr, nullptr,
-            errorText.data(), WHOLE_ANSWER_CAPACITY);
+        const int result = RunAuthenticatedExchange(LinkedConnector(), state, LOOPBACK, port,
+                                                    head.c_str(), nullptr, nullptr, nullptr,
+                                                    errorText.data(), WHOLE_ANSWER_CAPACITY);
         const uint32_t tried = state->triedSchemes;
         ReleaseExchangeState(LinkedConnector(), state);
         const std::string text = errorText.data();
@@ -449,8 +446,8 @@ TEST_F(CredentialEcho, WholeAnswerInTheErrorTextIsMasked)
             EXPECT_TRUE(tried & SCHEME_NTLM) << tried;
             bool ntlmShown = false;
             for (const std::string& view : DecodedRuns(text))
-                ntlmShown |= Contains(view, std::string("Proxy-Authorization: NTLM ") +
-                                                MASK_MARKER);
+                ntlmShown |=
+                    Contains(view, std::string("Proxy-Authorization: NTLM ") + MASK_MARKER);
             EXPECT_TRUE(ntlmShown) << Shown(text);
         }
     }
@@ -462,14 +459,14 @@ TEST_F(CredentialEcho, WholeAnswerInTheErrorTextIsMasked)
 TEST_F(CredentialEcho, ExchangeWithoutRecordHidesItsRequestValues)
 {
     const std::string token = Base64("norecord:Pw-norecord-q7Zk");
-    std::string request = std::string("GET ") + ORIGIN_URL +
-                          " HTTP/1.1\r\nAuthorization: Basic " + token + "\r\n\r\n";
+    std::string request = std::string("GET ") + ORIGIN_URL + " HTTP/1.1\r\nAuthorization: Basic " +
+                          token + "\r\n\r\n";
     ByteBuffer sent = {static_cast<uint32_t>(request.size()),
                        reinterpret_cast<unsigned char*>(&request[0])};
     std::vector<char> errorText(WHOLE_ANSWER_CAPACITY, '\0');
     EXPECT_EQ(RESULT_FAILED,
-              HttpExchange(LinkedConnector(), LOOPBACK, BAD_GATEWAY_PORT, &sent, nullptr,
-                           nullptr, nullptr, nullptr, errorText.data(), WHOLE_ANSWER_CAPACITY));
+              HttpExchange(LinkedConnector(), LOOPBACK, BAD_GATEWAY_PORT, &sent, nullptr, nullptr,
+                           nullptr, nullptr, errorText.data(), WHOLE_ANSWER_CAPACITY));
     const std::string text = errorText.data();
     bool quoted = false;
     for (const std::string& view : DecodedRuns(text)) {

@@ -3,8 +3,8 @@
 // bytes it sends, its results, and what it writes to the Event Log.
 #include <gtest/gtest.h>
 
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <stdio.h>
 #include <string.h>
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "Common/Messages.h"
 #include "EventCapture.h"
-#include "EventSource.h"
-#include "Messages.h"
 #include "OrvistoHost.h"
 #include "TestText.h"
+#include "diagnostics/EventSource.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ const size_t HEAD_MAX = 2048;
 
 std::string DirectHead(const std::string& host, const std::string& path, size_t bodyLength)
 {
-    return "POST http://" + host + "/" + path + " HTTP/1.0\r\nAccept: */*\r\nContent-Length: " +
-           std::to_string(bodyLength) + "\r\n\r\n";
+    return "POST http://" + host + "/" + path +
+           " HTTP/1.0\r\nAccept: */*\r\nContent-Length: " + std::to_string(bodyLength) + "\r\n\r\n";
 }
 
 struct Post {
@@ -77,7 +77,12 @@ protected:
 TEST_F(DirectPost, SendsTheHeadTheBodyAndAFinalLineEnd)
 {
     // The echo case answers with the bytes it received.
-    struct { const char* name; std::string body; const char* host; const char* port; } cases[] = {
+    struct {
+        const char* name;
+        std::string body;
+        const char* host;
+        const char* port;
+    } cases[] = {
         {"three bytes", "abc", LOOPBACK, SCRIPTED_PORT},
         {"empty body", "", LOOPBACK, SCRIPTED_PORT},
         {"binary body", std::string("\0\r\n\xff", 4), LOOPBACK, SCRIPTED_PORT},
@@ -109,12 +114,11 @@ TEST_F(DirectPost, ResultsAndTheirReports)
     } cases[] = {
         {"200", "raw?data=" + PercentEncode(okAnswer), SCRIPTED_PORT, RESULT_OK, "ok", ""},
         {"nginx JSON", "json/", NGINX_PORT, RESULT_OK, "{\"status\":\"ok\"}", ""},
-        {"nginx echo of the body, ended by the close", "echo/", NGINX_PORT, RESULT_OK, "body",
-         ""},
+        {"nginx echo of the body, ended by the close", "echo/", NGINX_PORT, RESULT_OK, "body", ""},
         {"204", "raw?data=" + PercentEncode(noContent), SCRIPTED_PORT, RESULT_FAILED, "",
          MSG_NO_DATA},
-        {"407 is not answered on this road", "raw?data=" + PercentEncode(demand),
-         SCRIPTED_PORT, RESULT_AUTH_FAILED, "", Lead(MSG_AUTH_DEMANDED)},
+        {"407 is not answered on this road", "raw?data=" + PercentEncode(demand), SCRIPTED_PORT,
+         RESULT_AUTH_FAILED, "", Lead(MSG_AUTH_DEMANDED)},
         {"refused", "x", REFUSED_PORT, RESULT_CONNECT_FAILED, "",
          Format(MSG_CONNECT, 0x100007f, 23209, WSAECONNREFUSED)},
         {"peer closes without answering", "close", SCRIPTED_PORT, RESULT_FAILED, "",
@@ -172,7 +176,11 @@ TEST_F(DirectPost, HeadMustFitItsBuffer)
     EXPECT_EQ(HEAD_MAX, DirectHead(LOOPBACK, longest, 4).size());
     EXPECT_EQ(DirectHead(LOOPBACK, longest, 4) + "body\r\n", fits.body);
 
-    struct { const char* name; std::string path; std::string host; } refused[] = {
+    struct {
+        const char* name;
+        std::string path;
+        std::string host;
+    } refused[] = {
         {"one byte too long", longest + "p", LOOPBACK},
         {"long host", "x", std::string(4000, 'h')},
     };
@@ -184,8 +192,8 @@ TEST_F(DirectPost, HeadMustFitItsBuffer)
         ASSERT_EQ(1u, post.events.size());
         EXPECT_TRUE(StartsWith(post.events[0].text, Format(REPORT_FAILED, 1)));
         if (c.host.size() < 100) { // a long host pushes the rest beyond the report's end
-            EXPECT_NE(std::string::npos, post.events[0].text.find(std::string(REPORT_INFO) +
-                                                                  MSG_INVALID_PARAMETER));
+            EXPECT_NE(std::string::npos,
+                      post.events[0].text.find(std::string(REPORT_INFO) + MSG_INVALID_PARAMETER));
         }
     }
 }
@@ -212,8 +220,8 @@ TEST_F(DirectPost, BodyLengthWithoutBytesIsRefused)
     ByteBuffer request = {5, nullptr};
     ByteBuffer response = {0, nullptr};
     TakeCapturedEvents();
-    EXPECT_EQ(RESULT_FAILED,
-              connector->SendPostRequestDirect("echo", &request, LOOPBACK, SCRIPTED_PORT, &response));
+    EXPECT_EQ(RESULT_FAILED, connector->SendPostRequestDirect("echo", &request, LOOPBACK,
+                                                              SCRIPTED_PORT, &response));
     EXPECT_EQ(nullptr, response.data);
     std::vector<CapturedEvent> events = TakeCapturedEvents();
     ASSERT_EQ(1u, events.size());
@@ -225,7 +233,7 @@ TEST_F(DirectPost, BodyLengthWithoutBytesIsRefused)
               connector->SendServiceRequest(&request, servers, "80", SERVICE_JSON, 0, nullptr,
                                             nullptr, 0, nullptr, nullptr, &response));
     EXPECT_EQ(RESULT_FAILED,
-              connector->SendPostRequest(&request, "http://127.0.0.1:23200/echo", "80", 0,
-                                         nullptr, nullptr, 0, nullptr, nullptr, &response));
+              connector->SendPostRequest(&request, "http://127.0.0.1:23200/echo", "80", 0, nullptr,
+                                         nullptr, 0, nullptr, nullptr, &response));
     EXPECT_EQ(nullptr, response.data);
 }

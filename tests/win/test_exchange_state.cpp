@@ -2,15 +2,15 @@
 // refusal of texts that do not fit, and what reset and release give back.
 #include <gtest/gtest.h>
 
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <string>
 #include <vector>
 
-#include "Connector.h"
-#include "ExchangeState.h"
+#include "DLL/Connector.h"
 #include "ImportPatch.h"
+#include "http/ExchangeState.h"
 
 namespace {
 
@@ -30,7 +30,10 @@ struct CreateCase {
     std::string storedPassword;
 };
 
-std::string Repeat(char c, size_t n) { return std::string(n, c); }
+std::string Repeat(char c, size_t n)
+{
+    return std::string(n, c);
+}
 
 std::vector<CreateCase> CreateCases()
 {
@@ -38,26 +41,25 @@ std::vector<CreateCase> CreateCases()
     const std::string text256 = Repeat('u', 256);
     return {
         {"no proxy", 0, "", 0, "", "", 1, SCHEME_NONE, "", "", ""},
-        {"no proxy ignores credentials", 0, "proxy1", 1, "alice", "secret", 1, SCHEME_NONE, "",
-         "", ""},
+        {"no proxy ignores credentials", 0, "proxy1", 1, "alice", "secret", 1, SCHEME_NONE, "", "",
+         ""},
         {"proxy without credentials", 1, "proxy1", 0, "alice", "secret", 1,
          SCHEME_NONE | SCHEME_NEGOTIATE | SCHEME_NTLM, "HTTP/proxy1", "", ""},
         {"proxy with credentials", 1, "proxy1", 1, "alice", "secret", 1,
          SCHEME_BASIC | SCHEME_NEGOTIATE | SCHEME_NTLM, "HTTP/proxy1", "alice", "secret"},
-        {"port left out of the service name", 1, "proxy1:8080", 0, "", "", 1, 13,
-         "HTTP/proxy1", "", ""},
+        {"port left out of the service name", 1, "proxy1:8080", 0, "", "", 1, 13, "HTTP/proxy1", "",
+         ""},
         {"longest host", 1, host251, 0, "", "", 1, 13, "HTTP/" + host251, "", ""},
-        {"longest host, with a port", 1, host251 + ":3128", 0, "", "", 1, 13,
-         "HTTP/" + host251, "", ""},
+        {"longest host, with a port", 1, host251 + ":3128", 0, "", "", 1, 13, "HTTP/" + host251, "",
+         ""},
         {"host too long", 1, host251 + "h", 0, "", "", 0, 0, "", "", ""},
         {"longest user and password", 1, "p", 1, text256, text256, 1, 14, "HTTP/p", text256,
          text256},
         {"user too long", 1, "p", 1, text256 + "u", "pw", 0, 0, "", "", ""},
         {"password too long", 1, "p", 1, "alice", text256 + "x", 0, 0, "", "", ""},
-        {"long credentials not given are not read", 1, "p", 0, text256 + "u", text256 + "x", 1,
-         13, "HTTP/p", "", ""},
-        {"long host without a proxy is not read", 0, host251 + "hh", 0, "", "", 1, 1, "", "",
-         ""},
+        {"long credentials not given are not read", 1, "p", 0, text256 + "u", text256 + "x", 1, 13,
+         "HTTP/p", "", ""},
+        {"long host without a proxy is not read", 0, host251 + "hh", 0, "", "", 1, 1, "", "", ""},
     };
 }
 
@@ -66,9 +68,21 @@ int g_contextsDeleted;
 int g_credentialsFreed;
 std::vector<SOCKET> g_socketsClosed;
 
-SECURITY_STATUS WINAPI CountDeleteContext(PCtxtHandle) { g_contextsDeleted++; return SEC_E_OK; }
-SECURITY_STATUS WINAPI CountFreeCredentials(PCredHandle) { g_credentialsFreed++; return SEC_E_OK; }
-int WINAPI RecordClose(SOCKET s) { g_socketsClosed.push_back(s); return 0; }
+SECURITY_STATUS WINAPI CountDeleteContext(PCtxtHandle)
+{
+    g_contextsDeleted++;
+    return SEC_E_OK;
+}
+SECURITY_STATUS WINAPI CountFreeCredentials(PCredHandle)
+{
+    g_credentialsFreed++;
+    return SEC_E_OK;
+}
+int WINAPI RecordClose(SOCKET s)
+{
+    g_socketsClosed.push_back(s);
+    return 0;
+}
 
 /* What the password field held when the record's block was freed. */
 void (*g_originalFree)(void*);
@@ -122,9 +136,9 @@ TEST(ExchangeState, CreateTable)
         SCOPED_TRACE(c.name);
         ExchangeState* sentinel = reinterpret_cast<ExchangeState*>(0x1234);
         ExchangeState* state = sentinel;
-        const int created = CreateExchangeState(connector, c.proxyInUse, c.proxyHost.c_str(),
-                                                c.userGiven, c.user.c_str(),
-                                                c.password.c_str(), &state);
+        const int created =
+            CreateExchangeState(connector, c.proxyInUse, c.proxyHost.c_str(), c.userGiven,
+                                c.user.c_str(), c.password.c_str(), &state);
         ASSERT_EQ(c.created, created);
         if (!created) {
             EXPECT_EQ(sentinel, state) << "nothing is stored on a refusal";
@@ -150,7 +164,10 @@ TEST(ExchangeState, CreateTable)
 
 TEST(ExchangeState, HandleIsLiveOnlyWithBothHalves)
 {
-    struct { ULONG_PTR lower, upper; int live; } cases[] = {
+    struct {
+        ULONG_PTR lower, upper;
+        int live;
+    } cases[] = {
         {NONE, NONE, 0}, {0, NONE, 0}, {NONE, 0, 0}, {0, 0, 1}, {5, 7, 1},
     };
     for (const auto& c : cases) {
@@ -205,8 +222,8 @@ TEST_F(ReleaseWatch, HalfLiveHandlesAreNotReleased)
 {
     ExchangeState* state = nullptr;
     ASSERT_EQ(1, CreateExchangeState(connector, 1, "proxy1", 0, "", "", &state));
-    state->credentials.dwLower = 1;          // upper half still all-ones
-    state->securityContext.dwUpper = 9;      // lower half still all-ones
+    state->credentials.dwLower = 1;     // upper half still all-ones
+    state->securityContext.dwUpper = 9; // lower half still all-ones
     state->currentScheme = SCHEME_NEGOTIATE;
     ResetExchangeState(connector, state);
     EXPECT_EQ(0, g_contextsDeleted);

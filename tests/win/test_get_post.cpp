@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "CaPeers.h"
+#include "Common/Messages.h"
 #include "EventCapture.h"
-#include "Messages.h"
 #include "OrvistoHost.h"
 #include "TestText.h"
 
@@ -39,17 +39,15 @@ Outcome Get(const std::string& url, const Road& road, bool keepBody, const char*
     TakeCapturedEvents();
     ByteBuffer response = {0, nullptr};
     Outcome outcome;
-    outcome.result = SharedConnector()->SendGetRequest(url.c_str(), road.useProxy, road.proxyAddress,
-                                                 road.proxyPort, road.proxyAuth, road.user,
-                                                 road.password, keepBody ? &response : nullptr,
-                                                 fileName);
+    outcome.result = SharedConnector()->SendGetRequest(
+        url.c_str(), road.useProxy, road.proxyAddress, road.proxyPort, road.proxyAuth, road.user,
+        road.password, keepBody ? &response : nullptr, fileName);
     TakeResponse(&response, &outcome);
     outcome.events = TakeCapturedEvents();
     return outcome;
 }
 
-Outcome Post(const std::string& body, const std::string& url, const char* port,
-             const Road& road)
+Outcome Post(const std::string& body, const std::string& url, const char* port, const Road& road)
 {
     TakeCapturedEvents();
     std::string bytes = body;
@@ -57,10 +55,9 @@ Outcome Post(const std::string& body, const std::string& url, const char* port,
                           reinterpret_cast<unsigned char*>(&bytes[0])};
     ByteBuffer response = {0, nullptr};
     Outcome outcome;
-    outcome.result = SharedConnector()->SendPostRequest(&request, url.c_str(), port, road.useProxy,
-                                                  road.proxyAddress, road.proxyPort,
-                                                  road.proxyAuth, road.user, road.password,
-                                                  &response);
+    outcome.result = SharedConnector()->SendPostRequest(
+        &request, url.c_str(), port, road.useProxy, road.proxyAddress, road.proxyPort,
+        road.proxyAuth, road.user, road.password, &response);
     TakeResponse(&response, &outcome);
     outcome.events = TakeCapturedEvents();
     return outcome;
@@ -81,8 +78,8 @@ struct TempFile {
     {
         char dir[MAX_PATH];
         GetTempPathA(MAX_PATH, dir);
-        path = std::string(dir) + "orvisto-g1-" + std::to_string(GetCurrentProcessId()) + "-" +
-               name;
+        path =
+            std::string(dir) + "orvisto-g1-" + std::to_string(GetCurrentProcessId()) + "-" + name;
         DeleteFileA(path.c_str());
     }
     ~TempFile() { DeleteFileA(path.c_str()); }
@@ -112,7 +109,7 @@ TEST(GetDownload, LargeFilesToMemoryToFileAndToBoth)
     ASSERT_EQ(256u << 20, Source("big.bin").size());
     struct Case {
         const char* name;
-        const char* file;       /* what nginx serves */
+        const char* file; /* what nginx serves */
         std::string url;
         const Road* road;
         bool toMemory;
@@ -127,8 +124,8 @@ TEST(GetDownload, LargeFilesToMemoryToFileAndToBoth)
         {"256 MB to a file", "big.bin", front + "/static/big.bin", &DIRECT, false, true},
         {"256 MB to both", "big.bin", front + "/static/big.bin", &DIRECT, true, true},
         {"CRL through Squid", "crl.bin", front + "/static/crl.bin", &SQUID, true, true},
-        {"CRL through Squid with Basic", "crl.bin", front + "/static/crl.bin", &SQUID_BASIC,
-         true, false},
+        {"CRL through Squid with Basic", "crl.bin", front + "/static/crl.bin", &SQUID_BASIC, true,
+         false},
         {"CRL through PAC", "crl.bin", front + "/static/crl.bin", &PAC, true, false},
         {"256 MB through Squid", "big.bin", front + "/static/big.bin", &SQUID, true, true},
         /* The backend sends no length: nginx answers in irregular chunks. */
@@ -160,16 +157,16 @@ TEST(GetDownload, FailuresAreReportedWithTheUrlAndNoBody)
         const Road* road;
         const char* fileName;
         int result;
-        std::string message;  /* in the report */
-        bool bodyKept;        /* the body already received stays the host's */
+        std::string message; /* in the report */
+        bool bodyKept;       /* the body already received stays the host's */
     };
     const Case cases[] = {
         {"a file that cannot be created", "http://" CA_FRONT "/static/crl.bin", &DIRECT,
          "Z:\\no-such-folder-g1\\crl.bin", RESULT_FAILED, fileError, true},
         {"a missing file", "http://" CA_FRONT "/static/missing.bin", &DIRECT, nullptr,
          RESULT_FAILED, "404", false},
-        {"a refused server", "http://" CA_REFUSED "/x", &DIRECT, nullptr, RESULT_CONNECT_FAILED,
-         "", false},
+        {"a refused server", "http://" CA_REFUSED "/x", &DIRECT, nullptr, RESULT_CONNECT_FAILED, "",
+         false},
         {"a refused server through Squid", "http://" CA_REFUSED "/x", &SQUID, nullptr,
          RESULT_FAILED, "", false},
         {"a host field too long", "http://" + std::string(272, 'h') + "/x", &DIRECT, nullptr,
@@ -279,8 +276,7 @@ TEST(PostRequest, ReportsCarryTheUrlThePortAndTheBody)
         std::string message;
     };
     const Case cases[] = {
-        {"a server error", "http://" CA_FRONT "/fail/", "80", "hello", RESULT_FAILED,
-         "500"},
+        {"a server error", "http://" CA_FRONT "/fail/", "80", "hello", RESULT_FAILED, "500"},
         {"a refused server", "http://127.0.0.1/x", "23269", "hello", RESULT_CONNECT_FAILED, ""},
         {"a path too long", "http://" CA_FRONT "/" + std::string(272, 'p'), "80", "hello",
          RESULT_FAILED, MSG_INVALID_PARAMETER},
@@ -299,8 +295,8 @@ TEST(PostRequest, ReportsCarryTheUrlThePortAndTheBody)
     TakeCapturedEvents();
     ByteBuffer response = {0, nullptr};
     EXPECT_EQ(RESULT_FAILED,
-              SharedConnector()->SendPostRequest(nullptr, "http://" CA_FRONT "/echo/", "80", 0, nullptr,
-                                           nullptr, 0, nullptr, nullptr, &response));
+              SharedConnector()->SendPostRequest(nullptr, "http://" CA_FRONT "/echo/", "80", 0,
+                                                 nullptr, nullptr, 0, nullptr, nullptr, &response));
     EXPECT_EQ(nullptr, response.data);
     EXPECT_EQ(1u, TakeCapturedEvents().size());
 }

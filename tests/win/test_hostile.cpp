@@ -73,12 +73,22 @@ enum HostileRoad {
 const char* RoadName(HostileRoad road)
 {
     switch (road) {
-    case ROAD_GET: case ROAD_RAW_GET: return "GET";
-    case ROAD_SERVICE: case ROAD_RAW_SERVICE: case ROAD_IDENTIFIER: return "service";
-    case ROAD_PROXY: return "proxy";
-    case ROAD_PAC: case ROAD_RAW_PAC: return "PAC";
-    case ROAD_TCP: return "TCP";
-    case ROAD_GET_THREADS: return "GET x64";
+    case ROAD_GET:
+    case ROAD_RAW_GET:
+        return "GET";
+    case ROAD_SERVICE:
+    case ROAD_RAW_SERVICE:
+    case ROAD_IDENTIFIER:
+        return "service";
+    case ROAD_PROXY:
+        return "proxy";
+    case ROAD_PAC:
+    case ROAD_RAW_PAC:
+        return "PAC";
+    case ROAD_TCP:
+        return "TCP";
+    case ROAD_GET_THREADS:
+        return "GET x64";
     }
     return "?";
 }
@@ -159,8 +169,8 @@ const std::vector<HostileRow>& Rows()
         Row("proxy echoing 502", ROAD_PROXY, "echo-502", RESULT_FAILED, 10, 32),
         Row("proxy 407 without challenge", ROAD_PROXY, "407-none", RESULT_AUTH_FAILED, 10, 32),
         Row("proxy 407 broken NTLM", ROAD_PROXY, "407-ntlm-broken", RESULT_AUTH_FAILED, 15, 32),
-        Row("proxy 407 non-base64 NTLM", ROAD_PROXY, "407-ntlm-not-base64", RESULT_AUTH_FAILED,
-            15, 32),
+        Row("proxy 407 non-base64 NTLM", ROAD_PROXY, "407-ntlm-not-base64", RESULT_AUTH_FAILED, 15,
+            32),
         Row("proxy 407 4 MB NTLM", ROAD_PROXY, "407-ntlm-4mb", RESULT_AUTH_FAILED, 15, 96),
         Row("proxy 407 1,000 challenges", ROAD_PROXY, "407-1000-fields", RESULT_AUTH_FAILED, 15,
             32),
@@ -260,9 +270,9 @@ CallOutcome Service(const std::string& servers)
     ByteBuffer request = {2, json};
     ByteBuffer response = {0, nullptr};
     CallOutcome outcome;
-    outcome.result = SharedConnector()->SendServiceRequest(&request, list.data(), "80",
-                                                           SERVICE_JSON, 0, nullptr, nullptr, 0,
-                                                           nullptr, nullptr, &response);
+    outcome.result =
+        SharedConnector()->SendServiceRequest(&request, list.data(), "80", SERVICE_JSON, 0, nullptr,
+                                              nullptr, 0, nullptr, nullptr, &response);
     outcome.body = Body(response);
     SharedConnector()->FreeBuffer(&response);
     return outcome;
@@ -275,8 +285,8 @@ CallOutcome Frame(const std::string& payload)
                           reinterpret_cast<unsigned char*>(&bytes[0])};
     ByteBuffer response = {0, nullptr};
     CallOutcome outcome;
-    outcome.result = SharedConnector()->SendTcpRequest(&request, HOSTILE_HOST, HOSTILE_FRAME_PORT,
-                                                       &response);
+    outcome.result =
+        SharedConnector()->SendTcpRequest(&request, HOSTILE_HOST, HOSTILE_FRAME_PORT, &response);
     if (outcome.result == RESULT_OK)
         outcome.body = Body(response);
     if (outcome.result == RESULT_OK && response.data)
@@ -314,8 +324,8 @@ CallOutcome GetFromThreads(const std::string& target, std::vector<std::string>* 
     std::vector<std::thread> threads;
     for (int i = 0; i < THREAD_ROW_THREADS; i++)
         threads.emplace_back([&, i] {
-            results[i] = Get("http://" HOSTILE_HTTP "/case/" + target, 0, nullptr, nullptr, 0)
-                             .result;
+            results[i] =
+                Get("http://" HOSTILE_HTTP "/case/" + target, 0, nullptr, nullptr, 0).result;
         });
     for (std::thread& thread : threads)
         thread.join();
@@ -323,8 +333,8 @@ CallOutcome GetFromThreads(const std::string& target, std::vector<std::string>* 
     outcome.result = results[0];
     for (int i = 1; i < THREAD_ROW_THREADS; i++)
         if (results[i] != results[0])
-            faults->push_back(Format("thread %d ended with %d, thread 0 with %d", i, results[i],
-                                     results[0]));
+            faults->push_back(
+                Format("thread %d ended with %d, thread 0 with %d", i, results[i], results[0]));
     return outcome;
 }
 
@@ -408,9 +418,9 @@ void ReadFigures(const std::string& output, RowFigures* figures)
     size_t at = 0;
     while ((at = output.find(FAULT_LINE, at)) != std::string::npos) {
         size_t end = output.find('\n', at);
-        figures->faults.push_back(output.substr(at + sizeof FAULT_LINE,
-                                                end == std::string::npos ? std::string::npos
-                                                                         : end - at - sizeof FAULT_LINE));
+        figures->faults.push_back(output.substr(
+            at + sizeof FAULT_LINE,
+            end == std::string::npos ? std::string::npos : end - at - sizeof FAULT_LINE));
         at += sizeof FAULT_LINE;
     }
     at = output.rfind(FIGURES_LINE);

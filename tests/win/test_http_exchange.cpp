@@ -6,8 +6,8 @@
 
 #include "TestNames.h"
 
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "ByteBuffer.h"
-#include "Challenges.h"
-#include "Connector.h"
-#include "ExchangeState.h"
-#include "HttpExchange.h"
+#include "Common/ByteBuffer.h"
+#include "Common/Messages.h"
+#include "DLL/Connector.h"
 #include "ImportPatch.h"
-#include "Messages.h"
 #include "PeerFiles.h"
 #include "TestText.h"
+#include "http/Challenges.h"
+#include "http/ExchangeState.h"
+#include "http/HttpExchange.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ std::string ByRule(const std::string& message, const std::string& answer, uint32
 std::string AnswerMessage(const char* format, const std::string& held, int status = -1,
                           uint32_t capacity = CAPACITY)
 {
-    const std::string message = status < 0 ? Format(format, (int)held.size())
-                                           : Format(format, status, (int)held.size());
+    const std::string message =
+        status < 0 ? Format(format, (int)held.size()) : Format(format, status, (int)held.size());
     return ByRule(message, Base64(held), capacity);
 }
 
@@ -148,10 +148,10 @@ void Exchange(const Call& call, Outcome* out)
     std::vector<char> text(call.capacity + GUARD, '\x5A');
     memset(text.data(), 0, call.capacity);
     ByteBuffer request = {(uint32_t)call.request.size(), (unsigned char*)call.request.data()};
-    out->result = HttpExchange(connector, call.host, call.port, &request,
-                               call.wantResponse ? &out->response : nullptr, call.fileName,
-                               call.state, call.wantChallenges ? &out->challenges : nullptr,
-                               text.data(), call.capacity);
+    out->result =
+        HttpExchange(connector, call.host, call.port, &request,
+                     call.wantResponse ? &out->response : nullptr, call.fileName, call.state,
+                     call.wantChallenges ? &out->challenges : nullptr, text.data(), call.capacity);
     out->message.assign(text.data(), strnlen(text.data(), call.capacity));
     out->untouched.assign(text.data() + call.capacity, GUARD);
 }
@@ -168,24 +168,24 @@ std::vector<std::string> ChallengeNames(const ChallengeList* list)
 /* ---- canned answers ---- */
 
 enum Judged {
-    AS_OK,          /* result 0, the body as given */
-    AS_NO_DATA,     /* 1, "(відсутні дані)" */
-    AS_BAD_STATUS,  /* 1, "HTTP-статус" and the answer */
-    AS_AUTH,        /* 2, the authentication message and the answer */
-    AS_NO_STATUS,   /* 1, "(відсутній HTTP-статус)" and the answer */
-    AS_INCOMPLETE,  /* 1, "(неповна відповідь)" and the answer */
-    AS_BAD_CHUNK,   /* 1, "(невірний розмір блоку даних)" */
-    AS_BAD_LENGTH   /* 1, "(невірна довжина даних)" */
+    AS_OK,         /* result 0, the body as given */
+    AS_NO_DATA,    /* 1, "(відсутні дані)" */
+    AS_BAD_STATUS, /* 1, "HTTP-статус" and the answer */
+    AS_AUTH,       /* 2, the authentication message and the answer */
+    AS_NO_STATUS,  /* 1, "(відсутній HTTP-статус)" and the answer */
+    AS_INCOMPLETE, /* 1, "(неповна відповідь)" and the answer */
+    AS_BAD_CHUNK,  /* 1, "(невірний розмір блоку даних)" */
+    AS_BAD_LENGTH  /* 1, "(невірна довжина даних)" */
 };
 
 struct AnswerCase {
     const char* name;
-    std::string answer;   /* the bytes the peer sends, then it closes */
-    std::string split;    /* offsets of separate pieces */
+    std::string answer; /* the bytes the peer sends, then it closes */
+    std::string split;  /* offsets of separate pieces */
     Judged judged;
-    std::string body;     /* AS_OK: the body handed over */
-    int status;           /* AS_BAD_STATUS: the status in the message */
-    std::string held;     /* the response as held, when it is not the answer itself */
+    std::string body; /* AS_OK: the body handed over */
+    int status;       /* AS_BAD_STATUS: the status in the message */
+    std::string held; /* the response as held, when it is not the answer itself */
 };
 
 const std::string CHUNKED_HEAD = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -195,9 +195,8 @@ std::vector<AnswerCase> AnswerCases()
     return {
         {"200 with Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", "", AS_OK,
          "hello", 0, ""},
-        {"200 with the head in pieces",
-         "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nhello world", "3,20,37,38,41", AS_OK,
-         "hello world", 0, ""},
+        {"200 with the head in pieces", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nhello world",
+         "3,20,37,38,41", AS_OK, "hello world", 0, ""},
         {"206 is a success", "HTTP/1.1 206 Partial\r\nContent-Length: 2\r\n\r\nab", "", AS_OK, "ab",
          0, ""},
         {"bytes beyond Content-Length stay in the body",
@@ -209,8 +208,8 @@ std::vector<AnswerCase> AnswerCases()
         {"chunked, cut inside size lines, data and line ends",
          CHUNKED_HEAD + "5\r\nhello\r\n1;ext=1\r\n \r\n6\r\nworld!\r\n0\r\n\r\n",
          "47,50,53,55,62,64,66,72,77", AS_OK, "hello world!", 0, ""},
-        {"chunked with a trailer field",
-         CHUNKED_HEAD + "3\r\nabc\r\n0\r\nX-Trailer: t\r\n\r\n", "", AS_OK, "abc", 0, ""},
+        {"chunked with a trailer field", CHUNKED_HEAD + "3\r\nabc\r\n0\r\nX-Trailer: t\r\n\r\n", "",
+         AS_OK, "abc", 0, ""},
         {"chunked wins over Content-Length",
          "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
          "a\r\n0123456789\r\n0\r\n\r\n",
@@ -253,8 +252,10 @@ std::vector<AnswerCase> AnswerCases()
          AS_BAD_LENGTH, "", 0, ""},
         {"unreadable Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 5x\r\n\r\nhello", "",
          AS_BAD_LENGTH, "", 0, ""},
-        {"Content-Length no buffer holds", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n"
-         "0123456789", "", AS_BAD_LENGTH, "", 0, ""},
+        {"Content-Length no buffer holds",
+         "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n"
+         "0123456789",
+         "", AS_BAD_LENGTH, "", 0, ""},
         {"Content-Length with leading zeros",
          "HTTP/1.1 200 OK\r\nContent-Length: 000000000005\r\n\r\nhello", "", AS_OK, "hello", 0, ""},
     };
@@ -264,14 +265,22 @@ std::string ExpectedMessage(const AnswerCase& c)
 {
     const std::string& held = c.held.empty() ? c.answer : c.held;
     switch (c.judged) {
-    case AS_OK: return "";
-    case AS_NO_DATA: return MSG_NO_DATA;
-    case AS_BAD_STATUS: return AnswerMessage(MSG_BAD_STATUS, held, c.status);
-    case AS_AUTH: return AnswerMessage(MSG_AUTH_DEMANDED, held);
-    case AS_NO_STATUS: return AnswerMessage(MSG_NO_STATUS, held);
-    case AS_INCOMPLETE: return AnswerMessage(MSG_INCOMPLETE, held);
-    case AS_BAD_CHUNK: return MSG_BAD_CHUNK_SIZE;
-    case AS_BAD_LENGTH: return MSG_BAD_CONTENT_LENGTH;
+    case AS_OK:
+        return "";
+    case AS_NO_DATA:
+        return MSG_NO_DATA;
+    case AS_BAD_STATUS:
+        return AnswerMessage(MSG_BAD_STATUS, held, c.status);
+    case AS_AUTH:
+        return AnswerMessage(MSG_AUTH_DEMANDED, held);
+    case AS_NO_STATUS:
+        return AnswerMessage(MSG_NO_STATUS, held);
+    case AS_INCOMPLETE:
+        return AnswerMessage(MSG_INCOMPLETE, held);
+    case AS_BAD_CHUNK:
+        return MSG_BAD_CHUNK_SIZE;
+    case AS_BAD_LENGTH:
+        return MSG_BAD_CONTENT_LENGTH;
     }
     return "?";
 }
@@ -287,11 +296,10 @@ int ExpectedResult(Judged judged)
  * lifetime of the object. */
 class ScopedImport {
 public:
-    ScopedImport(const char* function, void* replacement, void** original)
-        : function_(function)
+    ScopedImport(const char* function, void* replacement, void** original) : function_(function)
     {
-        patched_ = PatchImport(GetModuleHandle(nullptr), "ws2_32.dll", function, replacement,
-                               &original_);
+        patched_ =
+            PatchImport(GetModuleHandle(nullptr), "ws2_32.dll", function, replacement, &original_);
         *original = original_;
     }
     ~ScopedImport()
@@ -361,7 +369,10 @@ int WINAPI StartupRecorded(WORD version, LPWSADATA data)
     g_startups++;
     return g_startup(version, data);
 }
-int WINAPI StartupFails(WORD, LPWSADATA) { return WSAVERNOTSUPPORTED; }
+int WINAPI StartupFails(WORD, LPWSADATA)
+{
+    return WSAVERNOTSUPPORTED;
+}
 
 SocketFn g_socket;
 SOCKET WINAPI SocketFails(int, int, int)
@@ -428,12 +439,11 @@ TEST(HttpExchange, CloseWithoutAnswerHasNoAnswerText)
 
 TEST(HttpExchange, AuthenticationDemandsDeliverChallenges)
 {
-    const std::string answer =
-        "HTTP/1.1 407 \r\n"
-        "Proxy-Authenticate: Basic realm=\"t\"\r\n"
-        "Proxy-Authenticate: NTLM TlRMTVNTUAACAAAA\r\n"
-        "X-Note: Proxy-Authenticate: Negotiate\r\n"
-        "Content-Length: 0\r\n\r\n";
+    const std::string answer = "HTTP/1.1 407 \r\n"
+                               "Proxy-Authenticate: Basic realm=\"t\"\r\n"
+                               "Proxy-Authenticate: NTLM TlRMTVNTUAACAAAA\r\n"
+                               "X-Note: Proxy-Authenticate: Negotiate\r\n"
+                               "Content-Length: 0\r\n\r\n";
     Call call;
     call.request = Canned(answer);
     call.wantChallenges = true;
@@ -454,11 +464,17 @@ TEST(HttpExchange, MessagesFollowTheErrorTextRule)
 {
     const std::string answer = "HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\nfail";
     const std::string message = Format(MSG_BAD_STATUS, 500, (int)answer.size());
-    const uint32_t capacities[] = {
-        0, 3, 4, 5, 20, (uint32_t)message.size() + 3, (uint32_t)message.size() + 4,
-        (uint32_t)message.size() + 8, (uint32_t)message.size() + 9,
-        (uint32_t)(message.size() + Base64(answer).size() + 3),
-        (uint32_t)(message.size() + Base64(answer).size() + 4)};
+    const uint32_t capacities[] = {0,
+                                   3,
+                                   4,
+                                   5,
+                                   20,
+                                   (uint32_t)message.size() + 3,
+                                   (uint32_t)message.size() + 4,
+                                   (uint32_t)message.size() + 8,
+                                   (uint32_t)message.size() + 9,
+                                   (uint32_t)(message.size() + Base64(answer).size() + 3),
+                                   (uint32_t)(message.size() + Base64(answer).size() + 4)};
     for (uint32_t capacity : capacities) {
         SCOPED_TRACE(capacity);
         Call call;
@@ -489,7 +505,12 @@ TEST(HttpExchange, LargeErrorAnswerIsCutAtTheEndOfTheBuffer)
 
 TEST(HttpExchange, LargeBodiesInAwkwardPieces)
 {
-    struct { const char* name; int size; bool chunked; int piece; } cases[] = {
+    struct {
+        const char* name;
+        int size;
+        bool chunked;
+        int piece;
+    } cases[] = {
         {"Content-Length, small pieces", 3 * 1024 * 1024 + 7, false, 1000},
         {"Content-Length, large pieces", 8 * 1024 * 1024 - 3, false, 200000},
         {"chunked, small chunks", 3 * 1024 * 1024 + 11, true, 700},
@@ -498,8 +519,8 @@ TEST(HttpExchange, LargeBodiesInAwkwardPieces)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Call call;
-        call.request = Get(Format("/big?size=%d&chunked=%d&piece=%d", c.size, c.chunked ? 1 : 0,
-                                  c.piece));
+        call.request =
+            Get(Format("/big?size=%d&chunked=%d&piece=%d", c.size, c.chunked ? 1 : 0, c.piece));
         Outcome out;
         Exchange(call, &out);
         ASSERT_EQ(RESULT_OK, out.result) << out.message;
@@ -594,21 +615,44 @@ TEST(HttpExchange, HostsPortsAndAddresses)
         std::vector<std::string> lookups;
     } cases[] = {
         {"port in the host wins", "127.0.0.1:23200", 80, RESULT_OK, "", {}},
-        {"only the low 16 bits of the port count", "127.0.0.1", 0x10000 + SCRIPTED_PORT,
-         RESULT_OK, "", {}},
+        {"only the low 16 bits of the port count",
+         "127.0.0.1",
+         0x10000 + SCRIPTED_PORT,
+         RESULT_OK,
+         "",
+         {}},
         {"a name is looked up", "localhost", SCRIPTED_PORT, RESULT_OK, "", {"localhost"}},
         {"a name with a port", "localhost:23200", 1, RESULT_OK, "", {"localhost"}},
-        {"refused", "127.0.0.1", REFUSED_PORT, RESULT_CONNECT_FAILED,
-         Format(MSG_CONNECT, 0x100007f, REFUSED_PORT, WSAECONNREFUSED), {}},
-        {"refused, the port as given", "127.0.0.1", 0x10000 + REFUSED_PORT,
+        {"refused",
+         "127.0.0.1",
+         REFUSED_PORT,
          RESULT_CONNECT_FAILED,
-         Format(MSG_CONNECT, 0x100007f, 0x10000 + REFUSED_PORT, WSAECONNREFUSED), {}},
-        {"empty port after the colon", "127.0.0.1:", SCRIPTED_PORT, RESULT_CONNECT_FAILED,
-         Format(MSG_CONNECT, 0x100007f, 0, WSAECONNREFUSED), {}},
-        {"other loopback address", "127.0.0.2", REFUSED_PORT, RESULT_CONNECT_FAILED,
-         Format(MSG_CONNECT, 0x200007f, REFUSED_PORT, WSAECONNREFUSED), {}},
+         Format(MSG_CONNECT, 0x100007f, REFUSED_PORT, WSAECONNREFUSED),
+         {}},
+        {"refused, the port as given",
+         "127.0.0.1",
+         0x10000 + REFUSED_PORT,
+         RESULT_CONNECT_FAILED,
+         Format(MSG_CONNECT, 0x100007f, 0x10000 + REFUSED_PORT, WSAECONNREFUSED),
+         {}},
+        {"empty port after the colon",
+         "127.0.0.1:",
+         SCRIPTED_PORT,
+         RESULT_CONNECT_FAILED,
+         Format(MSG_CONNECT, 0x100007f, 0, WSAECONNREFUSED),
+         {}},
+        {"other loopback address",
+         "127.0.0.2",
+         REFUSED_PORT,
+         RESULT_CONNECT_FAILED,
+         Format(MSG_CONNECT, 0x200007f, REFUSED_PORT, WSAECONNREFUSED),
+         {}},
         {"empty host: no look-up", "", SCRIPTED_PORT, RESULT_FAILED, MSG_RESOLVE, {}},
-        {"unknown name", UNRESOLVABLE_HOST, SCRIPTED_PORT, RESULT_FAILED, MSG_RESOLVE,
+        {"unknown name",
+         UNRESOLVABLE_HOST,
+         SCRIPTED_PORT,
+         RESULT_FAILED,
+         MSG_RESOLVE,
          {UNRESOLVABLE_HOST}},
         {"host part too long", longHost, SCRIPTED_PORT, RESULT_FAILED, MSG_RESOLVE, {}},
     };
@@ -712,7 +756,8 @@ TEST(HttpExchange, DeadKeptConnectionIsNotReopened)
     state->currentScheme = SCHEME_NTLM;
     Call first;
     // The peer closes after this answer.
-    first.request = Canned("HTTP/1.1 407 \r\nProxy-Authenticate: NTLM\r\nContent-Length: 0\r\n\r\n");
+    first.request =
+        Canned("HTTP/1.1 407 \r\nProxy-Authenticate: NTLM\r\nContent-Length: 0\r\n\r\n");
     first.state = state;
     Outcome one;
     Exchange(first, &one);
@@ -735,7 +780,11 @@ TEST(HttpExchange, ResponseBufferFileOrBoth)
     const std::string path = TempPath("orvisto-exchange-body.bin");
     const int size = 2 * 1024 * 1024 + 5;
     const std::string request = Get(Format("/big?size=%d&piece=50000", size));
-    struct { const char* name; bool response; const char* file; } cases[] = {
+    struct {
+        const char* name;
+        bool response;
+        const char* file;
+    } cases[] = {
         {"buffer, empty file name", true, ""},
         {"file only", false, path.c_str()},
         {"both", true, path.c_str()},
@@ -795,8 +844,8 @@ TEST(HttpExchange, FileWrittenShortIsDeleted)
     const std::string path = TempPath("orvisto-short.bin");
     DeleteFileA(path.c_str());
     HMODULE self = GetModuleHandle(nullptr);
-    ASSERT_TRUE(PatchImport(self, "kernel32.dll", "WriteFile", (void*)WriteFileHalf,
-                            (void**)&g_writeFile));
+    ASSERT_TRUE(
+        PatchImport(self, "kernel32.dll", "WriteFile", (void*)WriteFileHalf, (void**)&g_writeFile));
     Call call;
     call.request = Canned("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789");
     call.fileName = path.c_str();
@@ -811,7 +860,11 @@ TEST(HttpExchange, FileWrittenShortIsDeleted)
 
 TEST(HttpExchange, NginxStaticAndChunked)
 {
-    struct { const char* name; std::string request; std::string body; } cases[] = {
+    struct {
+        const char* name;
+        std::string request;
+        std::string body;
+    } cases[] = {
         {"static file with Content-Length", Get("/static/hello.txt"), "static body\n"},
         {"fixed answer", Get("/json/"), "{\"status\":\"ok\"}"},
         {"absolute form", Get("http://127.0.0.1:23201/static/hello.txt"), "static body\n"},

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "CaPeers.h"
+#include "Common/Messages.h"
 #include "EventCapture.h"
-#include "Messages.h"
 #include "OrvistoHost.h"
 #include "TestText.h"
 
@@ -24,7 +24,9 @@ std::string Shown(const std::string& text)
 {
     std::string shown;
     for (char c : text)
-        shown += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+        shown += c == '\r'   ? std::string("\\r")
+                 : c == '\n' ? std::string("\\n")
+                             : std::string(1, c);
     return shown;
 }
 
@@ -49,10 +51,9 @@ Outcome Get(const std::string& url, const Road& road)
 {
     TakeCapturedEvents();
     ByteBuffer response = {0, nullptr};
-    int result = SharedConnector()->SendGetRequest(url.c_str(), road.useProxy,
-                                                   road.proxyAddress, road.proxyPort,
-                                                   road.proxyAuth, road.user, road.password,
-                                                   &response, nullptr);
+    int result = SharedConnector()->SendGetRequest(url.c_str(), road.useProxy, road.proxyAddress,
+                                                   road.proxyPort, road.proxyAuth, road.user,
+                                                   road.password, &response, nullptr);
     return Finish(result, &response);
 }
 
@@ -62,10 +63,9 @@ Outcome Post(const std::string& url, const Road& road)
     unsigned char body[] = "b";
     ByteBuffer request = {1, body};
     ByteBuffer response = {0, nullptr};
-    int result = SharedConnector()->SendPostRequest(&request, url.c_str(), "80", road.useProxy,
-                                                    road.proxyAddress, road.proxyPort,
-                                                    road.proxyAuth, road.user, road.password,
-                                                    &response);
+    int result = SharedConnector()->SendPostRequest(
+        &request, url.c_str(), "80", road.useProxy, road.proxyAddress, road.proxyPort,
+        road.proxyAuth, road.user, road.password, &response);
     return Finish(result, &response);
 }
 
@@ -77,8 +77,8 @@ Outcome Service(const std::string& servers, const Road& road)
     ByteBuffer response = {0, nullptr};
     std::string list = servers;
     int result = SharedConnector()->SendServiceRequest(
-        &request, &list[0], "80", SERVICE_JSON, road.useProxy, road.proxyAddress,
-        road.proxyPort, road.proxyAuth, road.user, road.password, &response);
+        &request, &list[0], "80", SERVICE_JSON, road.useProxy, road.proxyAddress, road.proxyPort,
+        road.proxyAuth, road.user, road.password, &response);
     return Finish(result, &response);
 }
 
@@ -108,8 +108,8 @@ TEST(LineBreaks, UrlsServerEntriesAndPacAddressesAreRefusedBeforeSending)
 {
     /* A PAC address that would otherwise be fetched from the recording peer. */
     const std::string pacAddress = "http://" CA_RECORDER "/p.pac" + std::string(INJECTED);
-    const Road pacRoad = {"PAC", 1, pacAddress.c_str(), CA_RECORDER_PORT, 0,
-                          nullptr, nullptr, false};
+    const Road pacRoad = {"PAC",   1,    pacAddress.c_str(), CA_RECORDER_PORT, 0, nullptr,
+                          nullptr, false};
     const std::string inHost = "http://srv1" + std::string(INJECTED) + "/x";
     const std::string inPath = "http://srv1/x" + std::string(INJECTED);
     const std::string onlyLf = "http://srv1/x\nX-Injected: yes";
@@ -129,8 +129,8 @@ TEST(LineBreaks, UrlsServerEntriesAndPacAddressesAreRefusedBeforeSending)
     {
         SCOPED_TRACE("named proxy address");
         const std::string proxy = std::string(CA_RECORDER_HOST) + INJECTED;
-        const Road proxyRoad = {"proxy", 1, proxy.c_str(), CA_RECORDER_PORT, 0,
-                                nullptr, nullptr, false};
+        const Road proxyRoad = {"proxy", 1,       proxy.c_str(), CA_RECORDER_PORT,
+                                0,       nullptr, nullptr,       false};
         ExpectRefusedBeforeSending(Get("http://srv1/x", proxyRoad));
     }
 }
@@ -138,8 +138,8 @@ TEST(LineBreaks, UrlsServerEntriesAndPacAddressesAreRefusedBeforeSending)
 TEST(LineBreaks, AServerWalkGoesPastAnEntryWithALineBreak)
 {
     /* The refused entry is reported; the next one is sent as usual. */
-    Outcome outcome = Service("http://srv1/x" + std::string(INJECTED) + ";http://srv2/services/",
-                              RECORDER_PROXY);
+    Outcome outcome =
+        Service("http://srv1/x" + std::string(INJECTED) + ";http://srv2/services/", RECORDER_PROXY);
     ASSERT_EQ(RESULT_OK, outcome.result);
     EXPECT_TRUE(Contains(outcome.body, "POST http://srv2/services/ HTTP/1.1\r\n")) << outcome.body;
     EXPECT_FALSE(Contains(outcome.body, "X-Injected")) << outcome.body;

@@ -12,8 +12,8 @@
 #include <chrono>
 #include <string>
 
-#include "PacEvaluator.h"
-#include "ProxyList.h"
+#include "Common/JSInterpreter/PacEvaluator.h"
+#include "proxy/ProxyList.h"
 
 namespace {
 
@@ -41,13 +41,14 @@ Outcome Evaluate(const std::string& script, const PacLimits& limits = QUICK_LIMI
     uint32_t count = 0;
     char** hosts = nullptr;
     char** ports = nullptr;
-    outcome.result = EvaluatePacScriptWithin(limits, script.data(), static_cast<uint32_t>(script.size()),
-                                             "http://host1.dept1.lan/", "host1.dept1.lan", &count,
-                                             &hosts, &ports);
+    outcome.result = EvaluatePacScriptWithin(
+        limits, script.data(), static_cast<uint32_t>(script.size()), "http://host1.dept1.lan/",
+        "host1.dept1.lan", &count, &hosts, &ports);
     for (uint32_t i = 0; outcome.result && i < count; i++) {
         if (i)
             outcome.entries += "; ";
-        outcome.entries += hosts[i] ? std::string(hosts[i]) + ":" + ports[i] : std::string("DIRECT");
+        outcome.entries +=
+            hosts[i] ? std::string(hosts[i]) + ":" + ports[i] : std::string("DIRECT");
     }
     if (outcome.result) {
         FreeStringList(count, hosts);
@@ -70,9 +71,13 @@ TEST_F(PacWin, HelpersResolveThroughWinsock)
         {"'PROXY ' + dnsResolve('localhost') + ':1'", "127.0.0.1:1"},
         {"'PROXY ' + dnsResolve('" UNRESOLVABLE_HOST "') + ':1'", "null:1"},
         {"isInNet('localhost', '127.0.0.0', '255.0.0.0') ? 'DIRECT' : 'PROXY no:1'", "DIRECT"},
-        {"isInNet('" UNRESOLVABLE_HOST "', '0.0.0.0', '0.0.0.0') ? 'PROXY no:1' : 'DIRECT'", "DIRECT"},
-        {"isResolvable('localhost') && !isResolvable('" UNRESOLVABLE_HOST "') ? 'DIRECT' : 'PROXY no:1'", "DIRECT"},
-        {"shExpMatch(host, '*.dept1.lan') && dnsDomainIs(host, '.DEPT1.lan') ? 'PROXY p1:3128; DIRECT' : ''",
+        {"isInNet('" UNRESOLVABLE_HOST "', '0.0.0.0', '0.0.0.0') ? 'PROXY no:1' : 'DIRECT'",
+         "DIRECT"},
+        {"isResolvable('localhost') && !isResolvable('" UNRESOLVABLE_HOST
+         "') ? 'DIRECT' : 'PROXY no:1'",
+         "DIRECT"},
+        {"shExpMatch(host, '*.dept1.lan') && dnsDomainIs(host, '.DEPT1.lan') ? 'PROXY p1:3128; "
+         "DIRECT' : ''",
          "p1:3128; DIRECT"},
     };
     for (const auto& c : cases) {
@@ -85,9 +90,10 @@ TEST_F(PacWin, HelpersResolveThroughWinsock)
 TEST_F(PacWin, OwnAddressThroughWinsock)
 {
     if (!OwnNameIsInHostsFile())
-        GTEST_SKIP() << "this computer's name is not in the hosts file: a look-up would ask a name server";
-    Outcome out = Evaluate(Answering(
-        "/^\\d+\\.\\d+\\.\\d+\\.\\d+$/.test(myIpAddress()) ? 'DIRECT' : 'PROXY no:1'"));
+        GTEST_SKIP()
+            << "this computer's name is not in the hosts file: a look-up would ask a name server";
+    Outcome out = Evaluate(
+        Answering("/^\\d+\\.\\d+\\.\\d+\\.\\d+$/.test(myIpAddress()) ? 'DIRECT' : 'PROXY no:1'"));
     EXPECT_EQ(1, out.result);
     EXPECT_EQ("DIRECT", out.entries);
 }
@@ -95,7 +101,9 @@ TEST_F(PacWin, OwnAddressThroughWinsock)
 TEST_F(PacWin, BoundsEndTheEvaluation)
 {
     EXPECT_EQ(0, Evaluate("for (;;) {}").result);
-    EXPECT_EQ(0, Evaluate(Answering("/(a+)+b/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa')")).result);
+    EXPECT_EQ(
+        0, Evaluate(Answering("/(a+)+b/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa')"))
+               .result);
     EXPECT_EQ(0, Evaluate("var s = 'x'; for (;;) s = s + s;").result);
     // Work inside one native or built-in call: minutes each without the
     // deadline; the library's heap cap leaves room for the long texts.

@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "ByteBuffer.h"
-#include "ErrorText.h"
-#include "ExchangeState.h"
-#include "Messages.h"
-#include "OrvistoBase.h"
+#include "Common/ByteBuffer.h"
+#include "Common/ErrorText.h"
+#include "Common/Messages.h"
+#include "DLL/OrvistoBase.h"
 #include "OrvistoHost.h"
 #include "PeerFiles.h"
-#include "ProxyAuth.h"
 #include "SspiBridge.h"
 #include "TestText.h"
+#include "http/ExchangeState.h"
+#include "proxy/ProxyAuth.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ std::string UniqueUrl(const char* what)
 {
     static int counter = 0;
     char url[256];
-    snprintf(url, sizeof url, "http://%s/hello.txt?%s-%lu-%d", ORIGIN, what,
-             GetCurrentProcessId(), ++counter);
+    snprintf(url, sizeof url, "http://%s/hello.txt?%s-%lu-%d", ORIGIN, what, GetCurrentProcessId(),
+             ++counter);
     return url;
 }
 
@@ -122,13 +122,12 @@ Outcome Send(int port, const std::string& url, const char* user, const char* pas
         ADD_FAILURE() << "no exchange state";
         return outcome;
     }
-    const std::string head = "GET " + url + " HTTP/1.1\r\nHost: " + ORIGIN +
-                             "\r\nAccept: */*\r\n";
+    const std::string head = "GET " + url + " HTTP/1.1\r\nHost: " + ORIGIN + "\r\nAccept: */*\r\n";
     char errorText[ERROR_TEXT_CAPACITY] = {};
     ByteBuffer response = {0, nullptr};
-    outcome.result = RunAuthenticatedExchange(LinkedConnector(), state, PROXY_HOST, port,
-                                              head.c_str(), nullptr, &response, nullptr,
-                                              errorText, sizeof errorText);
+    outcome.result =
+        RunAuthenticatedExchange(LinkedConnector(), state, PROXY_HOST, port, head.c_str(), nullptr,
+                                 &response, nullptr, errorText, sizeof errorText);
     outcome.triedSchemes = state->triedSchemes;
     ReleaseExchangeState(LinkedConnector(), state);
     if (response.data)
@@ -191,10 +190,10 @@ TEST_F(ProxyAuth, BasicOnlyProxy)
 {
     struct Case {
         const char* name;
-        const char* user;     /* null: no credentials given */
+        const char* user; /* null: no credentials given */
         const char* password;
         int result;
-        int status;           /* of the one attempt Squid logs */
+        int status;             /* of the one attempt Squid logs */
         const char* loggedUser; /* Squid logs the name it was sent */
     };
     const Case cases[] = {
@@ -230,7 +229,7 @@ TEST_F(ProxyAuth, BasicOnlyProxy)
 TEST_F(ProxyAuth, BasicCredentialsLength)
 {
     const std::string user(200, 'u');
-    const std::string fits(70, 'p');   /* 200 + 1 + 70 = 271 */
+    const std::string fits(70, 'p'); /* 200 + 1 + 70 = 271 */
     const std::string tooLong(71, 'p');
 
     const std::string sentUrl = UniqueUrl("basic-271");
@@ -262,14 +261,14 @@ TEST_F(ProxyAuth, NtlmHandshakeOnOneConnection)
     EXPECT_NE("-", lines[2].user);
 
     std::vector<SspiCall> calls = TakeSspiCalls();
-    ASSERT_EQ((std::vector<std::string>{"AcquireCredentialsHandleA NTLM",
-                                        "InitializeSecurityContextA",
-                                        "InitializeSecurityContextA"}),
-              Functions(calls));
+    ASSERT_EQ(
+        (std::vector<std::string>{"AcquireCredentialsHandleA NTLM", "InitializeSecurityContextA",
+                                  "InitializeSecurityContextA"}),
+        Functions(calls));
     ExpectExactArguments(calls);
     EXPECT_FALSE(calls[1].contextGiven);
     EXPECT_TRUE(calls[2].contextGiven);
-    EXPECT_GT(calls[2].inputLength, 0u);        /* the type 2 from Squid */
+    EXPECT_GT(calls[2].inputLength, 0u); /* the type 2 from Squid */
     EXPECT_GT(calls[2].outputLength, calls[1].outputLength);
     ExpectAllReleased(TakeSspiReleases());
 }
@@ -304,15 +303,25 @@ TEST_F(ProxyAuth, ProxyOfferingThreeSchemes)
         const char* password;
         const char* refusedPackage; /* the package that fails to start */
         std::vector<int> statuses;
-        const char* loggedUser;     /* null: any user but "-" */
+        const char* loggedUser; /* null: any user but "-" */
         std::vector<std::string> calls;
     };
     const Case cases[] = {
         /* Negotiate comes first in the scheme order. */
-        {"negotiate", nullptr, nullptr, "", {407, 200}, KERBEROS_USER,
+        {"negotiate",
+         nullptr,
+         nullptr,
+         "",
+         {407, 200},
+         KERBEROS_USER,
          {"AcquireCredentialsHandleA Negotiate", "InitializeSecurityContextA"}},
         /* Negotiate given up; NTLM answers the challenges of the first 407. */
-        {"ntlm", nullptr, nullptr, "Negotiate", {407, 407, 200}, nullptr,
+        {"ntlm",
+         nullptr,
+         nullptr,
+         "Negotiate",
+         {407, 407, 200},
+         nullptr,
          {"AcquireCredentialsHandleA Negotiate", "AcquireCredentialsHandleA NTLM",
           "InitializeSecurityContextA", "InitializeSecurityContextA"}},
         /* Credentials given: the first attempt already carries Basic. */
@@ -356,7 +365,10 @@ TEST_F(ProxyAuth, SspiSchemesGivenUpWithoutBridge)
         {"negotiate-plain", NEGOTIATE_PORT, "squid-negotiate", false, {}},
         {"all-plain", ALL_PORT, "squid-all", false, {}},
         {"ntlm-recorded", NTLM_PORT, "squid-ntlm", true, {"AcquireCredentialsHandleA NTLM"}},
-        {"all-recorded", ALL_PORT, "squid-all", true,
+        {"all-recorded",
+         ALL_PORT,
+         "squid-all",
+         true,
          {"AcquireCredentialsHandleA Negotiate", "AcquireCredentialsHandleA NTLM"}},
     };
     for (const Case& c : cases) {

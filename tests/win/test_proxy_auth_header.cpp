@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "ByteBuffer.h"
-#include "Challenges.h"
-#include "ErrorText.h"
-#include "ExchangeState.h"
-#include "Messages.h"
-#include "OrvistoBase.h"
+#include "Common/ByteBuffer.h"
+#include "Common/ErrorText.h"
+#include "Common/Messages.h"
+#include "DLL/OrvistoBase.h"
 #include "OrvistoHost.h"
-#include "ProxyAuth.h"
 #include "SspiBridge.h"
 #include "TestText.h"
+#include "http/Challenges.h"
+#include "http/ExchangeState.h"
+#include "proxy/ProxyAuth.h"
 
 namespace {
 
@@ -85,7 +85,8 @@ TEST_F(ProxyAuthHeader, FormatsExactLines)
         ByteBuffer input = {static_cast<uint32_t>(token.size()),
                             reinterpret_cast<unsigned char*>(&token[0])};
         ByteBuffer header = {0, nullptr};
-        ASSERT_EQ(1, FormatProxyAuthorization(LinkedConnector(), c.keepAlive, c.scheme, &input, &header));
+        ASSERT_EQ(
+            1, FormatProxyAuthorization(LinkedConnector(), c.keepAlive, c.scheme, &input, &header));
         EXPECT_EQ(c.lines, Text(header));
         FreeByteBuffer(&header);
     }
@@ -115,7 +116,8 @@ TEST_F(ProxyAuthHeader, NoneAndBasicOnce)
     /* Not a scheme of the table. */
     for (uint32_t scheme : {0u, 16u, 0x80000000u}) {
         state->currentScheme = scheme;
-        EXPECT_EQ(0, PrepareProxyAuthorization(LinkedConnector(), state, ntlmOnly, &header)) << scheme;
+        EXPECT_EQ(0, PrepareProxyAuthorization(LinkedConnector(), state, ntlmOnly, &header))
+            << scheme;
     }
     FreeChallengeList(ntlmOnly);
     ReleaseExchangeState(LinkedConnector(), state);
@@ -263,9 +265,9 @@ TEST_F(ProxyAuthHeader, LoopWithoutUsableScheme)
         state->allowedSchemes = c.allowed;
         state->schemeIndex = c.schemeIndex;
         char errorText[ERROR_TEXT_CAPACITY] = "stale";
-        EXPECT_EQ(c.result, RunAuthenticatedExchange(LinkedConnector(), state, "127.0.0.1", REFUSED_PORT,
-                                                     head, nullptr, nullptr, nullptr, errorText,
-                                                     sizeof errorText));
+        EXPECT_EQ(c.result, RunAuthenticatedExchange(LinkedConnector(), state, "127.0.0.1",
+                                                     REFUSED_PORT, head, nullptr, nullptr, nullptr,
+                                                     errorText, sizeof errorText));
         EXPECT_EQ(0u, std::string(errorText).find(Lead(c.message))) << errorText;
         if (c.result == RESULT_CONNECT_FAILED) {
             EXPECT_NE(nullptr, strstr(errorText, ":23209)")) << errorText;
@@ -283,10 +285,10 @@ TEST_F(ProxyAuthHeader, LoopWithoutErrorRoom)
         ExchangeState* state = NewState(nullptr, nullptr);
         state->allowedSchemes = SCHEME_NTLM;
         char errorText[8] = "xxxxxxx";
-        EXPECT_EQ(RESULT_FAILED, RunAuthenticatedExchange(LinkedConnector(), state, "127.0.0.1",
-                                                          REFUSED_PORT, head, nullptr, nullptr,
-                                                          nullptr, capacity ? errorText : nullptr,
-                                                          capacity));
+        EXPECT_EQ(RESULT_FAILED,
+                  RunAuthenticatedExchange(LinkedConnector(), state, "127.0.0.1", REFUSED_PORT,
+                                           head, nullptr, nullptr, nullptr,
+                                           capacity ? errorText : nullptr, capacity));
         EXPECT_STREQ("xxxxxxx", errorText);
         ReleaseExchangeState(LinkedConnector(), state);
     }

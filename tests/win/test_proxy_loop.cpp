@@ -10,14 +10,14 @@
 #include <optional>
 #include <string>
 
-#include "ByteBuffer.h"
-#include "ErrorText.h"
-#include "Messages.h"
-#include "OrvistoBase.h"
+#include "Common/ByteBuffer.h"
+#include "Common/ErrorText.h"
+#include "Common/Messages.h"
+#include "DLL/OrvistoBase.h"
 #include "OrvistoHost.h"
 #include "PeerFiles.h"
-#include "ProxyLoop.h"
 #include "TestText.h"
+#include "proxy/ProxyLoop.h"
 
 namespace {
 
@@ -83,8 +83,8 @@ Outcome Send(const Call& call)
     Outcome outcome;
     outcome.result = SendViaProxies(
         LinkedConnector(), call.host.c_str(), call.path.c_str(), "80", head.c_str(), nullptr,
-        call.useProxy, call.proxyAddress ? call.proxyAddress->c_str() : nullptr,
-        call.proxyPort, call.proxyAuth, call.proxyUser, call.proxyPassword, &response, nullptr,
+        call.useProxy, call.proxyAddress ? call.proxyAddress->c_str() : nullptr, call.proxyPort,
+        call.proxyAuth, call.proxyUser, call.proxyPassword, &response, nullptr,
         call.errorText ? error : nullptr, call.errorText ? sizeof error : 0);
     if (response.data)
         outcome.body.assign(reinterpret_cast<const char*>(response.data), response.length);
@@ -114,8 +114,7 @@ TEST(ProxyLoop, WithoutProxyGoesStraightToTheDestination)
     EXPECT_EQ("origin /direct/plain", outcome.body);
     EXPECT_EQ("", outcome.error);
     std::string log = ReadWholeFile(RoadFile("origin.log"));
-    EXPECT_NE(std::string::npos,
-              log.find("GET http://127.0.0.1:23220/direct/plain HTTP/1.1|-|-"))
+    EXPECT_NE(std::string::npos, log.find("GET http://127.0.0.1:23220/direct/plain HTTP/1.1|-|-"))
         << "the absolute-form head arrives unchanged, with no proxy header: " << log;
 
     call.host = "127.0.0.1:23227";
@@ -130,10 +129,10 @@ TEST(ProxyLoop, GivenProxyIsReachedInEveryAddressForm)
         const char* address;
         const char* port;
     } cases[] = {
-        {"localhost:23221", "1"},           // the port inside the address wins
-        {"127.0.0.1", "23221"},             // the separate port
-        {"http://127.0.0.1:23221", "1"},    // a scheme prefix is dropped
-        {"HTTPS://127.0.0.1:23221/", "1"},  // any case, trailing '/'
+        {"localhost:23221", "1"},          // the port inside the address wins
+        {"127.0.0.1", "23221"},            // the separate port
+        {"http://127.0.0.1:23221", "1"},   // a scheme prefix is dropped
+        {"HTTPS://127.0.0.1:23221/", "1"}, // any case, trailing '/'
     };
     int i = 0;
     for (const Case& c : cases) {
@@ -157,9 +156,9 @@ TEST(ProxyLoop, PacEntriesAreTriedUntilOneIsReached)
     struct Case {
         const char* script;
         int result;
-        const char* peer;          // the peer that must have got the request
-        const char* body;          // expected answer, empty when the request failed
-        const char* errorLead;     // the start of the message left, when it failed
+        const char* peer;      // the peer that must have got the request
+        const char* body;      // expected answer, empty when the request failed
+        const char* errorLead; // the start of the message left, when it failed
     } cases[] = {
         {"chain_500.js", RESULT_FAILED, "failing.requests", "", MSG_BAD_STATUS},
         {"chain_close.js", RESULT_FAILED, "closing.requests", "", nullptr},
@@ -198,7 +197,7 @@ TEST(ProxyLoop, CredentialsGoToProxiesOnly)
     struct Case {
         const char* script;
         const char* peer;
-        const char* expected;  // in what the peer recorded
+        const char* expected; // in what the peer recorded
     } cases[] = {
         // bob:right in base64, on the first attempt through the proxy.
         {"chain_answer.js", "proxy-a.requests", "\r\nProxy-Authorization: Basic Ym9iOnJpZ2h0\r\n"},
@@ -227,8 +226,12 @@ TEST(ProxyLoop, EveryProxyRefusingLeavesOnlyTheLastMessage)
     EXPECT_EQ(RESULT_CONNECT_FAILED, outcome.result);
     EXPECT_TRUE(StartsWith(outcome.error, Lead(MSG_CONNECT))) << outcome.error;
     EXPECT_NE(std::string::npos, outcome.error.find(":23229)")) << outcome.error;
-    EXPECT_EQ(std::string::npos, outcome.error.find("2322" "7")) << outcome.error;
-    EXPECT_EQ(std::string::npos, outcome.error.find("2322" "8")) << outcome.error;
+    EXPECT_EQ(std::string::npos, outcome.error.find("2322"
+                                                    "7"))
+        << outcome.error;
+    EXPECT_EQ(std::string::npos, outcome.error.find("2322"
+                                                    "8"))
+        << outcome.error;
     EXPECT_FALSE(OriginSaw(call.path)) << "DIRECT was not in the answer";
 
     call.errorText = false;
@@ -317,7 +320,7 @@ TEST(ProxyLoop, HelperFunctionsChooseTheProxy)
         {"host1.dept1.lan.other", "shhost", "proxy-b"},
         {"files.lan", "shurl/file1.txt", "proxy-a"},
         {"files.lan", "shurl/file12.txt", "proxy-b"},
-        {"files.lan", "shurl/file1xtxt", "proxy-b"},  // '.' is no wildcard
+        {"files.lan", "shurl/file1xtxt", "proxy-b"}, // '.' is no wildcard
         {"wiki", "local", "proxy-a"},
         {"wiki.corp.lan", "local", "proxy-a"},
         {"wiki.other.lan", "local", "proxy-b"},

@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "Challenges.h"
-#include "Connector.h"
+#include "Common/Messages.h"
+#include "DLL/Connector.h"
 #include "EventCapture.h"
-#include "ExchangeState.h"
-#include "HttpExchange.h"
-#include "Messages.h"
 #include "OrvistoHost.h"
 #include "PeerFiles.h"
 #include "TestText.h"
+#include "http/Challenges.h"
+#include "http/ExchangeState.h"
+#include "http/HttpExchange.h"
 
 namespace {
 
@@ -135,14 +135,14 @@ bool WantsMemory(int mode)
 
 struct Seen {
     int result;
-    int64_t bodyLength;   /* -1: no buffer handed over */
+    int64_t bodyLength; /* -1: no buffer handed over */
     uint64_t bodyHash;
     int errorEvents;
-    int64_t eventLength;  /* of the error events' texts, ids taken out */
+    int64_t eventLength; /* of the error events' texts, ids taken out */
     uint64_t eventHash;
-    int64_t fileLength;   /* -1: no file */
+    int64_t fileLength; /* -1: no file */
     uint64_t fileHash;
-    int leftovers;        /* other files beside the target named after it */
+    int leftovers; /* other files beside the target named after it */
 };
 
 std::string Folder()
@@ -194,8 +194,8 @@ const size_t STEADY_REPORT_MAX = 1984;
  * size limit left, which depends on the ids' digits. */
 std::string Steady(std::string text)
 {
-    const std::string ids = Format(REPORT_IDS, (int)GetCurrentProcessId(),
-                                   (int)GetCurrentThreadId());
+    const std::string ids =
+        Format(REPORT_IDS, (int)GetCurrentProcessId(), (int)GetCurrentThreadId());
     size_t at = text.find(ids);
     if (at != std::string::npos)
         text.erase(at, ids.size());
@@ -223,14 +223,14 @@ Seen Take(const Answer& answer, int mode)
     const std::string folder = Folder();
     const std::string target = TargetName();
     const std::string good = folder + target;
-    const std::string bad = folder + "orvisto-eq-missing-" +
-                            std::to_string(GetCurrentProcessId()) + "\\" + target;
+    const std::string bad =
+        folder + "orvisto-eq-missing-" + std::to_string(GetCurrentProcessId()) + "\\" + target;
     RemoveLeftovers(folder, target);
     if (mode == TO_FILE)
         WriteFileBytes(good, OLD_CONTENTS);
-    const char* fileName = mode == TO_MEMORY                             ? nullptr
+    const char* fileName = mode == TO_MEMORY                                 ? nullptr
                            : mode == TO_BAD_FILE || mode == TO_BOTH_BAD_FILE ? bad.c_str()
-                                                                         : good.c_str();
+                                                                             : good.c_str();
 
     IOrvisto* connector = SharedConnector();
     const std::string url = BASE_URL + answer.target;
@@ -468,10 +468,11 @@ const Row EXPECTED[] = {
 
 void PrintRow(const char* name, int mode, const Seen& s)
 {
-    printf("    {\"%s\", %d, {%d, %lld, H(%016llx), %d, %lld, H(%016llx), %lld, H(%016llx), %d}},\n",
-           name, mode, s.result, (long long)s.bodyLength, (unsigned long long)s.bodyHash,
-           s.errorEvents, (long long)s.eventLength, (unsigned long long)s.eventHash,
-           (long long)s.fileLength, (unsigned long long)s.fileHash, s.leftovers);
+    printf(
+        "    {\"%s\", %d, {%d, %lld, H(%016llx), %d, %lld, H(%016llx), %lld, H(%016llx), %d}},\n",
+        name, mode, s.result, (long long)s.bodyLength, (unsigned long long)s.bodyHash,
+        s.errorEvents, (long long)s.eventLength, (unsigned long long)s.eventHash,
+        (long long)s.fileLength, (unsigned long long)s.fileHash, s.leftovers);
 }
 
 const Row* FindRow(const std::string& name, int mode)
@@ -575,8 +576,10 @@ TEST(ReceiveEquivalence, KeptConnectionCarriesTheNextRound)
         int result;
     };
     const Round rounds[] = {
-        {"/raw?data=" + PercentEncode("HTTP/1.1 407 Auth\r\nProxy-Authenticate: NTLM abc\r\n"
-                                      "Content-Length: 3\r\n\r\nno!") + "&keep=1",
+        {"/raw?data=" +
+             PercentEncode("HTTP/1.1 407 Auth\r\nProxy-Authenticate: NTLM abc\r\n"
+                           "Content-Length: 3\r\n\r\nno!") +
+             "&keep=1",
          RESULT_AUTH_FAILED},
         {"/conn", RESULT_OK},
         {"/big?size=3000000&piece=65536", RESULT_OK}, /* read without a select */

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "CaPeers.h"
-#include "ErrorText.h"
+#include "Common/ErrorText.h"
+#include "Common/Messages.h"
+#include "DLL/OrvistoBase.h"
+#include "DLL/ServiceRequest.h"
 #include "EventCapture.h"
-#include "Messages.h"
-#include "OrvistoBase.h"
 #include "OrvistoHost.h"
-#include "ServiceRequest.h"
 #include "TestText.h"
 
 namespace {
@@ -34,8 +34,8 @@ struct Outcome {
     std::vector<CapturedEvent> events;
 };
 
-Outcome SendService(const std::string& servers, int type, const std::string& body,
-                    const Road& road, const char* port = "80")
+Outcome SendService(const std::string& servers, int type, const std::string& body, const Road& road,
+                    const char* port = "80")
 {
     TakeCapturedEvents();
     std::vector<char> list(servers.begin(), servers.end());
@@ -78,10 +78,10 @@ std::string BodyOf(const char* file)
 struct Service {
     const char* name;
     int type;
-    const char* path;        /* appended to the front's host field */
+    const char* path; /* appended to the front's host field */
     const char* bodyFile;
-    const char* checkKind;   /* null: the answer is compared as it is */
-    const char* expected;    /* in OpenSSL's verdict, or the whole answer; null: the body */
+    const char* checkKind; /* null: the answer is compared as it is */
+    const char* expected;  /* in OpenSSL's verdict, or the whole answer; null: the body */
 };
 
 const Service SERVICES[] = {
@@ -157,25 +157,37 @@ TEST(ServiceRoundTrip, EachRoadReachesTheServerAsItShould)
 TEST(ServerWalk, ListsOfFailingAndAnsweringServers)
 {
     const std::string good = CA_FRONT;
-    const std::string broken = CA_FRONT "/fail/";  /* answers 500 */
+    const std::string broken = CA_FRONT "/fail/"; /* answers 500 */
     const std::string refused = CA_REFUSED;
     struct Case {
         const char* name;
         std::string servers;
         int result;
         std::string serversAfter;
-        std::vector<std::string> reported;  /* entries, one report each, in order */
+        std::vector<std::string> reported; /* entries, one report each, in order */
         std::vector<int> reportedResults;
     };
     const Case cases[] = {
-        {"refused, broken, then an answer", refused + ";;" + broken + ";" + good + ";",
-         RESULT_OK, good, {refused, broken}, {RESULT_CONNECT_FAILED, RESULT_FAILED}},
+        {"refused, broken, then an answer",
+         refused + ";;" + broken + ";" + good + ";",
+         RESULT_OK,
+         good,
+         {refused, broken},
+         {RESULT_CONNECT_FAILED, RESULT_FAILED}},
         {"leading separator tries an empty entry", ";" + good, RESULT_OK, good, {""}, {-1}},
         {"empty list makes one attempt", "", -1, "", {""}, {-1}},
-        {"all fail: the last result", refused + ";" + broken, RESULT_FAILED,
-         refused + ";" + broken, {refused, broken}, {RESULT_CONNECT_FAILED, RESULT_FAILED}},
-        {"all fail, refused last", broken + ";;" + refused + ";", RESULT_CONNECT_FAILED,
-         broken + ";;" + refused + ";", {broken, refused}, {RESULT_FAILED, RESULT_CONNECT_FAILED}},
+        {"all fail: the last result",
+         refused + ";" + broken,
+         RESULT_FAILED,
+         refused + ";" + broken,
+         {refused, broken},
+         {RESULT_CONNECT_FAILED, RESULT_FAILED}},
+        {"all fail, refused last",
+         broken + ";;" + refused + ";",
+         RESULT_CONNECT_FAILED,
+         broken + ";;" + refused + ";",
+         {broken, refused},
+         {RESULT_FAILED, RESULT_CONNECT_FAILED}},
         {"the answering entry is first", good + ";" + refused, RESULT_OK, good, {}, {}},
     };
     std::string body = BodyOf("ca/ocsp.req");
@@ -217,8 +229,8 @@ TEST(ServerWalk, UnusableRequestsAreRefusedForEveryEntry)
         size_t invalidReports;
     };
     const Case cases[] = {
-        {"JSON to entries without a path", "http://" CA_FRONT ";http://" CA_RECORDER,
-         SERVICE_JSON, RESULT_FAILED, "http://" CA_FRONT ";http://" CA_RECORDER, 2},
+        {"JSON to entries without a path", "http://" CA_FRONT ";http://" CA_RECORDER, SERVICE_JSON,
+         RESULT_FAILED, "http://" CA_FRONT ";http://" CA_RECORDER, 2},
         {"service type 4", CA_FRONT, 4, RESULT_FAILED, CA_FRONT, 1},
         {"service type 0", CA_FRONT "/json/x", 0, RESULT_FAILED, CA_FRONT "/json/x", 1},
         {"an entry too long for its buffer, then an answer", longEntry + ";" CA_FRONT "/json/x",
@@ -239,7 +251,8 @@ TEST(ServerWalk, UnusableRequestsAreRefusedForEveryEntry)
     /* The refused entry is reported by its start, marked as cut. */
     Outcome outcome = SendService(longEntry, SERVICE_JSON, "{}", DIRECT);
     ASSERT_EQ(1u, outcome.events.size());
-    EXPECT_TRUE(Contains(outcome.events[0].text, ServerPiece(longEntry.substr(0, 268) + "...", "80")))
+    EXPECT_TRUE(
+        Contains(outcome.events[0].text, ServerPiece(longEntry.substr(0, 268) + "...", "80")))
         << outcome.events[0].text;
 
     /* The longest entry that fits is sent. */
@@ -252,8 +265,8 @@ TEST(ServerWalk, UnusableRequestsAreRefusedForEveryEntry)
 
 TEST(ServerWalk, ReportsNameTheProxyUserButNeverThePassword)
 {
-    Outcome outcome = SendService(CA_FRONT "/fail/", SERVICE_OCSP, BodyOf("ca/ocsp.req"),
-                                  SQUID_BASIC);
+    Outcome outcome =
+        SendService(CA_FRONT "/fail/", SERVICE_OCSP, BodyOf("ca/ocsp.req"), SQUID_BASIC);
     EXPECT_EQ(RESULT_FAILED, outcome.result);
     ASSERT_EQ(1u, outcome.events.size());
     const std::string& text = outcome.events[0].text;
@@ -267,18 +280,18 @@ TEST(ServerWalk, MissingRequestOrListIsRefusedNotCrashed)
     TakeCapturedEvents();
     char servers[] = CA_FRONT ";" CA_RECORDER;
     ByteBuffer response = {0, nullptr};
-    EXPECT_EQ(RESULT_FAILED,
-              SharedConnector()->SendServiceRequest(nullptr, servers, "80", SERVICE_OCSP, 0, nullptr,
-                                              nullptr, 0, nullptr, nullptr, &response));
+    EXPECT_EQ(RESULT_FAILED, SharedConnector()->SendServiceRequest(
+                                 nullptr, servers, "80", SERVICE_OCSP, 0, nullptr, nullptr, 0,
+                                 nullptr, nullptr, &response));
     EXPECT_STREQ(CA_FRONT ";" CA_RECORDER, servers);
     EXPECT_EQ(nullptr, response.data);
     EXPECT_EQ(2u, TakeCapturedEvents().size());
 
     unsigned char byte = 'x';
     ByteBuffer request = {1, &byte};
-    EXPECT_NE(RESULT_OK, SharedConnector()->SendServiceRequest(&request, nullptr, "80", SERVICE_OCSP,
-                                                         0, nullptr, nullptr, 0, nullptr,
-                                                         nullptr, &response));
+    EXPECT_NE(RESULT_OK, SharedConnector()->SendServiceRequest(&request, nullptr, "80",
+                                                               SERVICE_OCSP, 0, nullptr, nullptr, 0,
+                                                               nullptr, nullptr, &response));
     EXPECT_EQ(1u, TakeCapturedEvents().size());
 }
 
@@ -288,9 +301,8 @@ enum IdMode { ID_NEVER_SET, ID_EMPTY, ID_GIVEN };
 
 /* Runs one service request on a thread of its own, whose identifier is as
  * mode says, so that no earlier case leaks into it. */
-Outcome SendOnFreshThread(IdMode mode, const std::string& id, const std::string& servers,
-                          int type, const std::string& body, const Road& road,
-                          const char* port = "80")
+Outcome SendOnFreshThread(IdMode mode, const std::string& id, const std::string& servers, int type,
+                          const std::string& body, const Road& road, const char* port = "80")
 {
     Outcome outcome;
     std::thread worker([&] {
@@ -319,7 +331,7 @@ TEST(ServiceHead, ExactBytesOnTheWire)
         std::string id;
         const Road* road;
         std::string body;
-        std::string head;  /* without the blank line */
+        std::string head; /* without the blank line */
     };
     const Case cases[] = {
         {"time stamp with an identifier", "http://srv1/", SERVICE_TSP, ID_GIVEN, "abc",
@@ -347,8 +359,8 @@ TEST(ServiceHead, ExactBytesOnTheWire)
          "Host: srv1\r\n"
          "Content-Transfer-Encoding: binary\r\n"
          "Content-Type: \r\n"},
-        {"HTTPS in capitals is sent as plain HTTP", "HTTPS://srv1", SERVICE_OCSP, ID_NEVER_SET,
-         "", &RECORDER_PROXY, "o",
+        {"HTTPS in capitals is sent as plain HTTP", "HTTPS://srv1", SERVICE_OCSP, ID_NEVER_SET, "",
+         &RECORDER_PROXY, "o",
          "POST http://srv1/services/ocsp/ HTTP/1.1\r\n"
          "Accept: */*\r\n"
          "Content-Length: 1\r\n"
@@ -364,15 +376,16 @@ TEST(ServiceHead, ExactBytesOnTheWire)
          "Content-Transfer-Encoding: binary\r\n"
          "Content-Type: application/json\r\n"
          "X-Request-ID: \r\n"},
-        {"identifier cut to 127 characters, empty body", "https://srv1/j", SERVICE_JSON,
-         ID_GIVEN, longId, &RECORDER_PROXY, "",
+        {"identifier cut to 127 characters, empty body", "https://srv1/j", SERVICE_JSON, ID_GIVEN,
+         longId, &RECORDER_PROXY, "",
          "POST http://srv1/j HTTP/1.1\r\n"
          "Accept: */*\r\n"
          "Content-Length: 0\r\n"
          "Host: srv1\r\n"
          "Content-Transfer-Encoding: binary\r\n"
          "Content-Type: application/json\r\n"
-         "X-Request-ID: " + longId.substr(0, 127) + "\r\n"},
+         "X-Request-ID: " +
+             longId.substr(0, 127) + "\r\n"},
         {"direct: the absolute form too", CA_RECORDER "/json/d", SERVICE_JSON, ID_GIVEN, "d-1",
          &DIRECT, "[1]",
          "POST http://" CA_RECORDER "/json/d HTTP/1.1\r\n"
@@ -415,14 +428,15 @@ TEST(ServiceHead, ManyThreadsOnOneConnectorEachGetTheirOwnAnswer)
                 ByteBuffer request = {static_cast<uint32_t>(body.size()),
                                       reinterpret_cast<unsigned char*>(&body[0])};
                 ByteBuffer response = {0, nullptr};
-                int result = SharedConnector()->SendServiceRequest(&request, servers.data(), "80",
-                                                             SERVICE_JSON, 0, nullptr, nullptr,
-                                                             0, nullptr, nullptr, &response);
+                int result = SharedConnector()->SendServiceRequest(
+                    &request, servers.data(), "80", SERVICE_JSON, 0, nullptr, nullptr, 0, nullptr,
+                    nullptr, &response);
                 std::string answer;
                 if (response.data)
                     answer.assign(reinterpret_cast<char*>(response.data), response.length);
                 SharedConnector()->FreeBuffer(&response);
-                std::string expectedLine = "POST http://" CA_RECORDER "/json/" + id + " HTTP/1.1\r\n";
+                std::string expectedLine =
+                    "POST http://" CA_RECORDER "/json/" + id + " HTTP/1.1\r\n";
                 if (result != RESULT_OK || answer.find(expectedLine) != 0 ||
                     !Contains(answer, "\r\nX-Request-ID: " + id + "\r\n") ||
                     answer.size() < body.size() ||
@@ -465,16 +479,15 @@ TEST(ServiceRequestRoutines, OverlongServersAreRefusedWithoutSending)
         memset(errorText, 0, sizeof errorText);
         ByteBuffer response = {0, nullptr};
         EXPECT_EQ(RESULT_FAILED,
-                  BuildServiceRequest(connector, &request, c.server.c_str(), "80", SERVICE_JSON,
-                                      0, nullptr, nullptr, 0, nullptr, nullptr, &response,
-                                      errorText, ERROR_TEXT_CAPACITY));
+                  BuildServiceRequest(connector, &request, c.server.c_str(), "80", SERVICE_JSON, 0,
+                                      nullptr, nullptr, 0, nullptr, nullptr, &response, errorText,
+                                      ERROR_TEXT_CAPACITY));
         EXPECT_STREQ(MSG_INVALID_PARAMETER, errorText);
         EXPECT_EQ(nullptr, response.data);
 
         EXPECT_EQ(RESULT_FAILED,
-                  SendTimedServiceRequest(connector, &request, c.server.c_str(), "80",
-                                          SERVICE_JSON, 0, nullptr, nullptr, 0, nullptr,
-                                          nullptr, &response));
+                  SendTimedServiceRequest(connector, &request, c.server.c_str(), "80", SERVICE_JSON,
+                                          0, nullptr, nullptr, 0, nullptr, nullptr, &response));
         std::vector<CapturedEvent> events = TakeCapturedEvents();
         ASSERT_EQ(1u, events.size());
         EXPECT_TRUE(Contains(events[0].text, ServerPiece(c.server, "80"))) << events[0].text;

@@ -17,8 +17,8 @@
 #include <string.h>
 
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -102,8 +102,7 @@ struct WorkerTally {
 };
 
 /* One request with the thread's own identifier; counts what went wrong. */
-void SendOne(const OrvistoHost& host, const Road& road, int thread, int request,
-             WorkerTally* tally)
+void SendOne(const OrvistoHost& host, const Road& road, int thread, int request, WorkerTally* tally)
 {
     char id[64];
     snprintf(id, sizeof id, "soak-t%02d-r%04d", thread, request);
@@ -118,8 +117,8 @@ void SendOne(const OrvistoHost& host, const Road& road, int thread, int request,
     ByteBuffer body = {2, json};
     ByteBuffer response = {0, nullptr};
     int result = SharedConnector()->SendServiceRequest(
-        &body, servers.data(), "80", SERVICE_JSON, road.useProxy, road.proxyAddress,
-        road.proxyPort, road.proxyAuth, road.user, road.password, &response);
+        &body, servers.data(), "80", SERVICE_JSON, road.useProxy, road.proxyAddress, road.proxyPort,
+        road.proxyAuth, road.user, road.password, &response);
     std::string answer;
     if (response.data)
         answer.assign(reinterpret_cast<char*>(response.data), response.length);

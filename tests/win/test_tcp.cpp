@@ -6,8 +6,8 @@
 
 #include "TestNames.h"
 
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <string.h>
 
@@ -17,7 +17,7 @@
 
 #include "ImportPatch.h"
 #include "OrvistoHost.h"
-#include "TcpTransport.h"
+#include "tcp/TcpTransport.h"
 
 namespace {
 
@@ -62,9 +62,9 @@ ByteBuffer SentinelResponse()
 
 // What the response record holds after the call.
 enum Outcome {
-    FILLED,     // RESULT_OK with the expected body
-    UNTOUCHED,  // failed before the payload: the record is as it was
-    EMPTIED,    // failed while reading the payload: no data, length 0
+    FILLED,    // RESULT_OK with the expected body
+    UNTOUCHED, // failed before the payload: the record is as it was
+    EMPTIED,   // failed while reading the payload: no data, length 0
 };
 
 struct FrameCase {
@@ -117,27 +117,29 @@ TEST_P(Frames, ThroughTheConnector)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tcp, Frames, testing::Values(
-    FrameCase{"Echo11Bytes", LOOPBACK, ECHO_PORT, "hello world", FILLED, ""},
-    FrameCase{"Echo100000Bytes", LOOPBACK, ECHO_PORT, Pattern(100000), FILLED, ""},
-    FrameCase{"Echo4MiB", LOOPBACK, ECHO_PORT, Pattern(4 << 20), FILLED, ""},
-    // The 4-byte length 0 goes out alone and the answer is still awaited.
-    FrameCase{"EmptyRequestAnswered", LOOPBACK, "23276", "", FILLED, "got 0 extra 0"},
-    FrameCase{"NothingBeyondTheFrame", LOOPBACK, "23276", "abc", FILLED, "got 3 extra 0"},
-    FrameCase{"AnswerInPieces", LOOPBACK, "23272", "x", FILLED, "abcde"},
-    FrameCase{"EmptyRequestEchoedIsLengthZero", LOOPBACK, ECHO_PORT, "", UNTOUCHED, ""},
-    FrameCase{"AnswerOfLengthZero", LOOPBACK, "23270", "x", UNTOUCHED, ""},
-    FrameCase{"ClosedWithoutAnswer", LOOPBACK, "23275", "x", UNTOUCHED, ""},
-    FrameCase{"PartialFrameThenClose", LOOPBACK, "23271", "x", EMPTIED, ""},
-    // Memory follows what arrives, not what is announced.
-    FrameCase{"HugeAnnouncedLengthThenClose", LOOPBACK, "23274", "x", EMPTIED, ""},
-    FrameCase{"RefusedPort", LOOPBACK, "23279", "x", UNTOUCHED, ""},
-    FrameCase{"PortZero", LOOPBACK, "0", "x", UNTOUCHED, ""},
-    FrameCase{"PortWithoutDigits", LOOPBACK, "abc", "x", UNTOUCHED, ""},
-    // Read as a number in text; its low 16 bits are the port.
-    FrameCase{"PortLow16Bits", LOOPBACK, "88800", "wrapped", FILLED, ""},
-    FrameCase{"PortWithSpaceSignAndTail", LOOPBACK, " +23264:x", "lenient", FILLED, ""},
-    FrameCase{"HostByName", "localhost", ECHO_PORT, "by name", FILLED, ""}),
+INSTANTIATE_TEST_SUITE_P(
+    Tcp, Frames,
+    testing::Values(
+        FrameCase{"Echo11Bytes", LOOPBACK, ECHO_PORT, "hello world", FILLED, ""},
+        FrameCase{"Echo100000Bytes", LOOPBACK, ECHO_PORT, Pattern(100000), FILLED, ""},
+        FrameCase{"Echo4MiB", LOOPBACK, ECHO_PORT, Pattern(4 << 20), FILLED, ""},
+        // The 4-byte length 0 goes out alone and the answer is still awaited.
+        FrameCase{"EmptyRequestAnswered", LOOPBACK, "23276", "", FILLED, "got 0 extra 0"},
+        FrameCase{"NothingBeyondTheFrame", LOOPBACK, "23276", "abc", FILLED, "got 3 extra 0"},
+        FrameCase{"AnswerInPieces", LOOPBACK, "23272", "x", FILLED, "abcde"},
+        FrameCase{"EmptyRequestEchoedIsLengthZero", LOOPBACK, ECHO_PORT, "", UNTOUCHED, ""},
+        FrameCase{"AnswerOfLengthZero", LOOPBACK, "23270", "x", UNTOUCHED, ""},
+        FrameCase{"ClosedWithoutAnswer", LOOPBACK, "23275", "x", UNTOUCHED, ""},
+        FrameCase{"PartialFrameThenClose", LOOPBACK, "23271", "x", EMPTIED, ""},
+        // Memory follows what arrives, not what is announced.
+        FrameCase{"HugeAnnouncedLengthThenClose", LOOPBACK, "23274", "x", EMPTIED, ""},
+        FrameCase{"RefusedPort", LOOPBACK, "23279", "x", UNTOUCHED, ""},
+        FrameCase{"PortZero", LOOPBACK, "0", "x", UNTOUCHED, ""},
+        FrameCase{"PortWithoutDigits", LOOPBACK, "abc", "x", UNTOUCHED, ""},
+        // Read as a number in text; its low 16 bits are the port.
+        FrameCase{"PortLow16Bits", LOOPBACK, "88800", "wrapped", FILLED, ""},
+        FrameCase{"PortWithSpaceSignAndTail", LOOPBACK, " +23264:x", "lenient", FILLED, ""},
+        FrameCase{"HostByName", "localhost", ECHO_PORT, "by name", FILLED, ""}),
     CaseName<FrameCase>);
 
 TEST(Tcp, NullArgumentsFailAndNullResponseDropsTheBody)
@@ -146,11 +148,13 @@ TEST(Tcp, NullArgumentsFailAndNullResponseDropsTheBody)
     std::string payload = "dropped";
     ByteBuffer request = RequestOf(payload);
     ByteBuffer response = SentinelResponse();
-    EXPECT_EQ(RESULT_FAILED, SharedConnector()->SendTcpRequest(nullptr, LOOPBACK, ECHO_PORT, &response));
-    EXPECT_EQ(RESULT_FAILED, SharedConnector()->SendTcpRequest(&request, nullptr, ECHO_PORT, &response));
-    ByteBuffer lengthWithoutBytes = {5, nullptr};
     EXPECT_EQ(RESULT_FAILED,
-              SharedConnector()->SendTcpRequest(&lengthWithoutBytes, LOOPBACK, ECHO_PORT, &response));
+              SharedConnector()->SendTcpRequest(nullptr, LOOPBACK, ECHO_PORT, &response));
+    EXPECT_EQ(RESULT_FAILED,
+              SharedConnector()->SendTcpRequest(&request, nullptr, ECHO_PORT, &response));
+    ByteBuffer lengthWithoutBytes = {5, nullptr};
+    EXPECT_EQ(RESULT_FAILED, SharedConnector()->SendTcpRequest(&lengthWithoutBytes, LOOPBACK,
+                                                               ECHO_PORT, &response));
     EXPECT_EQ(sentinelBytes, response.data);
     // A host that keeps no response still gets the exchange done.
     EXPECT_EQ(RESULT_OK, SharedConnector()->SendTcpRequest(&request, LOOPBACK, ECHO_PORT, nullptr));
@@ -169,7 +173,8 @@ TEST(Tcp, ThreadsEachGetTheirOwnAnswer)
                                       std::to_string(r) + Pattern(1000 * t);
                 ByteBuffer request = RequestOf(payload);
                 ByteBuffer response = {0, nullptr};
-                int rc = SharedConnector()->SendTcpRequest(&request, LOOPBACK, ECHO_PORT, &response);
+                int rc =
+                    SharedConnector()->SendTcpRequest(&request, LOOPBACK, ECHO_PORT, &response);
                 if (rc != RESULT_OK || BodyOf(response) != payload)
                     mismatches[t]++;
                 SharedConnector()->FreeBuffer(&response);
@@ -269,8 +274,8 @@ protected:
             PatchImport(self, "ws2_32.dll", "gethostbyname",
                         reinterpret_cast<void*>(realGetHostByName), nullptr);
         if (realWsaConnect)
-            PatchImport(self, "ws2_32.dll", "WSAConnect",
-                        reinterpret_cast<void*>(realWsaConnect), nullptr);
+            PatchImport(self, "ws2_32.dll", "WSAConnect", reinterpret_cast<void*>(realWsaConnect),
+                        nullptr);
     }
 };
 
@@ -294,14 +299,15 @@ TEST_P(Address, DottedTextFirstThenTheResolver)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tcp, Address, testing::Values(
-    AddressCase{"Dotted", "127.0.0.1", 0, true, 0x7F000001, 1},
-    // inet_addr's answer for this text is its failure value too; it must
-    // still not go to the resolver.
-    AddressCase{"AllOnes", "255.255.255.255", 0, true, 0xFFFFFFFF, 0},
-    AddressCase{"Name", "localhost", 1, true, 0x7F000001, 1},
-    AddressCase{"DottedOutOfRange", "256.1.1.1", 1, false, 0, 0},
-    AddressCase{"UnknownName", UNRESOLVABLE_HOST, 1, false, 0, 0}),
+INSTANTIATE_TEST_SUITE_P(
+    Tcp, Address,
+    testing::Values(AddressCase{"Dotted", "127.0.0.1", 0, true, 0x7F000001, 1},
+                    // inet_addr's answer for this text is its failure value too; it must
+                    // still not go to the resolver.
+                    AddressCase{"AllOnes", "255.255.255.255", 0, true, 0xFFFFFFFF, 0},
+                    AddressCase{"Name", "localhost", 1, true, 0x7F000001, 1},
+                    AddressCase{"DottedOutOfRange", "256.1.1.1", 1, false, 0, 0},
+                    AddressCase{"UnknownName", UNRESOLVABLE_HOST, 1, false, 0, 0}),
     CaseName<AddressCase>);
 
 } // namespace

@@ -40,33 +40,57 @@ TEST_P(Usage, ExitCodeAndText)
 
 const std::string TCP_ECHO[] = {"tcp", "--host", "127.0.0.1", "--port", TCP_ECHO_PORT};
 
-INSTANTIATE_TEST_SUITE_P(Tool, Usage, testing::Values(
-    UsageCase{{}, 64, "", "usage: orvisto"},
-    UsageCase{{"--help"}, 0, "post-direct", ""},
-    UsageCase{{"help", "get"}, 0, "IOrvisto::SendGetRequest", ""},
-    UsageCase{{"version"}, 0, "interface version 8\nlibrary ", ""},
-    UsageCase{{"version"}, 0, "Orvisto.dll\nfile version 8.0.0.0\nconnector made and released", ""},
-    UsageCase{{"fetch"}, 64, "", "unknown subcommand 'fetch'"},
-    UsageCase{{"tcp", "--host", "127.0.0.1"}, 64, "", "--port is required"},
-    UsageCase{{"tcp", "--host"}, 64, "", "needs a value"},
-    UsageCase{{"tcp", "--host", "127.0.0.1", "--host", "127.0.0.2", "--port", "1"}, 64, "", "given twice"},
-    UsageCase{{"tcp", "--host=127.0.0.1", "--port=1", "--servers", "127.0.0.1"}, 64, "", "unknown option"},
-    UsageCase{{"tcp", "--host=127.0.0.1", "--port=1", "stray"}, 64, "", "unexpected argument"},
-    UsageCase{{"service", "--servers", "127.0.0.1", "--type", "dns"}, 64, "", "unknown service type"},
-    UsageCase{{"get", "--url", "127.0.0.1", "--proxy-password", "p"}, 64, "", "needs --proxy-user"},
-    UsageCase{{"get", "--url", "127.0.0.1", "--proxy-user", "u", "--proxy-password", "p",
-               "--proxy-password-file", "f"}, 64, "", "given more than once"},
-    UsageCase{{"get", "--url", "127.0.0.1", "-U", "u:p", "--proxy-password", "p"}, 64, "",
-              "given more than once"},
-    UsageCase{{"get", "--url", "127.0.0.1", "--out", "-", "--no-response"}, 64, "", "exclude"},
-    UsageCase{{"tcp", "--host", "127.0.0.1", "--port", TCP_ECHO_PORT, "--in",
-               "Z:\\no\\such\\body"}, 70, "", "no\\such\\body"},
-    UsageCase{{"tcp", "--host", "127.0.0.1", "--port", TCP_ECHO_PORT, "--code-page", "1251"},
-              70, "", "SetCodePage refused 1251"}));
+INSTANTIATE_TEST_SUITE_P(
+    Tool, Usage,
+    testing::Values(
+        UsageCase{{}, 64, "", "usage: orvisto"}, UsageCase{{"--help"}, 0, "post-direct", ""},
+        UsageCase{{"help", "get"}, 0, "IOrvisto::SendGetRequest", ""},
+        UsageCase{{"version"}, 0, "interface version 8\nlibrary ", ""},
+        UsageCase{
+            {"version"}, 0, "Orvisto.dll\nfile version 8.0.0.0\nconnector made and released", ""},
+        UsageCase{{"fetch"}, 64, "", "unknown subcommand 'fetch'"},
+        UsageCase{{"tcp", "--host", "127.0.0.1"}, 64, "", "--port is required"},
+        UsageCase{{"tcp", "--host"}, 64, "", "needs a value"},
+        UsageCase{{"tcp", "--host", "127.0.0.1", "--host", "127.0.0.2", "--port", "1"},
+                  64,
+                  "",
+                  "given twice"},
+        UsageCase{{"tcp", "--host=127.0.0.1", "--port=1", "--servers", "127.0.0.1"},
+                  64,
+                  "",
+                  "unknown option"},
+        UsageCase{{"tcp", "--host=127.0.0.1", "--port=1", "stray"}, 64, "", "unexpected argument"},
+        UsageCase{
+            {"service", "--servers", "127.0.0.1", "--type", "dns"}, 64, "", "unknown service type"},
+        UsageCase{
+            {"get", "--url", "127.0.0.1", "--proxy-password", "p"}, 64, "", "needs --proxy-user"},
+        UsageCase{{"get", "--url", "127.0.0.1", "--proxy-user", "u", "--proxy-password", "p",
+                   "--proxy-password-file", "f"},
+                  64,
+                  "",
+                  "given more than once"},
+        UsageCase{{"get", "--url", "127.0.0.1", "-U", "u:p", "--proxy-password", "p"},
+                  64,
+                  "",
+                  "given more than once"},
+        UsageCase{{"get", "--url", "127.0.0.1", "--out", "-", "--no-response"}, 64, "", "exclude"},
+        UsageCase{
+            {"tcp", "--host", "127.0.0.1", "--port", TCP_ECHO_PORT, "--in", "Z:\\no\\such\\body"},
+            70,
+            "",
+            "no\\such\\body"},
+        UsageCase{{"tcp", "--host", "127.0.0.1", "--port", TCP_ECHO_PORT, "--code-page", "1251"},
+                  70,
+                  "",
+                  "SetCodePage refused 1251"}));
 
 TEST(Tool, EverySubcommandExplainsItself)
 {
-    const struct { const char* name; const char* operation; const char* option; } commands[] = {
+    const struct {
+        const char* name;
+        const char* operation;
+        const char* option;
+    } commands[] = {
         {"service", "SendServiceRequest", "--servers LIST"},
         {"get", "SendGetRequest", "--file FILE"},
         {"post", "SendPostRequest", "--url URL"},
@@ -154,18 +178,30 @@ std::string CaFront()
     return "127.0.0.1:" + Peer("CA_FRONT_PORT");
 }
 
-INSTANTIATE_TEST_SUITE_P(Tool, Outcome, testing::ValuesIn(std::vector<OutcomeCase>{
-    {"TcpRefused", {"tcp", "--host", "127.0.0.1", "--port", TCP_REFUSED_PORT}, 1,
-     "RESULT_FAILED (1)"},
-    {"ServiceRefused", {"service", "--servers", "127.0.0.1:23269/json/", "--type", "json"}, 3,
-     "RESULT_CONNECT_FAILED (3)"},
-    {"ServerFails", {"post", "--url", "http://127.0.0.1:23260/fail/", "--port", "23260"}, 1,
-     "RESULT_FAILED (1)"},
-    {"ProxyWantsCredentials", {"get", "--url", "http://127.0.0.1:23260/json/", "--proxy",
-     "127.0.0.1", "--proxy-port", "23265"}, 2, "RESULT_AUTH_FAILED (2)"},
-    {"WalkPrintsTheServer", {"service", "--servers",
-     "127.0.0.1:23269/json/;127.0.0.1:23260/json/", "--type", "json"}, 0,
-     "servers: 127.0.0.1:23260/json/"}}),
+INSTANTIATE_TEST_SUITE_P(
+    Tool, Outcome,
+    testing::ValuesIn(std::vector<OutcomeCase>{
+        {"TcpRefused",
+         {"tcp", "--host", "127.0.0.1", "--port", TCP_REFUSED_PORT},
+         1,
+         "RESULT_FAILED (1)"},
+        {"ServiceRefused",
+         {"service", "--servers", "127.0.0.1:23269/json/", "--type", "json"},
+         3,
+         "RESULT_CONNECT_FAILED (3)"},
+        {"ServerFails",
+         {"post", "--url", "http://127.0.0.1:23260/fail/", "--port", "23260"},
+         1,
+         "RESULT_FAILED (1)"},
+        {"ProxyWantsCredentials",
+         {"get", "--url", "http://127.0.0.1:23260/json/", "--proxy", "127.0.0.1", "--proxy-port",
+          "23265"},
+         2,
+         "RESULT_AUTH_FAILED (2)"},
+        {"WalkPrintsTheServer",
+         {"service", "--servers", "127.0.0.1:23269/json/;127.0.0.1:23260/json/", "--type", "json"},
+         0,
+         "servers: 127.0.0.1:23260/json/"}}),
     [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
 
 // The recording peer answers with the request as it arrived, so the tool's
@@ -175,8 +211,9 @@ TEST(Tool, OptionsReachTheRequest)
     ASSERT_FALSE(CaPeers().empty());
     std::string recorder = "127.0.0.1:" + Peer("CA_RECORDER_PORT");
 
-    ToolRun run = RunTool({"service", "--servers", recorder, "--type", "tsp", "--request-id",
-                           "tool-id-7"}, "stamp me");
+    ToolRun run =
+        RunTool({"service", "--servers", recorder, "--type", "tsp", "--request-id", "tool-id-7"},
+                "stamp me");
     EXPECT_EQ(0u, run.exitCode) << run.err;
     EXPECT_TRUE(Contains(run.out, "services/tsp/")) << run.out;
     EXPECT_TRUE(Contains(run.out, "\r\nX-Request-ID: tool-id-7\r\n")) << run.out;
@@ -199,7 +236,8 @@ TEST(Tool, OptionsReachTheRequest)
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_TRUE(Contains(FileText(file), "/fetched"));
     EXPECT_TRUE(Contains(run.err, "saved " + file + ": " + std::to_string(FileText(file).size()) +
-                                      " bytes, ")) << run.err;
+                                      " bytes, "))
+        << run.err;
     run = RunTool({"get", "--url", "http://" + recorder + "/both", "--file", file, "--out", "-"});
     EXPECT_EQ(0u, run.exitCode) << run.err;
     EXPECT_TRUE(Contains(run.out, "/both")) << run.out;
@@ -213,8 +251,9 @@ TEST(Tool, ProxyPasswordSources)
     ASSERT_FALSE(CaPeers().empty());
     const std::string user = Peer("CA_SQUID_USER"), password = Peer("CA_SQUID_PASSWORD");
     const std::vector<std::string> get = {
-        "get", "--url", "http://" + CaFront() + "/json/", "--proxy", "127.0.0.1",
-        "--proxy-port", Peer("CA_SQUID_AUTH_PORT"), "--proxy-user", user};
+        "get",       "--url",        "http://" + CaFront() + "/json/", "--proxy",
+        "127.0.0.1", "--proxy-port", Peer("CA_SQUID_AUTH_PORT"),       "--proxy-user",
+        user};
     std::string passwordFile = TempFile("password.txt");
     WriteFileText(passwordFile, password + "\r\nsecond line is not read\r\n");
 
@@ -253,8 +292,9 @@ TEST(Tool, VerboseFrameExchangeShowsItsConnection)
         << run.err;
     run = RunTool({"tcp", "--host", "127.0.0.1", "--port", TCP_REFUSED_PORT, "-d", "x", "-v"});
     EXPECT_EQ(1u, run.exitCode) << run.err;
-    EXPECT_TRUE(Contains(run.err, std::string("* connection to 127.0.0.1:") + TCP_REFUSED_PORT +
-                                      " refused")) << run.err;
+    EXPECT_TRUE(Contains(run.err,
+                         std::string("* connection to 127.0.0.1:") + TCP_REFUSED_PORT + " refused"))
+        << run.err;
 }
 
 // ---- curl's habits beside the long options.
@@ -280,16 +320,27 @@ TEST(Tool, CurlStyleCommandLines)
         {"plain URL", {"http://" + Recorder() + "/curl/plain"}, "", "GET http://"},
         {"no scheme", {Recorder() + "/curl/bare"}, "", "/curl/bare HTTP/1.1\r\n"},
         {"get with a URL word", {"get", Recorder() + "/curl/get"}, "", "/curl/get"},
-        {"data from a file", {"--data-binary", "@" + body, "http://" + Recorder() + "/curl/post"},
-         "", "\r\n\r\nfile body"},
-        {"data from standard input", {"-d", "@-", Recorder() + "/curl/stdin"}, "piped body",
+        {"data from a file",
+         {"--data-binary", "@" + body, "http://" + Recorder() + "/curl/post"},
+         "",
+         "\r\n\r\nfile body"},
+        {"data from standard input",
+         {"-d", "@-", Recorder() + "/curl/stdin"},
+         "piped body",
          "\r\n\r\npiped body"},
-        {"data as text", {"-d", "literal text", Recorder() + "/curl/text"}, "",
+        {"data as text",
+         {"-d", "literal text", Recorder() + "/curl/text"},
+         "",
          "\r\n\r\nliteral text"},
-        {"proxy and user:password", {"-x", basicProxy, "-U", user,
-         "http://127.0.0.1:" + Peer("CA_FRONT_PORT") + "/json/"}, "", "{\"status\":\"ok\"}"},
-        {"PAC URL and user:password", {"-x", Peer("CA_AUTH_PAC_URL"), "-U", user,
-         "127.0.0.1:" + Peer("CA_FRONT_PORT") + "/json/"}, "", "{\"status\":\"ok\"}"},
+        {"proxy and user:password",
+         {"-x", basicProxy, "-U", user, "http://127.0.0.1:" + Peer("CA_FRONT_PORT") + "/json/"},
+         "",
+         "{\"status\":\"ok\"}"},
+        {"PAC URL and user:password",
+         {"-x", Peer("CA_AUTH_PAC_URL"), "-U", user,
+          "127.0.0.1:" + Peer("CA_FRONT_PORT") + "/json/"},
+         "",
+         "{\"status\":\"ok\"}"},
         {"-o -", {"-o", "-", Recorder() + "/curl/dash"}, "", "/curl/dash"},
     };
     for (const Case& c : cases) {
@@ -341,18 +392,28 @@ TEST_P(BadInput, RefusedBeforeSending)
     EXPECT_TRUE(run.out.empty()) << run.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tool, BadInput, testing::ValuesIn(std::vector<BadInputCase>{
-    {"OtherScheme", {"get", "ftp://127.0.0.1/file"}, 64, "'ftp://' is not a scheme"},
-    {"NoHost", {"get", "http:///path"}, 64, "names no host"},
-    {"ProxyWithoutPort", {"get", "127.0.0.1/x", "-x", "127.0.0.1"}, 64, "the proxy needs a port"},
-    {"PortOutOfRange", {"post", "127.0.0.1/x", "--port", "70000", "-d", "x"}, 64, "is no port"},
-    {"ProxyPortAlone", {"get", "127.0.0.1/x", "--proxy-port", "3128"}, 64, "needs --proxy"},
-    {"TwoBodies", {"post", "127.0.0.1/x", "-d", "x", "--in", "y"}, 64, "give the body once"},
-    {"MissingFolder", {"get", "127.0.0.1:23266/x", "-o", "Z:\\no\\such\\folder\\file.bin"}, 70,
-     "the folder of Z:\\no\\such\\folder\\file.bin does not exist; nothing was sent"},
-    {"MissingOutFolder", {"tcp", "--host", "127.0.0.1", "--port", "23264", "-d", "x", "--out",
-     "Z:\\no\\such\\folder\\out.bin"}, 70, "does not exist; nothing was sent"},
-    {"UnknownShortOption", {"get", "127.0.0.1/x", "-q"}, 64, "unknown option '-q'"}}),
+INSTANTIATE_TEST_SUITE_P(
+    Tool, BadInput,
+    testing::ValuesIn(std::vector<BadInputCase>{
+        {"OtherScheme", {"get", "ftp://127.0.0.1/file"}, 64, "'ftp://' is not a scheme"},
+        {"NoHost", {"get", "http:///path"}, 64, "names no host"},
+        {"ProxyWithoutPort",
+         {"get", "127.0.0.1/x", "-x", "127.0.0.1"},
+         64,
+         "the proxy needs a port"},
+        {"PortOutOfRange", {"post", "127.0.0.1/x", "--port", "70000", "-d", "x"}, 64, "is no port"},
+        {"ProxyPortAlone", {"get", "127.0.0.1/x", "--proxy-port", "3128"}, 64, "needs --proxy"},
+        {"TwoBodies", {"post", "127.0.0.1/x", "-d", "x", "--in", "y"}, 64, "give the body once"},
+        {"MissingFolder",
+         {"get", "127.0.0.1:23266/x", "-o", "Z:\\no\\such\\folder\\file.bin"},
+         70,
+         "the folder of Z:\\no\\such\\folder\\file.bin does not exist; nothing was sent"},
+        {"MissingOutFolder",
+         {"tcp", "--host", "127.0.0.1", "--port", "23264", "-d", "x", "--out",
+          "Z:\\no\\such\\folder\\out.bin"},
+         70,
+         "does not exist; nothing was sent"},
+        {"UnknownShortOption", {"get", "127.0.0.1/x", "-q"}, 64, "unknown option '-q'"}}),
     [](const testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
 
 TEST(Tool, HttpsIsWarnedAboutAndSentAsPlainHttp)

@@ -41,36 +41,38 @@ std::string MissingInOrder(const std::string& text, const std::vector<std::strin
 TEST(ToolRoad, VerbosePacRoadThroughNtlm)
 {
     ASSERT_FALSE(CaPeers().empty());
-    std::string pac = ServePac("tool-ntlm.pac",
-        "function FindProxyForURL(url, host) {\n"
-        "  return \"PROXY " + std::string(REFUSED_PROXY) + "; PROXY " + NTLM_PROXY + "\";\n"
-        "}\n");
+    std::string pac =
+        ServePac("tool-ntlm.pac", "function FindProxyForURL(url, host) {\n"
+                                  "  return \"PROXY " +
+                                      std::string(REFUSED_PROXY) + "; PROXY " + NTLM_PROXY +
+                                      "\";\n"
+                                      "}\n");
     ToolRun run = RunTool({"-v", "-x", pac, SQUIDAUTH_ORIGIN});
     EXPECT_EQ(0u, run.exitCode) << run.err;
     EXPECT_EQ(SQUIDAUTH_HELLO, run.out);
-    std::string missing = MissingInOrder(run.err, {
-        "* connected to 127.0.0.1:" + Peer("CA_FRONT_PORT"),
-        "> GET " + pac + " HTTP/1.1",
-        "* that is the PAC script's download",
-        "< HTTP/1.1 200 OK",
-        "* PAC script " + pac + ": status 200, ",
-        "* PAC answer for 127.0.0.1:23210: PROXY " + std::string(REFUSED_PROXY) + "; PROXY " +
-            NTLM_PROXY,
-        "* connection to " + std::string(REFUSED_PROXY) + " refused",
-        "* connected to " + std::string(NTLM_PROXY) + " in ",
-        "* round 1 at " + std::string(NTLM_PROXY) + ": no credentials",
-        "< HTTP/1.1 407",
-        "* the proxy offers: NTLM",
-        "* SSPI credentials of package NTLM",
-        "> Proxy-Authorization: NTLM (hidden)",
-        "* round 2 at " + std::string(NTLM_PROXY) + ": scheme NTLM",
-        "* first byte from " + std::string(NTLM_PROXY),
-        "< HTTP/1.1 407",
-        "* round 3 at " + std::string(NTLM_PROXY) + ": scheme NTLM",
-        "< HTTP/1.1 200 OK",
-        "* closed " + std::string(NTLM_PROXY) + ": ",
-        "* event log: nothing written",
-        "RESULT_OK (0)"});
+    std::string missing =
+        MissingInOrder(run.err, {"* connected to 127.0.0.1:" + Peer("CA_FRONT_PORT"),
+                                 "> GET " + pac + " HTTP/1.1",
+                                 "* that is the PAC script's download",
+                                 "< HTTP/1.1 200 OK",
+                                 "* PAC script " + pac + ": status 200, ",
+                                 "* PAC answer for 127.0.0.1:23210: PROXY " +
+                                     std::string(REFUSED_PROXY) + "; PROXY " + NTLM_PROXY,
+                                 "* connection to " + std::string(REFUSED_PROXY) + " refused",
+                                 "* connected to " + std::string(NTLM_PROXY) + " in ",
+                                 "* round 1 at " + std::string(NTLM_PROXY) + ": no credentials",
+                                 "< HTTP/1.1 407",
+                                 "* the proxy offers: NTLM",
+                                 "* SSPI credentials of package NTLM",
+                                 "> Proxy-Authorization: NTLM (hidden)",
+                                 "* round 2 at " + std::string(NTLM_PROXY) + ": scheme NTLM",
+                                 "* first byte from " + std::string(NTLM_PROXY),
+                                 "< HTTP/1.1 407",
+                                 "* round 3 at " + std::string(NTLM_PROXY) + ": scheme NTLM",
+                                 "< HTTP/1.1 200 OK",
+                                 "* closed " + std::string(NTLM_PROXY) + ": ",
+                                 "* event log: nothing written",
+                                 "RESULT_OK (0)"});
     EXPECT_EQ("", missing) << run.err;
     EXPECT_FALSE(Contains(run.err, "TlRMTVNT")) << "an NTLM token was shown";
     // Every line of the road carries the clock.
@@ -88,15 +90,14 @@ TEST(ToolRoad, VerboseBasicRefusalEndsWithTheEvent)
                            "http://127.0.0.1:" + Peer("CA_FRONT_PORT") + "/json/"});
     EXPECT_EQ(2u, run.exitCode) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
-    std::string missing = MissingInOrder(run.err, {
-        "* PAC answer for 127.0.0.1:" + Peer("CA_FRONT_PORT") + ": PROXY 127.0.0.1:" +
-            Peer("CA_SQUID_AUTH_PORT"),
-        "> Proxy-Authorization: Basic (hidden)",
-        "scheme Basic",
-        "< HTTP/1.1 407",
-        "* the proxy offers: Basic",
-        "* event log, error 0xC0000302: " + std::string(u8"Виникла помилка при передачі запиту"),
-        "RESULT_AUTH_FAILED (2)"});
+    std::string missing =
+        MissingInOrder(run.err, {"* PAC answer for 127.0.0.1:" + Peer("CA_FRONT_PORT") +
+                                     ": PROXY 127.0.0.1:" + Peer("CA_SQUID_AUTH_PORT"),
+                                 "> Proxy-Authorization: Basic (hidden)", "scheme Basic",
+                                 "< HTTP/1.1 407", "* the proxy offers: Basic",
+                                 "* event log, error 0xC0000302: " +
+                                     std::string(u8"Виникла помилка при передачі запиту"),
+                                 "RESULT_AUTH_FAILED (2)"});
     EXPECT_EQ("", missing) << run.err;
     EXPECT_FALSE(Contains(run.err, "wrong-Pass")) << run.err;
     EXPECT_FALSE(Contains(run.err, "d3JvbmctUGFzcw")) << run.err; // "wrong-Pass" in Base64
@@ -108,7 +109,8 @@ TEST(ToolRoad, PacDiagnosticsStayOffTheBody)
 {
     ASSERT_FALSE(CaPeers().empty());
     std::string recorder = "127.0.0.1:" + Peer("CA_RECORDER_PORT");
-    std::string chatty = ServePac("tool-print.pac",
+    std::string chatty = ServePac(
+        "tool-print.pac",
         "function FindProxyForURL(url, host) { print('pac says hello'); return 'DIRECT'; }\n");
     ToolRun run = RunTool({"-x", chatty, recorder + "/clean"});
     EXPECT_EQ(0u, run.exitCode) << run.err;
@@ -164,7 +166,7 @@ struct PacCase {
     const char* name;
     std::vector<std::string> args; // after --pac FILE
     DWORD exitCode;
-    const char* answer;            // standard output
+    const char* answer; // standard output
     const char* onStderr;
 };
 
@@ -189,27 +191,53 @@ TEST_P(PacTester, AnswersReproducibly)
     DeleteFileA(script.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Tool, PacTester, testing::ValuesIn(std::vector<PacCase>{
-    {"MappedNameInOffice", {"--url", "http://intranet.test/x", "--my-ip", "10.1.2.3", "--resolve",
-     "intranet.test=10.9.8.7"}, 0, "PROXY inner.proxy:8080\n", ""},
-    {"OtherNameInOffice", {"--url", "http://other.test/", "--my-ip", "10.1.2.3", "--resolve",
-     "intranet.test=10.9.8.7", "--resolve", "other.test=10.0.0.1"}, 0,
-     "PROXY office.proxy:3128; DIRECT\n", ""},
-    {"NetOfAMappedName", {"--url", "http://printer.test/", "--my-ip", "172.16.0.1", "--resolve",
-     "printer.test=192.168.1.20"}, 0, "PROXY lan.proxy:3128\n", ""},
-    {"PlainHost", {"--url", "http://plain/", "--my-ip", "10.1.2.3"}, 0, "DIRECT\n", ""},
-    {"HostGivenApart", {"--url", "http://whatever.test/", "--host", "plain"}, 0, "DIRECT\n", ""},
-    {"EveryHelperCallShown", {"--url", "http://intranet.test/x", "--my-ip", "10.1.2.3",
-     "--resolve", "intranet.test=10.9.8.7", "-v"}, 0, "PROXY inner.proxy:8080\n",
-     "* isPlainHostName(\"intranet.test\") = false\n"
-     "* myIpAddress() = \"10.1.2.3\"\n"
-     "* isInNet(\"10.1.2.3\", \"10.1.0.0\", \"255.255.0.0\") = true\n"
-     "* dnsResolve(\"intranet.test\") = \"10.9.8.7\"\n"},
-    {"ResolveWithoutAddress", {"--url", "http://a.test/", "--resolve", "a.test"}, 64, "",
-     "is not NAME=ADDRESS"},
-    {"MyIpNotAnAddress", {"--url", "http://a.test/", "--my-ip", "office"}, 64, "",
-     "is no dotted IPv4 address"},
-    {"UrlMissing", {}, 64, "", "--url is required"}}),
+INSTANTIATE_TEST_SUITE_P(
+    Tool, PacTester,
+    testing::ValuesIn(std::vector<PacCase>{
+        {"MappedNameInOffice",
+         {"--url", "http://intranet.test/x", "--my-ip", "10.1.2.3", "--resolve",
+          "intranet.test=10.9.8.7"},
+         0,
+         "PROXY inner.proxy:8080\n",
+         ""},
+        {"OtherNameInOffice",
+         {"--url", "http://other.test/", "--my-ip", "10.1.2.3", "--resolve",
+          "intranet.test=10.9.8.7", "--resolve", "other.test=10.0.0.1"},
+         0,
+         "PROXY office.proxy:3128; DIRECT\n",
+         ""},
+        {"NetOfAMappedName",
+         {"--url", "http://printer.test/", "--my-ip", "172.16.0.1", "--resolve",
+          "printer.test=192.168.1.20"},
+         0,
+         "PROXY lan.proxy:3128\n",
+         ""},
+        {"PlainHost", {"--url", "http://plain/", "--my-ip", "10.1.2.3"}, 0, "DIRECT\n", ""},
+        {"HostGivenApart",
+         {"--url", "http://whatever.test/", "--host", "plain"},
+         0,
+         "DIRECT\n",
+         ""},
+        {"EveryHelperCallShown",
+         {"--url", "http://intranet.test/x", "--my-ip", "10.1.2.3", "--resolve",
+          "intranet.test=10.9.8.7", "-v"},
+         0,
+         "PROXY inner.proxy:8080\n",
+         "* isPlainHostName(\"intranet.test\") = false\n"
+         "* myIpAddress() = \"10.1.2.3\"\n"
+         "* isInNet(\"10.1.2.3\", \"10.1.0.0\", \"255.255.0.0\") = true\n"
+         "* dnsResolve(\"intranet.test\") = \"10.9.8.7\"\n"},
+        {"ResolveWithoutAddress",
+         {"--url", "http://a.test/", "--resolve", "a.test"},
+         64,
+         "",
+         "is not NAME=ADDRESS"},
+        {"MyIpNotAnAddress",
+         {"--url", "http://a.test/", "--my-ip", "office"},
+         64,
+         "",
+         "is no dotted IPv4 address"},
+        {"UrlMissing", {}, 64, "", "--url is required"}}),
     [](const testing::TestParamInfo<PacCase>& info) { return std::string(info.param.name); });
 
 TEST(ToolPac, ScriptByUrlAndScriptThatFails)

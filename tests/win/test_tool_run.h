@@ -74,8 +74,8 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& 
     PROCESS_INFORMATION process = {};
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
-    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  nullptr, &startup, &process);
+    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                  &startup, &process);
     CloseHandle(inRead);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
@@ -146,8 +146,7 @@ inline std::string TempFile(const char* name)
 {
     char dir[MAX_PATH];
     GetTempPathA(sizeof dir, dir);
-    return std::string(dir) + "orvisto-tool-" + std::to_string(GetCurrentProcessId()) + "-" +
-           name;
+    return std::string(dir) + "orvisto-tool-" + std::to_string(GetCurrentProcessId()) + "-" + name;
 }
 
 inline std::string FileText(const std::string& path)

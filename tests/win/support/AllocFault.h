@@ -24,8 +24,8 @@ void ArmAllocFault(unsigned long failAt, bool everyLater = false);
 enum { ALLOC_FAULT_FRAMES = 4 };
 
 struct AllocTally {
-    unsigned long calls;   /* allocations asked for while armed */
-    bool injected;         /* whether the refusal happened */
+    unsigned long calls; /* allocations asked for while armed */
+    bool injected;       /* whether the refusal happened */
     /* Return addresses of the (first) refused call, innermost first, null
      * beyond the stack's end: where in the module it was asked for. */
     void* refusedBy[ALLOC_FAULT_FRAMES];

@@ -1,7 +1,7 @@
 #include "CaPeers.h"
 
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <stdlib.h>
 
@@ -48,8 +48,7 @@ std::string CheckAnswer(const std::string& kind, const std::string& answer)
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
             std::string line = kind + " " + std::to_string(answer.size()) + "\n";
-            if (SendAll(s, line.data(), line.size()) &&
-                SendAll(s, answer.data(), answer.size())) {
+            if (SendAll(s, line.data(), line.size()) && SendAll(s, answer.data(), answer.size())) {
                 verdict.clear();
                 char piece[4096];
                 int got;

@@ -39,16 +39,17 @@ struct Road {
 
 const Road DIRECT = {"direct", 0, nullptr, nullptr, 0, nullptr, nullptr, false};
 const Road SQUID = {"Squid", 1, CA_SQUID_HOST, CA_SQUID_PORT, 0, nullptr, nullptr, true};
-const Road SQUID_BASIC = {"Squid with Basic", 1, CA_SQUID_HOST, CA_SQUID_AUTH_PORT, 1,
-                          CA_SQUID_USER, CA_SQUID_PASSWORD, true};
+const Road SQUID_BASIC = {"Squid with Basic", 1,   CA_SQUID_HOST,
+                          CA_SQUID_AUTH_PORT, 1,   CA_SQUID_USER,
+                          CA_SQUID_PASSWORD,  true};
 /* The script offers a proxy that refuses connections, then Squid. */
 const Road PAC = {"PAC", 1, CA_PAC_URL, "23260", 0, nullptr, nullptr, true};
-const Road PAC_BASIC = {"PAC to Squid with Basic", 1, CA_AUTH_PAC_URL, "23260", 1,
-                        CA_SQUID_USER, CA_SQUID_PASSWORD, true};
+const Road PAC_BASIC = {"PAC to Squid with Basic", 1,   CA_AUTH_PAC_URL, "23260", 1, CA_SQUID_USER,
+                        CA_SQUID_PASSWORD,         true};
 /* The recording peer as the proxy: the head arrives unchanged, whatever host
  * the entry names. */
-const Road RECORDER_PROXY = {"recorder as proxy", 1, CA_RECORDER_HOST, CA_RECORDER_PORT, 0,
-                             nullptr, nullptr, false};
+const Road RECORDER_PROXY = {
+    "recorder as proxy", 1, CA_RECORDER_HOST, CA_RECORDER_PORT, 0, nullptr, nullptr, false};
 
 /* A file under the CA peers' folder (e.g. "ca/ocsp.req"), as a Windows path
  * through Wine's drive for the Unix root. */

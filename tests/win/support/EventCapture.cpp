@@ -26,8 +26,8 @@ HANDLE WINAPI RecordingRegister(LPCSTR server, LPCSTR source)
     return handle;
 }
 
-BOOL WINAPI RecordingReport(HANDLE log, WORD type, WORD category, DWORD id, PSID sid,
-                            WORD count, DWORD dataSize, LPCSTR* strings, LPVOID data)
+BOOL WINAPI RecordingReport(HANDLE log, WORD type, WORD category, DWORD id, PSID sid, WORD count,
+                            DWORD dataSize, LPCSTR* strings, LPVOID data)
 {
     {
         std::lock_guard<std::mutex> guard(lock);

@@ -10,11 +10,11 @@
 #include <vector>
 
 struct CapturedEvent {
-    std::string source;   /* as given to RegisterEventSourceA */
+    std::string source; /* as given to RegisterEventSourceA */
     WORD type;
     WORD category;
     DWORD eventId;
-    std::string text;     /* the one insertion string */
+    std::string text; /* the one insertion string */
     WORD stringCount;
     DWORD dataSize;
     bool sidGiven;

@@ -1,7 +1,7 @@
 #include "OrvistoHost.h"
 
+#include "DLL/OrvistoBase.h"
 #include "EventCapture.h"
-#include "OrvistoBase.h"
 
 template <typename T> static T Export(HMODULE dll, const char* name)
 {

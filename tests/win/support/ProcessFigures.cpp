@@ -53,9 +53,9 @@ typedef LONG(WINAPI* QuerySystemInformationFn)(ULONG, PVOID, ULONG, PULONG);
 
 QuerySystemInformationFn QueryFunction()
 {
-    static QuerySystemInformationFn query = reinterpret_cast<QuerySystemInformationFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"),
-                                               "NtQuerySystemInformation")));
+    static QuerySystemInformationFn query =
+        reinterpret_cast<QuerySystemInformationFn>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
     return query;
 }
 

@@ -43,10 +43,9 @@ bool IsEndlessHandle(const SecHandle* handle)
 }
 
 SECURITY_STATUS SEC_ENTRY BridgeAcquire(SEC_CHAR* principal, SEC_CHAR* package,
-                                        unsigned long credentialUse, void* logonId,
-                                        void* authData, SEC_GET_KEY_FN keyFunction,
-                                        void* keyArgument, PCredHandle credentials,
-                                        PTimeStamp expiry)
+                                        unsigned long credentialUse, void* logonId, void* authData,
+                                        SEC_GET_KEY_FN keyFunction, void* keyArgument,
+                                        PCredHandle credentials, PTimeStamp expiry)
 {
     SspiCall call;
     call.function = "AcquireCredentialsHandleA";
@@ -131,9 +130,9 @@ SECURITY_STATUS SEC_ENTRY BridgeInitialize(PCredHandle credentials, PCtxtHandle 
         newContext->dwLower = newContext->dwUpper = ENDLESS_HANDLE;
         call.status = block ? SEC_I_CONTINUE_NEEDED : SEC_E_INSUFFICIENT_MEMORY;
     } else {
-        call.status = originalInitialize(credentials, context, target, passed, reserved1,
-                                         representation, input, reserved2, newContext, output,
-                                         attributes, expiry);
+        call.status =
+            originalInitialize(credentials, context, target, passed, reserved1, representation,
+                               input, reserved2, newContext, output, attributes, expiry);
     }
     if (block && (call.status < 0 || out->cbBuffer == 0)) {
         HeapFree(GetProcessHeap(), 0, block);
@@ -216,8 +215,7 @@ bool InstallSspiBridge(HMODULE module, SspiBridgeMode newMode)
         mode = newMode;
     }
     bool ok = Patch(module, "AcquireCredentialsHandleA", &BridgeAcquire, &originalAcquire);
-    ok = Patch(module, "InitializeSecurityContextA", &BridgeInitialize, &originalInitialize) &&
-         ok;
+    ok = Patch(module, "InitializeSecurityContextA", &BridgeInitialize, &originalInitialize) && ok;
     /* The releasing calls are recorded where the module imports them. */
     Patch(module, "FreeContextBuffer", &BridgeFreeBuffer, &originalFreeBuffer);
     Patch(module, "DeleteSecurityContext", &BridgeDeleteContext, &originalDeleteContext);

@@ -28,33 +28,33 @@ enum SspiBridgeMode {
 /* One AcquireCredentialsHandleA or InitializeSecurityContextA call, with the
  * arguments as the library gave them. */
 struct SspiCall {
-    std::string function;      /* "AcquireCredentialsHandleA" or "InitializeSecurityContextA" */
-    std::string package;       /* acquire: the package name */
+    std::string function; /* "AcquireCredentialsHandleA" or "InitializeSecurityContextA" */
+    std::string package;  /* acquire: the package name */
     unsigned long credentialUse = 0;
     bool principalGiven = false;
     bool authDataGiven = false;
-    std::string target;        /* initialize: the target name */
+    std::string target; /* initialize: the target name */
     unsigned long requirements = 0;
     unsigned long representation = 0;
     bool contextGiven = false; /* initialize: an existing context was passed */
     bool inputGiven = false;
     unsigned long inputLength = 0;
-    unsigned long outputBuffers = 0;      /* buffers in the output description */
-    unsigned long outputLengthGiven = 0;  /* the output buffer's length on entry */
-    bool outputDataGiven = false;         /* the output buffer had a block on entry */
+    unsigned long outputBuffers = 0;     /* buffers in the output description */
+    unsigned long outputLengthGiven = 0; /* the output buffer's length on entry */
+    bool outputDataGiven = false;        /* the output buffer had a block on entry */
     SECURITY_STATUS status = 0;
-    unsigned long outputLength = 0;       /* the token the package produced */
+    unsigned long outputLength = 0; /* the token the package produced */
 };
 
 /* Counts of the releasing calls, to see that every handle and token is given
  * back. */
 struct SspiReleases {
-    int credentialsAcquired = 0;  /* SEC_E_OK results of AcquireCredentialsHandleA */
-    int credentialsFreed = 0;     /* FreeCredentialsHandle calls */
-    int contextsMade = 0;         /* new contexts from InitializeSecurityContextA */
-    int contextsDeleted = 0;      /* DeleteSecurityContext calls */
-    int tokensProduced = 0;       /* output blocks handed to the library */
-    int tokensFreed = 0;          /* FreeContextBuffer calls with one of them */
+    int credentialsAcquired = 0; /* SEC_E_OK results of AcquireCredentialsHandleA */
+    int credentialsFreed = 0;    /* FreeCredentialsHandle calls */
+    int contextsMade = 0;        /* new contexts from InitializeSecurityContextA */
+    int contextsDeleted = 0;     /* DeleteSecurityContext calls */
+    int tokensProduced = 0;      /* output blocks handed to the library */
+    int tokensFreed = 0;         /* FreeContextBuffer calls with one of them */
 };
 
 /* Rewrites module's imports of AcquireCredentialsHandleA,

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "Messages.h"
+#include "Common/Messages.h"
 
 std::string Format(const char* format, ...)
 {

@@ -1,21 +1,17 @@
-#include "Challenges.h"
+#include "http/Challenges.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "Base64.h"
-#include "ByteBuffer.h"
-#include "ResponseScan.h"
+#include "Common/AsciiText.h"
+#include "Common/Base64.h"
+#include "Common/ByteBuffer.h"
+#include "http/ResponseScan.h"
 
 namespace {
 
 const char CHALLENGE_FIELD[] = "Proxy-Authenticate";
 const char HEAD_END[] = "\r\n\r\n";
-
-int IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
 
 /* A run of bytes inside the response. */
 struct Span {
@@ -25,7 +21,7 @@ struct Span {
 
 Span SkipLeadingSpace(Span s)
 {
-    while (s.length > 0 && IsSpace(*s.data)) {
+    while (s.length > 0 && IsHttpSpace(*s.data)) {
         s.data++;
         s.length--;
     }
@@ -40,7 +36,7 @@ Span TakeToken(Span* s)
     if (end < 0)
         end = s->length;
     Span token = {s->data, end};
-    while (token.length > 0 && IsSpace(token.data[token.length - 1]))
+    while (token.length > 0 && IsHttpSpace(token.data[token.length - 1]))
         token.length--;
     s->data += end;
     s->length -= end;
@@ -50,10 +46,10 @@ Span TakeToken(Span* s)
 
 char* CopySpan(Span s)
 {
-    char* copy = static_cast<char*>(malloc((size_t)s.length + 1));
+    char* copy = static_cast<char*>(malloc(static_cast<size_t>(s.length) + 1));
     if (!copy)
         return nullptr;
-    memcpy(copy, s.data, (size_t)s.length);
+    memcpy(copy, s.data, static_cast<size_t>(s.length));
     copy[s.length] = '\0';
     return copy;
 }
@@ -62,7 +58,7 @@ char* CopySpan(Span s)
 struct Parse {
     ChallengeList** list;
     int slot;
-    int stopped;  /* the list could not be created */
+    int stopped; /* the list could not be created */
 };
 
 /* Stores a scheme name in the current slot, or the next one when the current
@@ -95,7 +91,7 @@ void StoreToken(Parse* p, Span data)
     if (p->slot >= CHALLENGE_SLOTS)
         return;
     ByteBuffer decoded = {0, nullptr};
-    if (Base64Decode((uint32_t)data.length, data.data, &decoded))
+    if (Base64Decode(static_cast<uint32_t>(data.length), data.data, &decoded))
         list->token[p->slot] = decoded;
 }
 
@@ -129,9 +125,10 @@ void ParseFieldValue(Parse* p, Span value)
     value.data++;
     value.length--;
     while (value.length > 0 && !p->stopped) {
-        const void* comma = memchr(value.data, ',', (size_t)value.length);
+        const void* comma = memchr(value.data, ',', static_cast<size_t>(value.length));
         const int32_t itemLength =
-            comma ? (int32_t)(static_cast<const char*>(comma) - value.data) : value.length;
+            comma ? static_cast<int32_t>(static_cast<const char*>(comma) - value.data)
+                  : value.length;
         ParseItem(p, Span{value.data, itemLength});
         if (!comma)
             break;
@@ -140,7 +137,7 @@ void ParseFieldValue(Parse* p, Span value)
     }
 }
 
-}  // namespace
+} // namespace
 
 void ParseProxyChallenges(const char* response, int32_t length, ChallengeList** list)
 {
@@ -150,8 +147,8 @@ void ParseProxyChallenges(const char* response, int32_t length, ChallengeList** 
     const int32_t headEnd = FindBytes(response, length, HEAD_END);
     if (headEnd < 0)
         return;
-    const int32_t headLength = headEnd + (int32_t)(sizeof HEAD_END - 1);
-    const int32_t nameLength = (int32_t)(sizeof CHALLENGE_FIELD - 1);
+    const int32_t headLength = headEnd + static_cast<int32_t>(sizeof HEAD_END - 1);
+    const int32_t nameLength = static_cast<int32_t>(sizeof CHALLENGE_FIELD - 1);
 
     Parse p = {list, 0, 0};
     int32_t from = 0;

@@ -1,8 +1,8 @@
-#include "Base64.h"
+#include "Common/Base64.h"
 
 #include <stdlib.h>
 
-#include "ByteBuffer.h"
+#include "Common/ByteBuffer.h"
 
 namespace {
 
@@ -15,8 +15,9 @@ const uint32_t MAX_PADS = 2;
 /* Writes the characters of one group of 1 to 3 bytes, padded to 4. */
 void EncodeGroup(const unsigned char* in, uint32_t count, char* out)
 {
-    const uint32_t bits = (uint32_t)in[0] << 16 | (count > 1 ? (uint32_t)in[1] << 8 : 0) |
-                          (count > 2 ? (uint32_t)in[2] : 0);
+    const uint32_t bits = static_cast<uint32_t>(in[0]) << 16 |
+                          (count > 1 ? static_cast<uint32_t>(in[1]) << 8 : 0) |
+                          (count > 2 ? static_cast<uint32_t>(in[2]) : 0);
     out[0] = ALPHABET[bits >> 18 & 0x3F];
     out[1] = ALPHABET[bits >> 12 & 0x3F];
     out[2] = count > 1 ? ALPHABET[bits >> 6 & 0x3F] : PAD;
@@ -49,7 +50,7 @@ uint32_t CountPads(uint32_t length, const char* text)
     return length - first;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t Base64EncodedLength(uint32_t inputLength)
 {
@@ -80,7 +81,7 @@ int Base64EncodeToString(const ByteBuffer* input, char** text)
     *text = nullptr;
     if (input->length > BASE64_MAX_INPUT)
         return 0;
-    const size_t size = (size_t)Base64EncodedLength(input->length) + 1;
+    const size_t size = static_cast<size_t>(Base64EncodedLength(input->length)) + 1;
     char* result = static_cast<char*>(malloc(size));
     if (!result)
         return 0;
@@ -94,11 +95,11 @@ int Base64EncodeToString(const ByteBuffer* input, char** text)
 unsigned Base64DecodeChar(char c)
 {
     if (c >= 'A' && c <= 'Z')
-        return (unsigned)(c - 'A');
+        return static_cast<unsigned>(c - 'A');
     if (c >= 'a' && c <= 'z')
-        return (unsigned)(c - 'a') + 26;
+        return static_cast<unsigned>(c - 'a') + 26;
     if (c >= '0' && c <= '9')
-        return (unsigned)(c - '0') + 52;
+        return static_cast<unsigned>(c - '0') + 52;
     if (c == '+')
         return 62;
     if (c == '/')
@@ -121,16 +122,16 @@ int Base64Decode(uint32_t length, const char* text, ByteBuffer* output)
     const uint32_t fullGroups = pads ? length / 4 - 1 : length / 4;
     for (uint32_t g = 0; g < fullGroups; g++, out += 3) {
         const uint32_t bits = GroupBits(text + g * 4);
-        out[0] = (unsigned char)(bits >> 16);
-        out[1] = (unsigned char)(bits >> 8);
-        out[2] = (unsigned char)bits;
+        out[0] = static_cast<unsigned char>(bits >> 16);
+        out[1] = static_cast<unsigned char>(bits >> 8);
+        out[2] = static_cast<unsigned char>(bits);
     }
     if (pads) {
         /* The '=' characters count as 0; only the bytes they leave are kept. */
         const uint32_t bits = GroupBits(text + fullGroups * 4);
-        out[0] = (unsigned char)(bits >> 16);
+        out[0] = static_cast<unsigned char>(bits >> 16);
         if (pads == 1)
-            out[1] = (unsigned char)(bits >> 8);
+            out[1] = static_cast<unsigned char>(bits >> 8);
     }
     *output = decoded;
     return 1;

@@ -9,8 +9,8 @@
 enum { CHALLENGE_SLOTS = 8 };
 
 struct ChallengeList {
-    char* schemeName[CHALLENGE_SLOTS];   /* heap copies; null for an empty slot */
-    ByteBuffer token[CHALLENGE_SLOTS];   /* decoded data; empty when none */
+    char* schemeName[CHALLENGE_SLOTS]; /* heap copies; null for an empty slot */
+    ByteBuffer token[CHALLENGE_SLOTS]; /* decoded data; empty when none */
 };
 
 /*

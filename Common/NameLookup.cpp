@@ -1,7 +1,4 @@
-/* The PAC name-service seam: the same BSD calls on both systems. On Windows
- * Winsock has been started by the exchange that fetched the script; without
- * it every lookup simply fails. */
-#include "PacResolver.h"
+#include "Common/NameLookup.h"
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -14,10 +11,35 @@
 
 #include <string.h>
 
-int ResolveIPv4(const char* name, uint32_t* address)
+namespace {
+
+/* inet_addr's failure value is also the address of this text. */
+const char BROADCAST_TEXT[] = "255.255.255.255";
+
+int ReadDottedIPv4(const char* text, uint32_t* address)
+{
+    const uint32_t numeric = inet_addr(text);
+    if (numeric == INADDR_NONE && strcmp(text, BROADCAST_TEXT) != 0)
+        return 0;
+    *address = numeric;
+    return 1;
+}
+
+} // namespace
+
+int ResolveHostIPv4(const char* host, EmptyHost empty, uint32_t* address)
+{
+    /* Before inet_addr, which some systems give "" as 0.0.0.0. */
+    if (host[0] == '\0' && empty == EMPTY_HOST_REFUSED)
+        return 0;
+    return ReadDottedIPv4(host, address) || LookUpNameIPv4(host, address);
+}
+
+int LookUpNameIPv4(const char* name, uint32_t* address)
 {
     const struct hostent* entry = gethostbyname(name);
-    if (!entry || entry->h_addrtype != AF_INET || entry->h_length != 4 || !entry->h_addr_list[0])
+    if (!entry || entry->h_addrtype != AF_INET || entry->h_length != 4 || !entry->h_addr_list ||
+        !entry->h_addr_list[0])
         return 0;
     memcpy(address, entry->h_addr_list[0], 4);
     return 1;

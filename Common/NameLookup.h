@@ -1,0 +1,31 @@
+/*
+ * Turning host texts into IPv4 addresses: every name-service call of the
+ * library, on both systems (the BSD calls Winsock shares). On Windows
+ * Winsock must have been started; without it every look-up simply fails.
+ * Addresses are in network byte order.
+ */
+#ifndef ORVISTO_NAMELOOKUP_H
+#define ORVISTO_NAMELOOKUP_H
+
+#include <stdint.h>
+
+/* What an empty host text means: the exchange refuses it (older systems read
+ * it as 0.0.0.0), the TCP transport asks the name service as for any name. */
+enum EmptyHost { EMPTY_HOST_REFUSED, EMPTY_HOST_LOOKED_UP };
+
+/* A dotted address text (inet_addr's forms, "255.255.255.255" included), or
+ * else the first IPv4 address the name service has for host. 1 found, 0 not. */
+int ResolveHostIPv4(const char* host, EmptyHost empty, uint32_t* address);
+
+/* The name service alone: the first IPv4 address of name, dotted texts
+ * included as the service reads them. 1 found, 0 not. */
+int LookUpNameIPv4(const char* name, uint32_t* address);
+
+/* This computer's host name, zero-terminated. 1, or 0 when it cannot be had. */
+int GetLocalHostName(char* name, uint32_t size);
+
+/* Dotted text of an address into out. */
+enum { IPV4_TEXT_SIZE = 16 }; /* "255.255.255.255" and its zero */
+void FormatIPv4(uint32_t address, char out[IPV4_TEXT_SIZE]);
+
+#endif
