@@ -72,15 +72,15 @@ int IsDigits(const char* text)
     return 1;
 }
 
-void CheckEntries(uint32_t count, char** hosts, char** ports)
+void CheckEntries(const ProxyList& list)
 {
-    FUZZ_CHECK(count > 0 && hosts && ports);
-    for (uint32_t i = 0; i < count; i++) {
-        FUZZ_CHECK((hosts[i] == nullptr) == (ports[i] == nullptr));
-        if (!hosts[i])
+    FUZZ_CHECK(list.count > 0 && list.hosts && list.ports);
+    for (uint32_t i = 0; i < list.count; i++) {
+        FUZZ_CHECK((list.hosts[i] == nullptr) == (list.ports[i] == nullptr));
+        if (!list.hosts[i])
             continue;
-        FUZZ_CHECK(hosts[i][0] != 0 && IsDigits(ports[i]));
-        FUZZ_CHECK(!strpbrk(hosts[i], " \t\r\n;"));
+        FUZZ_CHECK(list.hosts[i][0] != 0 && IsDigits(list.ports[i]));
+        FUZZ_CHECK(!strpbrk(list.hosts[i], " \t\r\n;"));
     }
 }
 
@@ -98,25 +98,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     memcpy(script, parts.script.data(), parts.script.size());
 
     const PacLimits limits = {FUZZ_PAC_TIME_MS, FUZZ_PAC_HEAP_BYTES};
-    uint32_t count = 0;
-    char** hosts = nullptr;
-    char** ports = nullptr;
+    ProxyList list = {0, nullptr, 0, nullptr, 0};
     const auto start = std::chrono::steady_clock::now();
     const int found =
         EvaluatePacScriptWithin(limits, script, static_cast<uint32_t>(parts.script.size()),
-                                parts.url.c_str(), parts.host.c_str(), &count, &hosts, &ports);
+                                parts.url.c_str(), parts.host.c_str(), &list);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now() - start)
                           .count();
     free(script);
     /* The deadline held, within the margin. */
     FUZZ_CHECK(took <= FUZZ_PAC_TIME_MS + FUZZ_PAC_OVERRUN_MS);
-    if (found) {
-        CheckEntries(count, hosts, ports);
-        FreeStringList(count, hosts);
-        FreeStringList(count, ports);
-    } else {
-        FUZZ_CHECK(count == 0 && !hosts && !ports);
-    }
+    if (found)
+        CheckEntries(list);
+    else
+        FUZZ_CHECK(list.count == 0 && !list.hosts && !list.ports);
+    FreeProxyList(&list);
     return 0;
 }

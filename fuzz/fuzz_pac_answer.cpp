@@ -1,15 +1,17 @@
 /*
- * Arbitrary answer texts through the PAC answer reader. The reader writes
- * zeros into its buffer, so each element is first read alone from an
- * untouched copy; the list must hold exactly the usable elements, in order,
- * with the host and port spans they name.
+ * Arbitrary answer texts through the PAC answer reader, against a plain
+ * model of its grammar written with strings: the list must hold exactly the
+ * usable elements, in order, with their hosts and ports. The reader writes
+ * zeros into its buffer; the model reads the untouched input.
  */
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
 #include <vector>
 
+#include "Common/AsciiText.h"
 #include "Common/JSInterpreter/PacAnswer.h"
 #include "FuzzCheck.h"
 #include "proxy/ProxyList.h"
@@ -22,6 +24,43 @@ struct Expected {
     std::string port;
 };
 
+std::vector<std::string> Words(const std::string& element)
+{
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < element.size()) {
+        while (at < element.size() && IsCSpace(element[at]))
+            at++;
+        size_t end = at;
+        while (end < element.size() && !IsCSpace(element[end]))
+            end++;
+        if (end > at)
+            words.push_back(element.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+bool SameNoCase(const std::string& word, const char* keyword)
+{
+    return word.size() == strlen(keyword) && AsciiEqualNoCase(word.data(), keyword, word.size());
+}
+
+/* PROXY's host:port word: split at its last ':', a host of one byte or
+ * more, a port of digits only, no zero byte anywhere. */
+bool ReadProxyWord(const std::string& word, Expected* entry)
+{
+    size_t colon = word.rfind(':');
+    if (word.find('\0') != std::string::npos || colon == std::string::npos || colon == 0 ||
+        colon + 1 == word.size())
+        return false;
+    for (size_t i = colon + 1; i < word.size(); i++)
+        if (word[i] < '0' || word[i] > '9')
+            return false;
+    *entry = {false, word.substr(0, colon), word.substr(colon + 1)};
+    return true;
+}
+
 std::vector<Expected> ExpectedEntries(const std::string& answer)
 {
     std::vector<Expected> entries;
@@ -30,25 +69,13 @@ std::vector<Expected> ExpectedEntries(const std::string& answer)
         size_t end = answer.find(';', start);
         if (end == std::string::npos)
             end = answer.size();
-        /* Exactly the element's bytes, so that ASan sees a read beyond them. */
-        const size_t length = end - start;
-        char* element = static_cast<char*>(malloc(length ? length : 1));
-        FUZZ_CHECK(element);
-        memcpy(element, answer.data() + start, length);
-        const PacElement read = ReadPacElement(element, length);
-        if (read.kind == PAC_ELEMENT_DIRECT) {
+        const std::vector<std::string> words = Words(answer.substr(start, end - start));
+        Expected entry;
+        if (words.size() == 1 && SameNoCase(words[0], "DIRECT"))
             entries.push_back({true, "", ""});
-        } else if (read.kind == PAC_ELEMENT_PROXY) {
-            FUZZ_CHECK(read.host >= element && read.hostLength > 0 &&
-                       read.host + read.hostLength < read.port && read.portLength > 0 &&
-                       read.port + read.portLength <= element + length &&
-                       read.host[read.hostLength] == ':');
-            entries.push_back({false, std::string(read.host, read.hostLength),
-                               std::string(read.port, read.portLength)});
-        } else {
-            FUZZ_CHECK(read.kind == PAC_ELEMENT_UNUSABLE);
-        }
-        free(element);
+        else if (words.size() == 2 && SameNoCase(words[0], "PROXY") &&
+                 ReadProxyWord(words[1], &entry))
+            entries.push_back(entry);
         if (end == answer.size())
             return entries;
         start = end + 1;
@@ -66,27 +93,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     FUZZ_CHECK(buffer);
     memcpy(buffer, input, size);
     buffer[size] = 0;
-    uint32_t count = 0;
-    char** hosts = nullptr;
-    char** ports = nullptr;
-    const int found = ReadPacAnswer(buffer, size, &count, &hosts, &ports);
+    ProxyList list = {0, nullptr, 0, nullptr, 0};
+    const int found = ReadPacAnswer(buffer, size, &list);
     free(buffer);
 
     FUZZ_CHECK(found == !expected.empty());
     if (!found) {
-        FUZZ_CHECK(count == 0 && !hosts && !ports);
+        FUZZ_CHECK(list.count == 0 && !list.hosts && !list.ports);
         return 0;
     }
-    FUZZ_CHECK(count == expected.size());
-    for (uint32_t i = 0; i < count; i++) {
+    FUZZ_CHECK(list.count == expected.size());
+    for (uint32_t i = 0; i < list.count; i++) {
         if (expected[i].direct) {
-            FUZZ_CHECK(!hosts[i] && !ports[i]);
+            FUZZ_CHECK(!list.hosts[i] && !list.ports[i]);
         } else {
-            FUZZ_CHECK(hosts[i] && ports[i] && expected[i].host == hosts[i] &&
-                       expected[i].port == ports[i]);
+            FUZZ_CHECK(list.hosts[i] && list.ports[i] && expected[i].host == list.hosts[i] &&
+                       expected[i].port == list.ports[i]);
         }
     }
-    FreeStringList(count, hosts);
-    FreeStringList(count, ports);
+    FreeProxyList(&list);
     return 0;
 }

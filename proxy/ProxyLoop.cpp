@@ -106,24 +106,11 @@ int ChooseByPacScript(const OrvistoBase& connector, const Request& request, cons
         FreeByteBuffer(&script);
         return result;
     }
-    uint32_t count = 0;
-    char** hosts = nullptr;
-    char** ports = nullptr;
     int evaluated = EvaluatePacScript(reinterpret_cast<const char*>(script.data), script.length,
-                                      url, hostName, &count, &hosts, &ports);
+                                      url, hostName, list);
     FreeByteBuffer(&script);
-    if (!evaluated || count == 0) {
-        FreeStringList(count, hosts);
-        FreeStringList(count, ports);
+    if (!evaluated)
         return Fail(request, MSG_PAC_FAILED);
-    }
-    /* Take the evaluator's arrays over; the list is not grown further, so
-     * their capacities matter only as "at least count". */
-    list->count = count;
-    list->hosts = hosts;
-    list->hostsCapacity = count;
-    list->ports = ports;
-    list->portsCapacity = count;
     return RESULT_OK;
 }
 

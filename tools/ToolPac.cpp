@@ -65,23 +65,21 @@ std::string EvaluatePac(const std::string& script, const std::string& url, const
 {
     bool plain = overrides.myIp.empty() && overrides.names.empty() && !overrides.showCalls;
     std::string whole = plain ? script : PacPrologue(overrides) + script;
-    uint32_t count = 0;
-    char** hosts = nullptr;
-    char** ports = nullptr;
+    ProxyList list = {0, nullptr, 0, nullptr, 0};
     if (!EvaluatePacScript(whole.data(), static_cast<uint32_t>(whole.size()), url.c_str(),
-                           host.c_str(), &count, &hosts, &ports))
+                           host.c_str(), &list))
         return "";
     std::string answer;
-    for (uint32_t i = 0; i < count; i++) {
+    for (uint32_t i = 0; i < list.count; i++) {
         if (i)
             answer += "; ";
-        if (!hosts[i])
+        if (!list.hosts[i])
             answer += "DIRECT";
         else
-            answer += std::string("PROXY ") + hosts[i] + ":" + (ports[i] ? ports[i] : "");
+            answer +=
+                std::string("PROXY ") + list.hosts[i] + ":" + (list.ports[i] ? list.ports[i] : "");
     }
-    FreeStringList(count, hosts);
-    FreeStringList(count, ports);
+    FreeProxyList(&list);
     return answer;
 }
 

@@ -22,6 +22,21 @@
 
 namespace {
 
+enum PacElementKind {
+    PAC_ELEMENT_UNUSABLE, /* empty, malformed, or a kind we cannot use (SOCKS, HTTPS, ...) */
+    PAC_ELEMENT_DIRECT,
+    PAC_ELEMENT_PROXY
+};
+
+/* One ';'-separated element; host and port point into the element's text. */
+struct PacElement {
+    PacElementKind kind;
+    const char* host;
+    size_t hostLength;
+    const char* port;
+    size_t portLength;
+};
+
 const char NOT_MATCHED_FORMAT[] = "\"%.*s%s\".match() returned unexpected value: null\n";
 const char NO_MEMORY_TEXT[] = "Failed to allocate memory\n";
 
@@ -82,62 +97,23 @@ int ReadHostPort(const char* word, size_t length, PacElement* element)
     return 1;
 }
 
-struct Entries {
-    uint32_t count;
-    char** hosts;
-    uint32_t hostsCapacity;
-    char** ports;
-    uint32_t portsCapacity;
-};
-
-/* Appends a copy of the element's host and port, or two nulls for DIRECT.
- * The spans are zero-terminated in place: what follows them (':', white
- * space, ';' or the final zero) is no longer needed. */
-int Append(Entries* entries, PacElement* element)
+/* Appends the element's host and port, or a direct entry. The spans are
+ * zero-terminated in place: what follows them (':', white space, ';' or the
+ * final zero) is no longer needed. */
+int Append(ProxyList* list, const PacElement& element)
 {
-    char* host = nullptr;
-    char* port = nullptr;
-    if (element->kind == PAC_ELEMENT_PROXY) {
-        host = const_cast<char*>(element->host);
-        port = const_cast<char*>(element->port);
-        host[element->hostLength] = 0;
-        port[element->portLength] = 0;
-    }
-    if (!SetStringList(host, entries->count, &entries->hosts, &entries->hostsCapacity))
-        return 0;
-    if (!SetStringList(port, entries->count, &entries->ports, &entries->portsCapacity)) {
-        /* The host copy is already in: count it so that it is released. */
-        FreeStringList(entries->count + 1, entries->hosts);
-        entries->hosts = nullptr;
-        return 0;
-    }
-    entries->count++;
-    return 1;
+    if (element.kind != PAC_ELEMENT_PROXY)
+        return AppendProxyEntry(list, nullptr, nullptr);
+    char* host = const_cast<char*>(element.host);
+    char* port = const_cast<char*>(element.port);
+    host[element.hostLength] = 0;
+    port[element.portLength] = 0;
+    return AppendProxyEntry(list, host, port);
 }
 
-void Release(Entries* entries)
-{
-    FreeStringList(entries->count, entries->hosts);
-    FreeStringList(entries->count, entries->ports);
-    memset(entries, 0, sizeof *entries);
-}
-
-void Deliver(Entries* entries, uint32_t* count, char*** hosts, char*** ports)
-{
-    if (count)
-        *count = entries->count;
-    if (hosts)
-        *hosts = entries->hosts;
-    else
-        FreeStringList(entries->count, entries->hosts);
-    if (ports)
-        *ports = entries->ports;
-    else
-        FreeStringList(entries->count, entries->ports);
-}
-
-} // namespace
-
+/* Reads one element: white space around it, then "DIRECT", or "PROXY",
+ * white space and host:port with a decimal port, the keyword in any letter
+ * case. The host may be empty and runs to the last ':' of its word. */
 PacElement ReadPacElement(const char* text, size_t length)
 {
     PacElement element = {PAC_ELEMENT_UNUSABLE, nullptr, 0, nullptr, 0};
@@ -155,9 +131,10 @@ PacElement ReadPacElement(const char* text, size_t length)
     return element;
 }
 
-int ReadPacAnswer(char* answer, size_t length, uint32_t* count, char*** hosts, char*** ports)
+} // namespace
+
+int ReadPacAnswer(char* answer, size_t length, ProxyList* list)
 {
-    Entries entries = {0, nullptr, 0, nullptr, 0};
     const char* firstUnusable = nullptr;
     size_t firstUnusableLength = 0;
     size_t start = 0;
@@ -170,22 +147,20 @@ int ReadPacAnswer(char* answer, size_t length, uint32_t* count, char*** hosts, c
             firstUnusable = answer + start;
             firstUnusableLength = end - start;
         }
-        if (element.kind != PAC_ELEMENT_UNUSABLE && !Append(&entries, &element)) {
-            Release(&entries);
+        if (element.kind != PAC_ELEMENT_UNUSABLE && !Append(list, element)) {
+            FreeProxyList(list);
             fputs(NO_MEMORY_TEXT, stdout);
             fflush(stdout);
             return 0;
         }
         start = end + 1;
     }
-    if (entries.count == 0) {
+    if (list->count == 0) {
         /* The answer had no usable element; the first one stands for them. */
         const PacShown shown = ShowPacText(firstUnusableLength);
         printf(NOT_MATCHED_FORMAT, shown.length, firstUnusable, shown.more);
         fflush(stdout);
-        Release(&entries);
         return 0;
     }
-    Deliver(&entries, count, hosts, ports);
     return 1;
 }

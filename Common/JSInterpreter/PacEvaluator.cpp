@@ -159,8 +159,7 @@ char* RunScript(const PacLimits& limits, PacRun* run, size_t* answerLength)
 } // namespace
 
 int EvaluatePacScriptWithin(const PacLimits& limits, const char* script, uint32_t length,
-                            const char* url, const char* host, uint32_t* count, char*** hosts,
-                            char*** ports)
+                            const char* url, const char* host, ProxyList* list)
 {
     PacRun run = {script ? script : "", script ? length : 0, url ? url : "", host ? host : "",
                   STEP_SCRIPT};
@@ -168,15 +167,15 @@ int EvaluatePacScriptWithin(const PacLimits& limits, const char* script, uint32_
     MaskFloatExceptions(&saved);
     size_t answerLength = 0;
     char* answer = RunScript(limits, &run, &answerLength);
-    int result = answer && ReadPacAnswer(answer, answerLength, count, hosts, ports);
+    int result = answer && ReadPacAnswer(answer, answerLength, list);
     free(answer);
     RestoreFloatControl(&saved);
     return result;
 }
 
 int EvaluatePacScript(const char* script, uint32_t length, const char* url, const char* host,
-                      uint32_t* count, char*** hosts, char*** ports)
+                      ProxyList* list)
 {
     const PacLimits limits = {PAC_TIME_LIMIT_MS, PAC_HEAP_LIMIT_BYTES};
-    return EvaluatePacScriptWithin(limits, script, length, url, host, count, hosts, ports);
+    return EvaluatePacScriptWithin(limits, script, length, url, host, list);
 }

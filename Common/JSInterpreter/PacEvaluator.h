@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "proxy/ProxyList.h"
+
 /* One evaluation (top-level code and the call together) ends after this. */
 enum { PAC_TIME_LIMIT_MS = 10000 };
 /* The script engine's heap may not grow beyond this. */
@@ -12,15 +14,15 @@ enum { PAC_HEAP_LIMIT_BYTES = 64 * 1024 * 1024 };
 
 /*
  * Runs script (length bytes, not zero-terminated) with the PAC helper
- * functions installed, calls FindProxyForURL(url, host) and gives the entries
- * of its answer: DIRECT as (null, null), PROXY host:port as heap copies.
- * Returns 1 with at least one entry, or 0 (nothing stored, a one-line
- * diagnostic on standard output). The arrays are released with FreeStringList;
- * one whose out-parameter is null is released at once. The thread's
+ * functions installed, calls FindProxyForURL(url, host) and appends the
+ * entries of its answer to list, which must be empty: DIRECT as a direct
+ * entry, PROXY host:port as copies of host and port. Returns 1 with at least
+ * one entry (the caller frees them with FreeProxyList), or 0 with the list
+ * empty and a one-line diagnostic on standard output. The thread's
  * floating-point settings are as before when it returns.
  */
 int EvaluatePacScript(const char* script, uint32_t length, const char* url, const char* host,
-                      uint32_t* count, char*** hosts, char*** ports);
+                      ProxyList* list);
 
 /* The bounds of one evaluation. */
 struct PacLimits {
@@ -31,7 +33,6 @@ struct PacLimits {
 /* EvaluatePacScript with other bounds than the library's (for tests and
  * measurements). */
 int EvaluatePacScriptWithin(const PacLimits& limits, const char* script, uint32_t length,
-                            const char* url, const char* host, uint32_t* count, char*** hosts,
-                            char*** ports);
+                            const char* url, const char* host, ProxyList* list);
 
 #endif

@@ -49,14 +49,14 @@ const Destination DESTINATIONS[] = {
 };
 const size_t DESTINATION_COUNT = sizeof DESTINATIONS / sizeof DESTINATIONS[0];
 
-inline std::string Answer(uint32_t count, char** hosts, char** ports)
+inline std::string Answer(const ProxyList& list)
 {
     std::string text;
-    for (uint32_t i = 0; i < count; i++) {
+    for (uint32_t i = 0; i < list.count; i++) {
         if (i)
             text += "; ";
-        text +=
-            hosts[i] ? std::string("PROXY ") + hosts[i] + ":" + ports[i] : std::string("DIRECT");
+        text += list.hosts[i] ? std::string("PROXY ") + list.hosts[i] + ":" + list.ports[i]
+                              : std::string("DIRECT");
     }
     return text;
 }
@@ -86,31 +86,25 @@ inline int RunPacTiming(int argc, char** argv, const char* label)
     runs = std::max(1, std::min(runs, MAX_RUNS));
 
     for (const Destination& d : DESTINATIONS) {
-        uint32_t count = 0;
-        char** hosts = nullptr;
-        char** ports = nullptr;
+        ProxyList list = {0, nullptr, 0, nullptr, 0};
         if (!EvaluatePacScript(script.data(), static_cast<uint32_t>(script.size()), d.url, d.host,
-                               &count, &hosts, &ports)) {
+                               &list)) {
             fprintf(stderr, "evaluation failed for %s\n", d.url);
             return 1;
         }
-        printf("answer %s -> %s\n", d.url, Answer(count, hosts, ports).c_str());
-        FreeStringList(count, hosts);
-        FreeStringList(count, ports);
+        printf("answer %s -> %s\n", d.url, Answer(list).c_str());
+        FreeProxyList(&list);
     }
 
     std::vector<double> times;
     times.reserve(static_cast<size_t>(runs));
     for (int i = 0; i < runs; i++) {
         const Destination& d = DESTINATIONS[static_cast<size_t>(i) % DESTINATION_COUNT];
-        uint32_t count = 0;
-        char** hosts = nullptr;
-        char** ports = nullptr;
+        ProxyList list = {0, nullptr, 0, nullptr, 0};
         auto start = std::chrono::steady_clock::now();
         int ok = EvaluatePacScript(script.data(), static_cast<uint32_t>(script.size()), d.url,
-                                   d.host, &count, &hosts, &ports);
-        FreeStringList(count, hosts);
-        FreeStringList(count, ports);
+                                   d.host, &list);
+        FreeProxyList(&list);
         auto stop = std::chrono::steady_clock::now();
         if (!ok)
             return 1;

@@ -160,36 +160,11 @@ TEST(PacEvaluator, PassesUrlAndHostAndTakesAnyByteOfTheScript)
     std::string withZero = std::string("var s = '\0';", 12) + Answering("'PROXY z:' + s.length");
     EXPECT_EQ("z:1", RunPac(withZero).entries);
     std::string cut = Answering("'DIRECT'") + "garbage that is never read";
-    uint32_t count = 0;
-    char** hosts = nullptr;
-    char** ports = nullptr;
+    ProxyList list = {0, nullptr, 0, nullptr, 0};
     ASSERT_EQ(1, EvaluatePacScript(cut.data(), static_cast<uint32_t>(Answering("'DIRECT'").size()),
-                                   "http://a/", "a", &count, &hosts, &ports));
-    EXPECT_EQ(1u, count);
-    FreeStringList(count, hosts);
-    FreeStringList(count, ports);
-}
-
-TEST(PacEvaluator, OutParametersThatAreLeftOutAreReleased)
-{
-    // The sanitizer's leak check sees a list that is dropped instead of freed.
-    std::string script = Answering("'PROXY p1:3128; DIRECT; PROXY p2:8080'");
-    uint32_t count = 0;
-    char** hosts = nullptr;
-    char** ports = nullptr;
-    EXPECT_EQ(1, EvaluatePacScript(script.data(), static_cast<uint32_t>(script.size()), "http://a/",
-                                   "a", nullptr, nullptr, nullptr));
-    EXPECT_EQ(1, EvaluatePacScript(script.data(), static_cast<uint32_t>(script.size()), "http://a/",
-                                   "a", &count, &hosts, nullptr));
-    EXPECT_EQ(3u, count);
-    ASSERT_NE(nullptr, hosts);
-    EXPECT_STREQ("p2", hosts[2]);
-    FreeStringList(count, hosts);
-    EXPECT_EQ(1, EvaluatePacScript(script.data(), static_cast<uint32_t>(script.size()), "http://a/",
-                                   "a", nullptr, nullptr, &ports));
-    ASSERT_NE(nullptr, ports);
-    EXPECT_STREQ("8080", ports[2]);
-    FreeStringList(3, ports);
+                                   "http://a/", "a", &list));
+    EXPECT_EQ(1u, list.count);
+    FreeProxyList(&list);
 }
 
 TEST(PacEvaluator, HelpersCanBeCalledAtTopLevel)
@@ -330,13 +305,11 @@ TEST(PacBounds, DeadlineStillHoldsWhileTheHeapIsDestroyed)
 TEST(PacBounds, LibraryDeadlineIsTenSeconds)
 {
     const std::string script = ReadFixture("endless.js");
-    uint32_t count = 0;
-    char** hosts = nullptr;
-    char** ports = nullptr;
+    ProxyList list = {0, nullptr, 0, nullptr, 0};
     auto start = std::chrono::steady_clock::now();
     testing::internal::CaptureStdout();
     int result = EvaluatePacScript(script.data(), static_cast<uint32_t>(script.size()), "http://a/",
-                                   "a", &count, &hosts, &ports);
+                                   "a", &list);
     std::string output = testing::internal::GetCapturedStdout();
     auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(0, result);

@@ -26,33 +26,30 @@ inline PacOutcome RunPacWithin(const PacLimits& limits, const std::string& scrip
                                const char* url = DEFAULT_URL, const char* host = DEFAULT_HOST)
 {
     PacOutcome outcome;
-    uint32_t count = 0xDEAD;
-    char** hosts = nullptr;
-    char** ports = nullptr;
+    ProxyList list = {0, nullptr, 0, nullptr, 0};
     testing::internal::CaptureStdout();
-    outcome.result =
-        EvaluatePacScriptWithin(limits, script.data(), static_cast<uint32_t>(script.size()), url,
-                                host, &count, &hosts, &ports);
+    outcome.result = EvaluatePacScriptWithin(
+        limits, script.data(), static_cast<uint32_t>(script.size()), url, host, &list);
     outcome.output = testing::internal::GetCapturedStdout();
     if (!outcome.result) {
         // Nothing is handed over on failure.
-        EXPECT_EQ(0xDEADu, count);
-        EXPECT_EQ(nullptr, hosts);
-        EXPECT_EQ(nullptr, ports);
+        EXPECT_EQ(0u, list.count);
+        EXPECT_EQ(nullptr, list.hosts);
+        EXPECT_EQ(nullptr, list.ports);
         return outcome;
     }
-    for (uint32_t i = 0; i < count; i++) {
+    for (uint32_t i = 0; i < list.count; i++) {
         if (i)
             outcome.entries += "; ";
-        if (!hosts[i]) {
-            EXPECT_EQ(nullptr, ports[i]) << "a direct entry has no port";
+        if (!list.hosts[i]) {
+            EXPECT_EQ(nullptr, list.ports[i]) << "a direct entry has no port";
             outcome.entries += "DIRECT";
         } else {
-            outcome.entries += std::string(hosts[i]) + ":" + (ports[i] ? ports[i] : "(null)");
+            outcome.entries +=
+                std::string(list.hosts[i]) + ":" + (list.ports[i] ? list.ports[i] : "(null)");
         }
     }
-    FreeStringList(count, hosts);
-    FreeStringList(count, ports);
+    FreeProxyList(&list);
     return outcome;
 }
 

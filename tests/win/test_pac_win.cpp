@@ -38,22 +38,17 @@ struct Outcome {
 Outcome Evaluate(const std::string& script, const PacLimits& limits = QUICK_LIMITS)
 {
     Outcome outcome;
-    uint32_t count = 0;
-    char** hosts = nullptr;
-    char** ports = nullptr;
-    outcome.result = EvaluatePacScriptWithin(
-        limits, script.data(), static_cast<uint32_t>(script.size()), "http://host1.dept1.lan/",
-        "host1.dept1.lan", &count, &hosts, &ports);
-    for (uint32_t i = 0; outcome.result && i < count; i++) {
+    ProxyList list = {0, nullptr, 0, nullptr, 0};
+    outcome.result =
+        EvaluatePacScriptWithin(limits, script.data(), static_cast<uint32_t>(script.size()),
+                                "http://host1.dept1.lan/", "host1.dept1.lan", &list);
+    for (uint32_t i = 0; outcome.result && i < list.count; i++) {
         if (i)
             outcome.entries += "; ";
-        outcome.entries +=
-            hosts[i] ? std::string(hosts[i]) + ":" + ports[i] : std::string("DIRECT");
+        outcome.entries += list.hosts[i] ? std::string(list.hosts[i]) + ":" + list.ports[i]
+                                         : std::string("DIRECT");
     }
-    if (outcome.result) {
-        FreeStringList(count, hosts);
-        FreeStringList(count, ports);
-    }
+    FreeProxyList(&list);
     return outcome;
 }
 
