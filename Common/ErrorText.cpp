@@ -5,23 +5,22 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "Common/TextCut.h"
+
 namespace {
 
-/* Room kept for "..." and the zero when a text is cut. */
-const uint32_t CUT_MARK_ROOM = 4;
+/* Most formatted messages are a line or two; one this long is formatted on
+ * the stack, and only a longer one (a quoted answer) costs a heap block. */
+const size_t STACK_MESSAGE_SIZE = 1024;
 
-/* Copies text into room bytes at dest by the rule; 1 when whole. */
+/* Copies text into room bytes at dest by the cutting rule; 1 when whole. A
+ * buffer with no room beyond the mark's is left untouched: "..." alone would
+ * say nothing. */
 int PutByRule(char* dest, uint32_t room, const char* text, size_t length)
 {
-    if (room >= length + CUT_MARK_ROOM) {
-        memcpy(dest, text, length + 1);
-        return 1;
-    }
-    if (room <= CUT_MARK_ROOM)
+    if (room <= TEXT_CUT_MARK_ROOM && room < length + TEXT_CUT_MARK_ROOM)
         return 0;
-    memcpy(dest, text, room - CUT_MARK_ROOM);
-    memcpy(dest + room - CUT_MARK_ROOM, "...", 4);
-    return 0;
+    return PutCutText(dest, room, text, length);
 }
 } // namespace
 
@@ -34,9 +33,9 @@ int SetErrorText(char* errorText, uint32_t capacity, const char* message)
 
 int SetErrorTextF(char* errorText, uint32_t capacity, const char* format, ...)
 {
-    if (!errorText || capacity <= CUT_MARK_ROOM)
+    if (!errorText || capacity <= TEXT_CUT_MARK_ROOM)
         return 0;
-    char stackText[1024];
+    char stackText[STACK_MESSAGE_SIZE];
     va_list args;
     va_start(args, format);
     int length = vsnprintf(stackText, sizeof stackText, format, args);

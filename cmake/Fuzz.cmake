@@ -40,7 +40,7 @@ target_compile_options(duktape PRIVATE -fsanitize=fuzzer-no-link,address -g -O1)
 add_library(orvisto_fuzz_core STATIC
   ${FUZZ_MESSAGES}
   proxy/ProxyList.cpp proxy/SplitUrl.cpp
-  diagnostics/ReportText.cpp
+  diagnostics/ReportText.cpp Common/ErrorText.cpp Common/TextCut.cpp
   Common/JSInterpreter/PacEvaluator.cpp Common/JSInterpreter/PacFunctions.cpp
   Common/JSInterpreter/ShellMatch.cpp Common/JSInterpreter/PacAnswer.cpp
   Common/JSInterpreter/PacSandbox.cpp Common/JSInterpreter/FloatControl.cpp

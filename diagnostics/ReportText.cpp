@@ -7,6 +7,7 @@
 
 #include "Common/Base64.h"
 #include "Common/Messages.h"
+#include "Common/TextCut.h"
 #include "diagnostics/CredentialMask.h"
 
 namespace {
@@ -19,9 +20,6 @@ struct Report {
     bool complete;
 };
 
-/* Room kept for "..." and the zero at the end of a cut report. */
-const uint32_t CUT_MARK_ROOM = 4;
-
 /* Request bytes whose base64 fills a whole report: a multiple of 3, so the
  * encoding of this many bytes is the start of the encoding of them all. More
  * could never show, and a large body need not be encoded whole. */
@@ -31,17 +29,13 @@ void Append(Report* report, const char* piece)
 {
     if (report->complete || !piece)
         return;
-    size_t length = strlen(piece);
-    uint32_t room = REPORT_TEXT_SIZE - report->fill;
-    if (room >= length + CUT_MARK_ROOM) {
-        memcpy(report->text + report->fill, piece, length + 1);
+    const size_t length = strlen(piece);
+    /* Every whole piece leaves the mark's room, so a cut always has it. */
+    const uint32_t room = REPORT_TEXT_SIZE - report->fill;
+    if (PutCutText(report->text + report->fill, room, piece, length))
         report->fill += static_cast<uint32_t>(length);
-        return;
-    }
-    if (room > CUT_MARK_ROOM)
-        memcpy(report->text + report->fill, piece, room - CUT_MARK_ROOM);
-    memcpy(report->text + REPORT_TEXT_SIZE - CUT_MARK_ROOM, "...", 4);
-    report->complete = true;
+    else
+        report->complete = true;
 }
 
 /* Formats a piece in full (no piece is limited before the append rule) and
