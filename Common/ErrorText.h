@@ -27,4 +27,28 @@ int SetErrorTextF(char* errorText, uint32_t capacity, const char* format, ...)
  * Call it only after a SetErrorText that returned 1. */
 void AppendErrorText(char* errorText, uint32_t capacity, const char* text);
 
+/* The text buffer a routine on the request road describes its failure in,
+ * and its capacity: they travel together. A null text takes nothing. */
+struct ErrorText {
+    char* text;
+    uint32_t capacity;
+};
+
+inline int SetErrorText(const ErrorText& error, const char* message)
+{
+    return SetErrorText(error.text, error.capacity, message);
+}
+
+inline void AppendErrorText(const ErrorText& error, const char* text)
+{
+    AppendErrorText(error.text, error.capacity, text);
+}
+
+/* Empties the text, so that an earlier attempt's message does not survive. */
+inline void ClearErrorText(const ErrorText& error)
+{
+    if (error.text && error.capacity)
+        error.text[0] = '\0';
+}
+
 #endif

@@ -69,9 +69,10 @@ int Orvisto::SendServiceRequest(const ByteBuffer* request, char* servers, const 
                                 const char* proxyPassword, ByteBuffer* response)
 {
     try {
-        return ::SendServiceRequest(*this, request, servers, port, serviceType, useProxy,
-                                    proxyAddress, proxyPort, proxyAuth, proxyUser, proxyPassword,
-                                    response);
+        const ServiceCall call = {request, port, serviceType};
+        const ProxySettings proxy = {useProxy,  proxyAddress, proxyPort,
+                                     proxyAuth, proxyUser,    proxyPassword};
+        return ::SendServiceRequest(*this, call, servers, proxy, response);
     } catch (...) {
         return RESULT_FAILED;
     }
@@ -92,8 +93,10 @@ int Orvisto::SendGetRequest(const char* url, int useProxy, const char* proxyAddr
                             const char* proxyPassword, ByteBuffer* response, const char* fileName)
 {
     try {
-        return ::SendGetRequest(*this, url, useProxy, proxyAddress, proxyPort, proxyAuth, proxyUser,
-                                proxyPassword, response, fileName);
+        const ProxySettings proxy = {useProxy,  proxyAddress, proxyPort,
+                                     proxyAuth, proxyUser,    proxyPassword};
+        const BodyTarget target = {response, fileName};
+        return ::SendGetRequest(*this, url, proxy, target);
     } catch (...) {
         return RESULT_FAILED;
     }
@@ -105,8 +108,9 @@ int Orvisto::SendPostRequest(const ByteBuffer* request, const char* url, const c
                              ByteBuffer* response)
 {
     try {
-        return ::SendPostRequest(*this, request, url, port, useProxy, proxyAddress, proxyPort,
-                                 proxyAuth, proxyUser, proxyPassword, response);
+        const ProxySettings proxy = {useProxy,  proxyAddress, proxyPort,
+                                     proxyAuth, proxyUser,    proxyPassword};
+        return ::SendPostRequest(*this, request, url, port, proxy, response);
     } catch (...) {
         return RESULT_FAILED;
     }

@@ -13,57 +13,19 @@
  */
 #include "DLL/DirectPost.h"
 
-#include <stdio.h>
-#include <string.h>
-
 #include "Common/ByteBuffer.h"
 #include "Common/ErrorText.h"
 #include "Common/LineBreaks.h"
 #include "Common/Messages.h"
 #include "Common/TextNumber.h"
 #include "diagnostics/RequestReport.h"
-#include "diagnostics/RequestTimer.h"
 #include "http/HttpExchange.h"
+#include "http/RequestHead.h"
 
 namespace {
 
-/* The head, with its zero: 2048 bytes of text at most. */
-enum { DIRECT_HEAD_SIZE = 2049 };
-
-const char DIRECT_HEAD_FORMAT[] = "POST http://%s/%s HTTP/1.0\r\n"
-                                  "Accept: */*\r\n"
-                                  "Content-Length: %u\r\n"
-                                  "\r\n";
-
+/* Sent after the body; servers that read by Content-Length leave it unread. */
 const char BODY_END[] = "\r\n";
-
-/* Formats the head into head; its length, or -1 when it does not fit. */
-int FormatDirectHead(char* head, const char* host, const char* path, uint32_t bodyLength)
-{
-    memset(head, 0, DIRECT_HEAD_SIZE);
-    const int length = snprintf(head, DIRECT_HEAD_SIZE, DIRECT_HEAD_FORMAT, host, path, bodyLength);
-    if (length < 0 || length >= DIRECT_HEAD_SIZE)
-        return -1;
-    return length;
-}
-
-/* head, body and the final CR LF in one new block. 1, or 0 when memory runs
- * out or the sum does not fit a ByteBuffer length. */
-int BuildDirectRequest(const char* head, uint32_t headLength, const ByteBuffer* body,
-                       ByteBuffer* request)
-{
-    const uint32_t bodyLength = body ? body->length : 0;
-    const uint64_t total = static_cast<uint64_t>(headLength) + bodyLength + (sizeof BODY_END - 1);
-    if (total > UINT32_MAX)
-        return 0;
-    if (!AllocateByteBuffer(request, static_cast<uint32_t>(total)))
-        return 0;
-    memcpy(request->data, head, headLength);
-    if (bodyLength)
-        memcpy(request->data + headLength, body->data, bodyLength);
-    memcpy(request->data + headLength + bodyLength, BODY_END, sizeof BODY_END - 1);
-    return 1;
-}
 
 } // namespace
 
@@ -80,37 +42,30 @@ int BuildDirectRequest(const char* head, uint32_t headLength, const ByteBuffer* 
 int SendPostRequestDirect(const OrvistoBase& connector, const char* path, const ByteBuffer* request,
                           const char* host, const char* port, ByteBuffer* response)
 {
-    char errorText[ERROR_TEXT_CAPACITY];
-    memset(errorText, 0, sizeof errorText);
     if (!host)
         host = "";
     if (!path)
         path = "";
     const uint32_t bodyLength = request ? request->length : 0;
-    ByteBuffer built = {0, nullptr};
 
-    char head[DIRECT_HEAD_SIZE];
-    const int headLength = FormatDirectHead(head, host, path, bodyLength);
+    char head[REQUEST_HEAD_SIZE];
     const bool oneLine = !TextHoldsLineBreak(host) && !TextHoldsLineBreak(path);
-    if (headLength < 0 || !oneLine || (request && !IsReadableBuffer(request))) {
-        /* Reported like any failure; with no request built, the report
-         * carries the body the host gave. */
-        SetErrorText(errorText, sizeof errorText, MSG_INVALID_PARAMETER);
-        ReportRequest(connector, RESULT_FAILED, errorText, host, port, 0, nullptr, nullptr, 0,
-                      nullptr, request, 0);
-        return RESULT_FAILED;
+    if (FormatPostHead(head, host, path, bodyLength) < 0 || !oneLine ||
+        (request && !IsReadableBuffer(request))) {
+        /* With no request built, the report carries the body the host gave. */
+        const ReportedRequest refused = {host, port, nullptr, request};
+        return ReportRefused(connector, refused);
     }
-    if (!BuildDirectRequest(head, static_cast<uint32_t>(headLength), request, &built))
+    ByteBuffer built = {0, nullptr};
+    const RequestParts parts = {head, nullptr, request, BODY_END};
+    if (!BuildRequestBytes(parts, &built))
         return RESULT_FAILED;
 
-    RequestTimer timer;
-    StartRequestTimer(&timer);
-    const int result = HttpExchange(connector, host, ParseTextNumber(port), &built, response,
-                                    nullptr, nullptr, nullptr, errorText, sizeof errorText);
-    const uint32_t elapsed = StopRequestTimer(&timer);
-
-    ReportRequest(connector, static_cast<uint32_t>(result), errorText, host, port, 0, nullptr,
-                  nullptr, 0, nullptr, &built, elapsed);
+    const ReportedRequest reported = {host, port, nullptr, &built};
+    const ExchangeCall call = {host, ParseTextNumber(port), &built, {response, nullptr}};
+    const int result = RunReportedAttempt(connector, reported, [&](const ErrorText& error) {
+        return HttpExchange(connector, call, nullptr, nullptr, error);
+    });
     FreeByteBuffer(&built);
     return result;
 }

@@ -19,8 +19,6 @@
  */
 #include "DLL/ServiceRequest.h"
 
-#include <inttypes.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "Common/ByteBuffer.h"
@@ -28,7 +26,7 @@
 #include "Common/Messages.h"
 #include "DLL/RequestId.h"
 #include "diagnostics/RequestReport.h"
-#include "diagnostics/RequestTimer.h"
+#include "http/RequestHead.h"
 #include "proxy/ProxyLoop.h"
 #include "proxy/SplitUrl.h"
 
@@ -37,10 +35,6 @@ namespace {
 /* One entry of the server list, with its zero. A longer entry is refused:
  * its host field and path could not fit their buffers either. */
 enum { SERVER_ENTRY_SIZE = 272 };
-
-/* The head, with its zero. The longest head the entry and identifier limits
- * allow is about half of it. */
-enum { SERVICE_HEAD_SIZE = 2049 };
 
 /* What a refused entry is reported as: its start, marked as cut. */
 const char CUT_MARK[] = "...";
@@ -72,33 +66,10 @@ int FindServiceFraming(int serviceType, ServiceFraming* framing)
     }
 }
 
-int Refuse(char* errorText, uint32_t errorCapacity)
+int Refuse(const ErrorText& error)
 {
-    SetErrorText(errorText, errorCapacity, MSG_INVALID_PARAMETER);
+    SetErrorText(error, MSG_INVALID_PARAMETER);
     return RESULT_FAILED;
-}
-
-/* Formats the head into head (SERVICE_HEAD_SIZE bytes, zero-filled first).
- * Returns 0 when it would not fit. */
-int FormatServiceHead(char* head, const char* hostField, const char* servicePath,
-                      uint32_t bodyLength, const char* contentType, const char* requestId)
-{
-    memset(head, 0, SERVICE_HEAD_SIZE);
-    int length = snprintf(head, SERVICE_HEAD_SIZE,
-                          "POST http://%s/%s HTTP/1.1\r\n"
-                          "Accept: */*\r\n"
-                          "Content-Length: %" PRIu32 "\r\n"
-                          "Host: %s\r\n"
-                          "Content-Transfer-Encoding: binary\r\n"
-                          "Content-Type: %s\r\n",
-                          hostField, servicePath, bodyLength, hostField, contentType);
-    if (length < 0 || length >= SERVICE_HEAD_SIZE)
-        return 0;
-    if (!requestId)
-        return 1;
-    int more =
-        snprintf(head + length, SERVICE_HEAD_SIZE - length, "X-Request-ID: %s\r\n", requestId);
-    return more >= 0 && more < SERVICE_HEAD_SIZE - length;
 }
 
 /*
@@ -106,29 +77,16 @@ int FormatServiceHead(char* head, const char* hostField, const char* servicePath
  * not copy the whole entry (server is its marked start): the attempt is then
  * refused without sending anything, and reported like any failure.
  */
-int RunTimedAttempt(const OrvistoBase& connector, const ByteBuffer* request, const char* server,
-                    bool entryCut, const char* port, int serviceType, int useProxy,
-                    const char* proxyAddress, const char* proxyPort, int proxyAuth,
-                    const char* proxyUser, const char* proxyPassword, ByteBuffer* response)
+int RunTimedAttempt(const OrvistoBase& connector, const ServiceCall& call, const char* server,
+                    bool entryCut, const ProxySettings& proxy, ByteBuffer* response)
 {
-    char errorText[ERROR_TEXT_CAPACITY];
-    memset(errorText, 0, sizeof errorText);
-
-    RequestTimer timer;
-    StartRequestTimer(&timer);
-    int result;
-    if (entryCut)
-        result = Refuse(errorText, ERROR_TEXT_CAPACITY);
-    else
-        result = BuildServiceRequest(connector, request, server, port, serviceType, useProxy,
-                                     proxyAddress, proxyPort, proxyAuth, proxyUser, proxyPassword,
-                                     response, errorText, ERROR_TEXT_CAPACITY);
-    uint32_t elapsed = StopRequestTimer(&timer);
-
     /* The password stays out of the Event Log: the report hides it. */
-    ReportRequest(connector, static_cast<uint32_t>(result), errorText, server, port, useProxy,
-                  proxyAddress, proxyPort, proxyAuth, proxyUser, request, elapsed, proxyPassword);
-    return result;
+    const ReportedRequest reported = {server, call.port, &proxy, call.request};
+    return RunReportedAttempt(connector, reported, [&](const ErrorText& error) {
+        if (entryCut)
+            return Refuse(error);
+        return BuildServiceRequest(connector, call, server, proxy, response, error);
+    });
 }
 
 /* Copies the entry of length bytes at start into entry (SERVER_ENTRY_SIZE
@@ -149,10 +107,8 @@ bool CopyEntry(const char* start, size_t length, char* entry)
 
 } // namespace
 
-int SendServiceRequest(const OrvistoBase& connector, const ByteBuffer* request, char* servers,
-                       const char* port, int serviceType, int useProxy, const char* proxyAddress,
-                       const char* proxyPort, int proxyAuth, const char* proxyUser,
-                       const char* proxyPassword, ByteBuffer* response)
+int SendServiceRequest(const OrvistoBase& connector, const ServiceCall& call, char* servers,
+                       const ProxySettings& proxy, ByteBuffer* response)
 {
     /* A missing list is walked as an empty one, and never rewritten. */
     const char* cursor = servers ? servers : "";
@@ -162,9 +118,7 @@ int SendServiceRequest(const OrvistoBase& connector, const ByteBuffer* request, 
         char entry[SERVER_ENTRY_SIZE];
         bool whole = CopyEntry(cursor, length, entry);
         try {
-            result = RunTimedAttempt(connector, request, entry, !whole, port, serviceType, useProxy,
-                                     proxyAddress, proxyPort, proxyAuth, proxyUser, proxyPassword,
-                                     response);
+            result = RunTimedAttempt(connector, call, entry, !whole, proxy, response);
         } catch (...) {
             result = RESULT_FAILED;
         }
@@ -180,42 +134,36 @@ int SendServiceRequest(const OrvistoBase& connector, const ByteBuffer* request, 
     return result;
 }
 
-int SendTimedServiceRequest(const OrvistoBase& connector, const ByteBuffer* request,
-                            const char* server, const char* port, int serviceType, int useProxy,
-                            const char* proxyAddress, const char* proxyPort, int proxyAuth,
-                            const char* proxyUser, const char* proxyPassword, ByteBuffer* response)
+int SendTimedServiceRequest(const OrvistoBase& connector, const ServiceCall& call,
+                            const char* server, const ProxySettings& proxy, ByteBuffer* response)
 {
-    return RunTimedAttempt(connector, request, server, false, port, serviceType, useProxy,
-                           proxyAddress, proxyPort, proxyAuth, proxyUser, proxyPassword, response);
+    return RunTimedAttempt(connector, call, server, false, proxy, response);
 }
 
-int BuildServiceRequest(const OrvistoBase& connector, const ByteBuffer* request, const char* server,
-                        const char* port, int serviceType, int useProxy, const char* proxyAddress,
-                        const char* proxyPort, int proxyAuth, const char* proxyUser,
-                        const char* proxyPassword, ByteBuffer* response, char* errorText,
-                        uint32_t errorCapacity)
+int BuildServiceRequest(const OrvistoBase& connector, const ServiceCall& call, const char* server,
+                        const ProxySettings& proxy, ByteBuffer* response, const ErrorText& error)
 {
-    if (!IsReadableBuffer(request) || !server)
-        return Refuse(errorText, errorCapacity);
+    if (!IsReadableBuffer(call.request) || !server)
+        return Refuse(error);
 
     char hostField[URL_PART_SIZE];
     char path[URL_PART_SIZE];
     if (!SplitUrl(server, hostField, path))
-        return Refuse(errorText, errorCapacity);
+        return Refuse(error);
 
     ServiceFraming framing;
-    if (!FindServiceFraming(serviceType, &framing))
-        return Refuse(errorText, errorCapacity);
+    if (!FindServiceFraming(call.serviceType, &framing))
+        return Refuse(error);
     const char* servicePath = path[0] != '\0' ? path : framing.path;
     if (!servicePath)
-        return Refuse(errorText, errorCapacity);
+        return Refuse(error);
 
-    char head[SERVICE_HEAD_SIZE];
-    if (!FormatServiceHead(head, hostField, servicePath, request->length, framing.contentType,
-                           CurrentRequestId()))
-        return Refuse(errorText, errorCapacity);
+    char head[REQUEST_HEAD_SIZE];
+    if (FormatServiceHead(head, hostField, servicePath, call.request->length, framing.contentType,
+                          CurrentRequestId()) < 0)
+        return Refuse(error);
 
-    return SendViaProxies(connector, hostField, servicePath, port, head, request, useProxy,
-                          proxyAddress, proxyPort, proxyAuth, proxyUser, proxyPassword, response,
-                          nullptr, errorText, errorCapacity);
+    const RoadRequest road = {hostField, servicePath, call.port, head, call.request};
+    const BodyTarget target = {response, nullptr};
+    return SendViaProxies(connector, road, proxy, target, error);
 }

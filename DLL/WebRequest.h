@@ -6,21 +6,19 @@
 
 #include "Orvisto.h"
 
+#include "http/BodyTarget.h"
+#include "proxy/ProxySettings.h"
+
 class OrvistoBase;
 
-int SendGetRequest(const OrvistoBase& connector, const char* url, int useProxy,
-                   const char* proxyAddress, const char* proxyPort, int proxyAuth,
-                   const char* proxyUser, const char* proxyPassword, ByteBuffer* response,
-                   const char* fileName);
+/* GET of url (exactly as given on the request line), timed and reported;
+ * the body goes to target. Returns the RESULT_ code. */
+int SendGetRequest(const OrvistoBase& connector, const char* url, const ProxySettings& proxy,
+                   const BodyTarget& target);
 
-int BuildGetRequest(const OrvistoBase& connector, const char* url, int useProxy,
-                    const char* proxyAddress, const char* proxyPort, int proxyAuth,
-                    const char* proxyUser, const char* proxyPassword, ByteBuffer* response,
-                    const char* fileName, char* errorText, uint32_t errorCapacity);
-
+/* HTTP/1.0 POST of request to url, rebuilt in the absolute form with no
+ * Host line, timed and reported. Returns the RESULT_ code. */
 int SendPostRequest(const OrvistoBase& connector, const ByteBuffer* request, const char* url,
-                    const char* port, int useProxy, const char* proxyAddress, const char* proxyPort,
-                    int proxyAuth, const char* proxyUser, const char* proxyPassword,
-                    ByteBuffer* response);
+                    const char* port, const ProxySettings& proxy, ByteBuffer* response);
 
 #endif

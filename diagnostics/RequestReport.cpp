@@ -2,29 +2,29 @@
 
 #include <windows.h>
 
+#include "Common/Messages.h"
 #include "diagnostics/EventSource.h"
 #include "diagnostics/ReportText.h"
 
-void ReportRequest(const OrvistoBase&, uint32_t result, const char* errorText,
-                   const char* serverAddress, const char* serverPort, int useProxy,
-                   const char* proxyAddress, const char* proxyPort, int proxyAuth,
-                   const char* proxyUser, const ByteBuffer* request, uint32_t elapsed,
-                   const char* proxyPassword)
+void ReportRequest(const OrvistoBase&, const ReportedRequest& reported, uint32_t result,
+                   const char* errorText, uint32_t elapsed)
 {
     if (!ReportIsNeeded(result, elapsed))
         return;
+    const ProxySettings none = {0, nullptr, nullptr, 0, nullptr, nullptr};
+    const ProxySettings& proxy = reported.proxy ? *reported.proxy : none;
     ReportInput input;
     input.result = result;
     input.errorText = errorText;
-    input.serverAddress = serverAddress;
-    input.serverPort = serverPort;
-    input.useProxy = useProxy;
-    input.proxyAddress = proxyAddress;
-    input.proxyPort = proxyPort;
-    input.proxyAuth = proxyAuth;
-    input.proxyUser = proxyUser;
-    input.proxyPassword = proxyPassword;
-    input.request = request;
+    input.serverAddress = reported.serverAddress;
+    input.serverPort = reported.serverPort;
+    input.useProxy = proxy.useProxy;
+    input.proxyAddress = proxy.address;
+    input.proxyPort = proxy.port;
+    input.proxyAuth = proxy.proxyAuth;
+    input.proxyUser = proxy.user;
+    input.proxyPassword = proxy.password;
+    input.request = reported.request;
     input.elapsed = elapsed;
     input.processId = GetCurrentProcessId();
     input.threadId = GetCurrentThreadId();
@@ -32,4 +32,13 @@ void ReportRequest(const OrvistoBase&, uint32_t result, const char* errorText,
     char text[REPORT_TEXT_SIZE];
     BuildReportText(&input, text);
     WriteEvent(EVENT_SOURCE_NAME, text, result != 0 ? EventIdError : EventIdWarning);
+}
+
+int ReportRefused(const OrvistoBase& connector, const ReportedRequest& reported)
+{
+    char text[ERROR_TEXT_CAPACITY];
+    memset(text, 0, sizeof text);
+    SetErrorText(text, sizeof text, MSG_INVALID_PARAMETER);
+    ReportRequest(connector, reported, RESULT_FAILED, text, 0);
+    return RESULT_FAILED;
 }

@@ -560,10 +560,16 @@ void KeepOrClose(Receiver* receiver, bool keep, ExchangeState* state)
  * Returns RESULT_OK, RESULT_FAILED, RESULT_AUTH_FAILED (401/407) or
  * RESULT_CONNECT_FAILED.
  */
-int HttpExchange(const OrvistoBase&, const char* host, int32_t port, const ByteBuffer* request,
-                 ByteBuffer* response, const char* fileName, ExchangeState* state,
-                 ChallengeList** challenges, char* errorText, uint32_t errorCapacity)
+int HttpExchange(const OrvistoBase&, const ExchangeCall& call, ExchangeState* state,
+                 ChallengeList** challenges, const ErrorText& error)
 {
+    const char* host = call.host;
+    const int32_t port = call.port;
+    const ByteBuffer* request = call.request;
+    ByteBuffer* response = call.target.response;
+    const char* fileName = call.target.fileName;
+    char* errorText = error.text;
+    const uint32_t errorCapacity = error.capacity;
     const bool ntlmRound = state && state->currentScheme == SCHEME_NTLM;
     SOCKET s = INVALID_SOCKET;
     if (ntlmRound) {

@@ -4,7 +4,9 @@
 
 #include <stdint.h>
 
+#include "Common/ErrorText.h"
 #include "Orvisto.h"
+#include "http/BodyTarget.h"
 
 class OrvistoBase;
 struct ExchangeState;
@@ -13,16 +15,22 @@ struct ChallengeList;
 /* Wait for readable data before each receive. */
 enum { EXCHANGE_WAIT_SECONDS = 60 };
 
+/* One request's bytes and where they go. */
+struct ExchangeCall {
+    const char* host; /* a ":port" inside it wins over port */
+    int32_t port;
+    const ByteBuffer* request; /* sent whole, as given */
+    BodyTarget target;         /* the body of a 2xx answer */
+};
+
 /*
- * Connects to host (a ":port" inside it wins over port) or takes the NTLM
- * connection kept in state, sends request whole, receives until the response
- * is complete and judges the status. Returns a RESULT_ code; every failure is
- * described in errorText by the ErrorText rule. On 401/407 the challenges are
- * parsed into *challenges when that is given.
+ * Connects to call.host or takes the NTLM connection kept in state (null for
+ * a request with no proxy record), sends the request, receives until the
+ * response is complete and judges the status. Returns a RESULT_ code; every
+ * failure is described in error. On 401/407 the challenges are parsed into
+ * *challenges when that is given (the caller frees them).
  */
-int HttpExchange(const OrvistoBase& connector, const char* host, int32_t port,
-                 const ByteBuffer* request, ByteBuffer* response, const char* fileName,
-                 ExchangeState* state, ChallengeList** challenges, char* errorText,
-                 uint32_t errorCapacity);
+int HttpExchange(const OrvistoBase& connector, const ExchangeCall& call, ExchangeState* state,
+                 ChallengeList** challenges, const ErrorText& error);
 
 #endif

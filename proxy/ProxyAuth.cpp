@@ -20,12 +20,11 @@
 #include "http/Challenges.h"
 #include "http/ExchangeState.h"
 #include "http/HttpExchange.h"
+#include "http/RequestHead.h"
 #include "http/Schemes.h"
 #include "proxy/AuthorizationHeader.h"
 
 namespace {
-
-const char CRLF[] = "\r\n";
 
 /* The first slot of list naming scheme, or CHALLENGE_SLOTS when none does
  * (or there is no list or no name). */
@@ -209,52 +208,20 @@ int PrepareProxyAuthorization(const OrvistoBase& connector, ExchangeState* state
     }
 }
 
-namespace {
-
-/* head + header + CR LF + body as one new request buffer. 1, or 0 when
- * memory runs out or the request would not fit a 32-bit length. */
-int BuildRequest(const char* head, const ByteBuffer* header, const ByteBuffer* body,
-                 ByteBuffer* request)
-{
-    const uint64_t headLength = strlen(head);
-    const uint64_t bodyLength = body && body->data ? body->length : 0;
-    const uint64_t total = headLength + header->length + (sizeof CRLF - 1) + bodyLength;
-    if (total > UINT32_MAX)
-        return 0;
-    if (!AllocateByteBuffer(request, static_cast<uint32_t>(total)))
-        return 0;
-    unsigned char* out = request->data;
-    memcpy(out, head, headLength);
-    out += headLength;
-    if (header->length)
-        memcpy(out, header->data, header->length);
-    out += header->length;
-    memcpy(out, CRLF, sizeof CRLF - 1);
-    out += sizeof CRLF - 1;
-    if (bodyLength)
-        memcpy(out, body->data, bodyLength);
-    return 1;
-}
-} // namespace
-
 /*
  * RunAuthenticatedExchange
  *
  * state      the proxy entry's record (allowed schemes, credentials, SSPI
  *            handles, kept NTLM connection)
- * host, port where to connect (the proxy, or the server without one)
- * head       the request head, ending with the CR LF of its last header line
- * body       the request body, or null
- * response, fileName  passed to HttpExchange unchanged
- * errorText, errorCapacity  the ErrorText buffer
+ * request    where to connect, the head, the body and where the answer's
+ *            body goes
+ * error      the ErrorText buffer
  *
  * Returns HttpExchange's result of the last attempt, or 1 for a failure of
  * this loop; 2 only when no allowed scheme is left after a 401/407.
  */
-int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state, const char* host,
-                             int32_t port, const char* head, const ByteBuffer* body,
-                             ByteBuffer* response, const char* fileName, char* errorText,
-                             uint32_t errorCapacity)
+int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
+                             const EntryRequest& request, const ErrorText& error)
 {
     ChallengeList* first = nullptr;   /* the challenges of the first 401/407 */
     ChallengeList* current = nullptr; /* the challenges of the latest one */
@@ -262,7 +229,7 @@ int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
     int32_t roundsScheme = -1; /* the scheme whose attempts are counted */
     int rounds = 0;
 
-    SetErrorText(errorText, errorCapacity, MSG_PROXY_INTERACTION);
+    SetErrorText(error, MSG_PROXY_INTERACTION);
     /* Ends when no allowed scheme is left or an attempt gets anything but a
      * 401/407: None and Basic are sent once each, and a handshake lasts as
      * long as its package has a next token, but no more than
@@ -296,26 +263,27 @@ int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
             current = first;
         }
 
-        ByteBuffer request = {0, nullptr};
-        const int built = BuildRequest(head, &header, body, &request);
+        ByteBuffer bytes = {0, nullptr};
+        const RequestParts parts = {request.head, &header, request.body, nullptr};
+        const int built = BuildRequestBytes(parts, &bytes);
         const bool withCredentials = header.length > 0;
         WipeAndFree(&header);
         if (!built) {
-            SetErrorText(errorText, errorCapacity, MSG_NO_MEMORY);
+            SetErrorText(error, MSG_NO_MEMORY);
             FreeChallengeList(first);
             return RESULT_FAILED;
         }
 
         ChallengeList* returned = nullptr;
         rounds++;
-        result = HttpExchange(connector, host, port, &request, response, fileName, state, &returned,
-                              errorText, errorCapacity);
+        const ExchangeCall call = {request.host, request.port, &bytes, request.target};
+        result = HttpExchange(connector, call, state, &returned, error);
         /* Every request with authorization lines is wiped, not only Basic:
          * an NTLM or Negotiate token is credential material too. */
         if (withCredentials)
-            WipeAndFree(&request);
+            WipeAndFree(&bytes);
         else
-            FreeByteBuffer(&request);
+            FreeByteBuffer(&bytes);
         if (result != RESULT_AUTH_FAILED) {
             FreeChallengeList(returned);
             break;
@@ -326,8 +294,8 @@ int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
         state->triedSchemes |= state->currentScheme;
     }
 
-    if (result == RESULT_OK && errorText && errorCapacity)
-        errorText[0] = '\0';
+    if (result == RESULT_OK)
+        ClearErrorText(error);
     if (current != first)
         FreeChallengeList(current);
     FreeChallengeList(first);

@@ -5,7 +5,9 @@
 
 #include <stdint.h>
 
+#include "Common/ErrorText.h"
 #include "Orvisto.h"
+#include "http/BodyTarget.h"
 #include "proxy/AuthorizationHeader.h"
 
 class OrvistoBase;
@@ -22,10 +24,17 @@ enum { SCHEME_ROUNDS_MAX = 4 };
  * as one HttpExchange. Returns the exchange's RESULT_ code; 2 only when no
  * allowed scheme is left after a 401/407.
  */
-int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state, const char* host,
-                             int32_t port, const char* head, const ByteBuffer* body,
-                             ByteBuffer* response, const char* fileName, char* errorText,
-                             uint32_t errorCapacity);
+/* One request towards one entry, before its authorization lines. */
+struct EntryRequest {
+    const char* host; /* where to connect: the proxy, or the server without one */
+    int32_t port;
+    const char* head;       /* ends with the CR LF of its last header line */
+    const ByteBuffer* body; /* or null */
+    BodyTarget target;
+};
+
+int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
+                             const EntryRequest& request, const ErrorText& error);
 
 /* Header lines for state->currentScheme into header (empty for none).
  * 1 ready, 0 this scheme cannot be used now. */

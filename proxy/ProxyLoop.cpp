@@ -20,38 +20,28 @@
 #include "Common/Messages.h"
 #include "Common/TextNumber.h"
 #include "http/ExchangeState.h"
+#include "http/RequestHead.h"
 #include "proxy/ProxyAuth.h"
 #include "proxy/ProxyList.h"
 #include "proxy/SplitUrl.h"
 
 namespace {
 
-/* The PAC download head: the GET line with the script's address, the Accept
- * line and the Host line, zero-filled; an address that does not fit is refused. */
-enum { PAC_HEAD_SIZE = 2049 };
-
 /* The URL a script sees: "http://", the host field, "/" and the path, each
  * part bounded by the URL part buffers. */
-enum { PAC_URL_SIZE = 7 + (URL_PART_SIZE - 1) + 1 + (URL_PART_SIZE - 1) + 1 };
+enum { PAC_URL_SIZE = sizeof "http://" - 1 + (URL_PART_SIZE - 1) + 1 + (URL_PART_SIZE - 1) + 1 };
 
 /* What one request carries through the walk, unchanged from entry to entry. */
-struct Request {
-    const char* host;
-    const char* port;
-    const char* head;
-    const ByteBuffer* body;
-    int proxyAuth;
-    const char* proxyUser;
-    const char* proxyPassword;
-    ByteBuffer* response;
-    const char* fileName;
-    char* errorText;
-    uint32_t errorCapacity;
+struct Walk {
+    const RoadRequest& road;
+    const ProxySettings& proxy;
+    const BodyTarget& target;
+    const ErrorText& error;
 };
 
-int Fail(const Request& request, const char* message)
+int Fail(const ErrorText& error, const char* message)
 {
-    SetErrorText(request.errorText, request.errorCapacity, message);
+    SetErrorText(error, message);
     return RESULT_FAILED;
 }
 
@@ -70,29 +60,27 @@ void CopyHostName(const char* hostField, char* out, size_t size)
     out[length] = '\0';
 }
 
-/* Downloads the script at proxyAddress directly from its own server. */
-int FetchPacScript(const OrvistoBase& connector, const Request& request, const char* proxyAddress,
-                   const char* addressHost, const char* proxyPort, ByteBuffer* script)
+/* Downloads the script at the proxy address directly from its own server. */
+int FetchPacScript(const OrvistoBase& connector, const Walk& walk, const char* addressHost,
+                   ByteBuffer* script)
 {
-    char head[PAC_HEAD_SIZE];
-    memset(head, 0, sizeof head);
-    int length = snprintf(head, sizeof head, "GET %s HTTP/1.1\r\nAccept: */*\r\nHost: %s\r\n",
-                          proxyAddress, addressHost);
-    if (length < 0 || length >= static_cast<int>(sizeof head))
-        return Fail(request, MSG_INVALID_PARAMETER);
-    return SendViaProxies(connector, addressHost, "", proxyPort, head, nullptr, 0, nullptr, nullptr,
-                          0, nullptr, nullptr, script, nullptr, request.errorText,
-                          request.errorCapacity);
+    char head[REQUEST_HEAD_SIZE];
+    if (FormatGetHead(head, walk.proxy.address, addressHost) < 0)
+        return Fail(walk.error, MSG_INVALID_PARAMETER);
+    const RoadRequest download = {addressHost, "", walk.proxy.port, head, nullptr};
+    const ProxySettings direct = {0, nullptr, nullptr, 0, nullptr, nullptr};
+    const BodyTarget toMemory = {script, nullptr};
+    return SendViaProxies(connector, download, direct, toMemory, walk.error);
 }
 
 /* Fetches and runs the script; on success *list holds its answer. */
-int ChooseByPacScript(const OrvistoBase& connector, const Request& request, const char* path,
-                      const char* proxyAddress, const char* addressHost, const char* proxyPort,
+int ChooseByPacScript(const OrvistoBase& connector, const Walk& walk, const char* addressHost,
                       ProxyList* list)
 {
+    const char* path = TextOrEmpty(walk.road.path);
     char destination[URL_PART_SIZE];
-    if (!SplitUrl(request.host, destination, nullptr) || strlen(path) >= URL_PART_SIZE)
-        return Fail(request, MSG_INVALID_PARAMETER);
+    if (!SplitUrl(walk.road.host, destination, nullptr) || strlen(path) >= URL_PART_SIZE)
+        return Fail(walk.error, MSG_INVALID_PARAMETER);
     /* Browsers give scripts the whole URL and the bare host name; shared
      * corporate scripts are written for that. */
     char url[PAC_URL_SIZE];
@@ -101,7 +89,7 @@ int ChooseByPacScript(const OrvistoBase& connector, const Request& request, cons
     CopyHostName(destination, hostName, sizeof hostName);
 
     ByteBuffer script = {0, nullptr};
-    int result = FetchPacScript(connector, request, proxyAddress, addressHost, proxyPort, &script);
+    int result = FetchPacScript(connector, walk, addressHost, &script);
     if (result != RESULT_OK) {
         FreeByteBuffer(&script);
         return result;
@@ -110,70 +98,69 @@ int ChooseByPacScript(const OrvistoBase& connector, const Request& request, cons
                                       url, hostName, list);
     FreeByteBuffer(&script);
     if (!evaluated)
-        return Fail(request, MSG_PAC_FAILED);
+        return Fail(walk.error, MSG_PAC_FAILED);
     return RESULT_OK;
 }
 
-int ChooseProxyList(const OrvistoBase& connector, const Request& request, const char* path,
-                    int useProxy, const char* proxyAddress, const char* proxyPort, ProxyList* list)
+int ChooseProxyList(const OrvistoBase& connector, const Walk& walk, ProxyList* list)
 {
-    if (!useProxy) {
+    const ProxySettings& proxy = walk.proxy;
+    if (!proxy.useProxy) {
         if (!AppendProxyEntry(list, nullptr, nullptr))
-            return Fail(request, MSG_NO_MEMORY);
+            return Fail(walk.error, MSG_NO_MEMORY);
         return RESULT_OK;
     }
-    if (!proxyAddress || !proxyPort)
-        return Fail(request, MSG_INVALID_PARAMETER);
+    if (!proxy.address || !proxy.port)
+        return Fail(walk.error, MSG_INVALID_PARAMETER);
     char addressHost[URL_PART_SIZE];
     char addressPath[URL_PART_SIZE];
-    if (!SplitUrl(proxyAddress, addressHost, addressPath))
-        return Fail(request, MSG_INVALID_PARAMETER);
+    if (!SplitUrl(proxy.address, addressHost, addressPath))
+        return Fail(walk.error, MSG_INVALID_PARAMETER);
     if (addressPath[0] != '\0')
-        return ChooseByPacScript(connector, request, path, proxyAddress, addressHost, proxyPort,
-                                 list);
+        return ChooseByPacScript(connector, walk, addressHost, list);
     /* A given proxy. Its host field is the address without an "http://"
      * prefix or trailing '/': with them the exchange could not resolve it. */
-    if (!AppendProxyEntry(list, addressHost, proxyPort))
-        return Fail(request, MSG_NO_MEMORY);
+    if (!AppendProxyEntry(list, addressHost, proxy.port))
+        return Fail(walk.error, MSG_NO_MEMORY);
     return RESULT_OK;
 }
 
 /* Texts longer than the record's fields are refused before the record is
  * made, so that the failure is not mistaken for a lack of memory. */
-int EntryTextsFit(const Request& request, const char* proxyHost)
+int EntryTextsFit(const ProxySettings& proxy, const char* proxyHost)
 {
-    return ExchangeTextsFit(proxyHost != nullptr, TextOrEmpty(proxyHost), request.proxyAuth,
-                            TextOrEmpty(request.proxyUser), TextOrEmpty(request.proxyPassword));
+    return ExchangeTextsFit(proxyHost != nullptr, TextOrEmpty(proxyHost), proxy.proxyAuth,
+                            TextOrEmpty(proxy.user), TextOrEmpty(proxy.password));
 }
 
 /* One entry: its own record, its own authentication rounds. */
-int TryEntry(const OrvistoBase& connector, const Request& request, const char* proxyHost,
+int TryEntry(const OrvistoBase& connector, const Walk& walk, const char* proxyHost,
              const char* proxyPort)
 {
-    if (!EntryTextsFit(request, proxyHost))
-        return Fail(request, MSG_INVALID_PARAMETER);
+    const ProxySettings& proxy = walk.proxy;
+    if (!EntryTextsFit(proxy, proxyHost))
+        return Fail(walk.error, MSG_INVALID_PARAMETER);
     ExchangeState* state = nullptr;
     if (!CreateExchangeState(connector, proxyHost != nullptr, TextOrEmpty(proxyHost),
-                             request.proxyAuth, TextOrEmpty(request.proxyUser),
-                             TextOrEmpty(request.proxyPassword), &state))
-        return Fail(request, MSG_NO_MEMORY);
+                             proxy.proxyAuth, TextOrEmpty(proxy.user), TextOrEmpty(proxy.password),
+                             &state))
+        return Fail(walk.error, MSG_NO_MEMORY);
     /* Only the last entry's message may survive the walk. */
-    if (request.errorText && request.errorCapacity)
-        request.errorText[0] = '\0';
-    const char* host = proxyHost ? proxyHost : request.host;
-    const char* port = proxyHost ? proxyPort : request.port;
-    int result = RunAuthenticatedExchange(
-        connector, state, host, ParseTextNumber(port), request.head, request.body, request.response,
-        request.fileName, request.errorText, request.errorCapacity);
+    ClearErrorText(walk.error);
+    const char* host = proxyHost ? proxyHost : walk.road.host;
+    const char* port = proxyHost ? proxyPort : walk.road.port;
+    const EntryRequest request = {host, ParseTextNumber(port), walk.road.head, walk.road.body,
+                                  walk.target};
+    int result = RunAuthenticatedExchange(connector, state, request, walk.error);
     ReleaseExchangeState(connector, state);
     return result;
 }
 
-int WalkProxyList(const OrvistoBase& connector, const Request& request, const ProxyList& list)
+int WalkProxyList(const OrvistoBase& connector, const Walk& walk, const ProxyList& list)
 {
     int result = RESULT_FAILED;
     for (uint32_t i = 0; i < list.count; i++) {
-        result = TryEntry(connector, request, list.hosts[i], list.ports[i]);
+        result = TryEntry(connector, walk, list.hosts[i], list.ports[i]);
         if (result != RESULT_CONNECT_FAILED)
             break;
     }
@@ -182,21 +169,16 @@ int WalkProxyList(const OrvistoBase& connector, const Request& request, const Pr
 
 } // namespace
 
-int SendViaProxies(const OrvistoBase& connector, const char* host, const char* path,
-                   const char* port, const char* head, const ByteBuffer* body, int useProxy,
-                   const char* proxyAddress, const char* proxyPort, int proxyAuth,
-                   const char* proxyUser, const char* proxyPassword, ByteBuffer* response,
-                   const char* fileName, char* errorText, uint32_t errorCapacity)
+int SendViaProxies(const OrvistoBase& connector, const RoadRequest& road,
+                   const ProxySettings& proxy, const BodyTarget& target, const ErrorText& error)
 {
-    Request request = {host,          port,     head,     body,      proxyAuth,    proxyUser,
-                       proxyPassword, response, fileName, errorText, errorCapacity};
-    if (!host || !head)
-        return Fail(request, MSG_INVALID_PARAMETER);
+    if (!road.host || !road.head)
+        return Fail(error, MSG_INVALID_PARAMETER);
+    const Walk walk = {road, proxy, target, error};
     ProxyList list = {};
-    int result = ChooseProxyList(connector, request, TextOrEmpty(path), useProxy, proxyAddress,
-                                 proxyPort, &list);
+    int result = ChooseProxyList(connector, walk, &list);
     if (result == RESULT_OK)
-        result = WalkProxyList(connector, request, list);
+        result = WalkProxyList(connector, walk, list);
     FreeProxyList(&list);
     return result;
 }

@@ -4,22 +4,30 @@
 
 #include <stdint.h>
 
+#include "Common/ErrorText.h"
 #include "Orvisto.h"
+#include "http/BodyTarget.h"
+#include "proxy/ProxySettings.h"
 
 class OrvistoBase;
 
+/* A request as the operations hand it to the walk. */
+struct RoadRequest {
+    const char* host;       /* the destination's host field */
+    const char* path;       /* without its leading '/': only for the URL a PAC script sees */
+    const char* port;       /* the destination's port, decimal text */
+    const char* head;       /* ends with the CR LF of its last header line, no blank line */
+    const ByteBuffer* body; /* null for a GET */
+};
+
 /*
- * Sends head (ending with the CR LF of its last header line, no blank line)
- * and body (null for a GET) to the destination host field (host) at port:
- * directly (useProxy 0), through the given proxy, or through the proxies that
- * the PAC script at proxyAddress chooses. path is the request path without its
- * leading '/', used only to form the URL that the PAC script sees. Only a
- * RESULT_CONNECT_FAILED moves on to the next proxy.
+ * Sends the request directly (proxy.useProxy 0), through the given proxy, or
+ * through the proxies that the PAC script at proxy.address chooses, and
+ * delivers a 2xx answer's body to target. Only a RESULT_CONNECT_FAILED moves
+ * on to the next proxy. Returns the last entry's RESULT_ code; every failure
+ * is described in error.
  */
-int SendViaProxies(const OrvistoBase& connector, const char* host, const char* path,
-                   const char* port, const char* head, const ByteBuffer* body, int useProxy,
-                   const char* proxyAddress, const char* proxyPort, int proxyAuth,
-                   const char* proxyUser, const char* proxyPassword, ByteBuffer* response,
-                   const char* fileName, char* errorText, uint32_t errorCapacity);
+int SendViaProxies(const OrvistoBase& connector, const RoadRequest& road,
+                   const ProxySettings& proxy, const BodyTarget& target, const ErrorText& error);
 
 #endif

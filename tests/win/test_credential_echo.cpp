@@ -432,9 +432,9 @@ TEST_F(CredentialEcho, WholeAnswerInTheErrorTextIsMasked)
             std::string("GET ") + ORIGIN_URL +
             " HTTP/1.1\r\nHost: 127.0.0.1:23300\r\nX-Quote: " + credentials.password + "\r\n";
         std::vector<char> errorText(WHOLE_ANSWER_CAPACITY, '\0');
-        const int result = RunAuthenticatedExchange(LinkedConnector(), state, LOOPBACK, port,
-                                                    head.c_str(), nullptr, nullptr, nullptr,
-                                                    errorText.data(), WHOLE_ANSWER_CAPACITY);
+        const EntryRequest request = {LOOPBACK, port, head.c_str(), nullptr, {nullptr, nullptr}};
+        const int result = RunAuthenticatedExchange(LinkedConnector(), state, request,
+                                                    {errorText.data(), WHOLE_ANSWER_CAPACITY});
         const uint32_t tried = state->triedSchemes;
         ReleaseExchangeState(LinkedConnector(), state);
         const std::string text = errorText.data();
@@ -465,8 +465,9 @@ TEST_F(CredentialEcho, ExchangeWithoutRecordHidesItsRequestValues)
                        reinterpret_cast<unsigned char*>(&request[0])};
     std::vector<char> errorText(WHOLE_ANSWER_CAPACITY, '\0');
     EXPECT_EQ(RESULT_FAILED,
-              HttpExchange(LinkedConnector(), LOOPBACK, BAD_GATEWAY_PORT, &sent, nullptr, nullptr,
-                           nullptr, nullptr, errorText.data(), WHOLE_ANSWER_CAPACITY));
+              HttpExchange(LinkedConnector(),
+                           {LOOPBACK, BAD_GATEWAY_PORT, &sent, {nullptr, nullptr}}, nullptr,
+                           nullptr, {errorText.data(), WHOLE_ANSWER_CAPACITY}));
     const std::string text = errorText.data();
     bool quoted = false;
     for (const std::string& view : DecodedRuns(text)) {

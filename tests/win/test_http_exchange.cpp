@@ -148,10 +148,13 @@ void Exchange(const Call& call, Outcome* out)
     std::vector<char> text(call.capacity + GUARD, '\x5A');
     memset(text.data(), 0, call.capacity);
     ByteBuffer request = {(uint32_t)call.request.size(), (unsigned char*)call.request.data()};
-    out->result =
-        HttpExchange(connector, call.host, call.port, &request,
-                     call.wantResponse ? &out->response : nullptr, call.fileName, call.state,
-                     call.wantChallenges ? &out->challenges : nullptr, text.data(), call.capacity);
+    out->result = HttpExchange(connector,
+                               {call.host,
+                                call.port,
+                                &request,
+                                {call.wantResponse ? &out->response : nullptr, call.fileName}},
+                               call.state, call.wantChallenges ? &out->challenges : nullptr,
+                               {text.data(), call.capacity});
     out->message.assign(text.data(), strnlen(text.data(), call.capacity));
     out->untouched.assign(text.data() + call.capacity, GUARD);
 }
@@ -456,8 +459,9 @@ TEST(HttpExchange, AuthenticationDemandsDeliverChallenges)
     // Without an ErrorText or a challenge reference the result is the same.
     Orvisto connector;
     ByteBuffer request = {(uint32_t)call.request.size(), (unsigned char*)call.request.data()};
-    EXPECT_EQ(RESULT_AUTH_FAILED, HttpExchange(connector, LOOPBACK, SCRIPTED_PORT, &request,
-                                               nullptr, nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(RESULT_AUTH_FAILED,
+              HttpExchange(connector, {LOOPBACK, SCRIPTED_PORT, &request, {nullptr, nullptr}},
+                           nullptr, nullptr, {nullptr, 0}));
 }
 
 TEST(HttpExchange, MessagesFollowTheErrorTextRule)

@@ -125,9 +125,9 @@ Outcome Send(int port, const std::string& url, const char* user, const char* pas
     const std::string head = "GET " + url + " HTTP/1.1\r\nHost: " + ORIGIN + "\r\nAccept: */*\r\n";
     char errorText[ERROR_TEXT_CAPACITY] = {};
     ByteBuffer response = {0, nullptr};
+    const EntryRequest request = {PROXY_HOST, port, head.c_str(), nullptr, {&response, nullptr}};
     outcome.result =
-        RunAuthenticatedExchange(LinkedConnector(), state, PROXY_HOST, port, head.c_str(), nullptr,
-                                 &response, nullptr, errorText, sizeof errorText);
+        RunAuthenticatedExchange(LinkedConnector(), state, request, {errorText, sizeof errorText});
     outcome.triedSchemes = state->triedSchemes;
     ReleaseExchangeState(LinkedConnector(), state);
     if (response.data)

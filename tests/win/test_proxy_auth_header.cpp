@@ -265,9 +265,9 @@ TEST_F(ProxyAuthHeader, LoopWithoutUsableScheme)
         state->allowedSchemes = c.allowed;
         state->schemeIndex = c.schemeIndex;
         char errorText[ERROR_TEXT_CAPACITY] = "stale";
-        EXPECT_EQ(c.result, RunAuthenticatedExchange(LinkedConnector(), state, "127.0.0.1",
-                                                     REFUSED_PORT, head, nullptr, nullptr, nullptr,
-                                                     errorText, sizeof errorText));
+        const EntryRequest request = {"127.0.0.1", REFUSED_PORT, head, nullptr, {nullptr, nullptr}};
+        EXPECT_EQ(c.result, RunAuthenticatedExchange(LinkedConnector(), state, request,
+                                                     {errorText, sizeof errorText}));
         EXPECT_EQ(0u, std::string(errorText).find(Lead(c.message))) << errorText;
         if (c.result == RESULT_CONNECT_FAILED) {
             EXPECT_NE(nullptr, strstr(errorText, ":23209)")) << errorText;
@@ -285,10 +285,10 @@ TEST_F(ProxyAuthHeader, LoopWithoutErrorRoom)
         ExchangeState* state = NewState(nullptr, nullptr);
         state->allowedSchemes = SCHEME_NTLM;
         char errorText[8] = "xxxxxxx";
+        const EntryRequest request = {"127.0.0.1", REFUSED_PORT, head, nullptr, {nullptr, nullptr}};
         EXPECT_EQ(RESULT_FAILED,
-                  RunAuthenticatedExchange(LinkedConnector(), state, "127.0.0.1", REFUSED_PORT,
-                                           head, nullptr, nullptr, nullptr,
-                                           capacity ? errorText : nullptr, capacity));
+                  RunAuthenticatedExchange(LinkedConnector(), state, request,
+                                           {capacity ? errorText : nullptr, capacity}));
         EXPECT_STREQ("xxxxxxx", errorText);
         ReleaseExchangeState(LinkedConnector(), state);
     }
@@ -307,10 +307,10 @@ TEST_F(ProxyAuthHeader, EndlessChallengesGiveTheSchemeUp)
                                     SCRIPTED_PORT, PercentEncode(answer).c_str(), SCRIPTED_PORT);
     ExchangeState* state = NewState(nullptr, nullptr); /* none, Negotiate, NTLM */
     char errorText[ERROR_TEXT_CAPACITY] = "";
-    EXPECT_EQ(RESULT_AUTH_FAILED,
-              RunAuthenticatedExchange(LinkedConnector(), state, "127.0.0.1", SCRIPTED_PORT,
-                                       head.c_str(), nullptr, nullptr, nullptr, errorText,
-                                       sizeof errorText));
+    const EntryRequest request = {
+        "127.0.0.1", SCRIPTED_PORT, head.c_str(), nullptr, {nullptr, nullptr}};
+    EXPECT_EQ(RESULT_AUTH_FAILED, RunAuthenticatedExchange(LinkedConnector(), state, request,
+                                                           {errorText, sizeof errorText}));
     EXPECT_EQ(0u, std::string(errorText).find(Lead(MSG_AUTH_DEMANDED))) << errorText;
     size_t contextCalls = 0;
     for (const SspiCall& call : TakeSspiCalls())

@@ -81,11 +81,15 @@ Outcome Send(const Call& call)
     char error[ERROR_TEXT_CAPACITY] = "";
     ByteBuffer response = {0, nullptr};
     Outcome outcome;
-    outcome.result = SendViaProxies(
-        LinkedConnector(), call.host.c_str(), call.path.c_str(), "80", head.c_str(), nullptr,
-        call.useProxy, call.proxyAddress ? call.proxyAddress->c_str() : nullptr, call.proxyPort,
-        call.proxyAuth, call.proxyUser, call.proxyPassword, &response, nullptr,
-        call.errorText ? error : nullptr, call.errorText ? sizeof error : 0);
+    const RoadRequest road = {call.host.c_str(), call.path.c_str(), "80", head.c_str(), nullptr};
+    const ProxySettings proxy = {
+        call.useProxy,  call.proxyAddress ? call.proxyAddress->c_str() : nullptr,
+        call.proxyPort, call.proxyAuth,
+        call.proxyUser, call.proxyPassword};
+    const ErrorText errorText = {call.errorText ? error : nullptr,
+                                 call.errorText ? static_cast<uint32_t>(sizeof error) : 0};
+    outcome.result =
+        SendViaProxies(LinkedConnector(), road, proxy, {&response, nullptr}, errorText);
     if (response.data)
         outcome.body.assign(reinterpret_cast<const char*>(response.data), response.length);
     FreeByteBuffer(&response);

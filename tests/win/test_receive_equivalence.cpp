@@ -592,8 +592,8 @@ TEST(ReceiveEquivalence, KeptConnectionCarriesTheNextRound)
         ByteBuffer response = {0, nullptr};
         ChallengeList* challenges = nullptr;
         char text[1025] = {0};
-        const int result = HttpExchange(connector, "127.0.0.1", SCRIPTED_PORT, &bytes, &response,
-                                        nullptr, &state, &challenges, text, sizeof text);
+        const ExchangeCall call = {"127.0.0.1", SCRIPTED_PORT, &bytes, {&response, nullptr}};
+        const int result = HttpExchange(connector, call, &state, &challenges, {text, sizeof text});
         EXPECT_EQ(round.result, result) << round.target << ": " << text;
         bodies.push_back(response.data ? std::string((char*)response.data, response.length) : "");
         connector.FreeBuffer(&response);

@@ -27,6 +27,9 @@
 
 namespace {
 
+/* Straight to the server: no proxy parameters. */
+const ProxySettings NO_PROXY = {0, nullptr, nullptr, 0, nullptr, nullptr};
+
 struct Outcome {
     int result = -1;
     std::string servers;
@@ -479,15 +482,13 @@ TEST(ServiceRequestRoutines, OverlongServersAreRefusedWithoutSending)
         memset(errorText, 0, sizeof errorText);
         ByteBuffer response = {0, nullptr};
         EXPECT_EQ(RESULT_FAILED,
-                  BuildServiceRequest(connector, &request, c.server.c_str(), "80", SERVICE_JSON, 0,
-                                      nullptr, nullptr, 0, nullptr, nullptr, &response, errorText,
-                                      ERROR_TEXT_CAPACITY));
+                  BuildServiceRequest(connector, {&request, "80", SERVICE_JSON}, c.server.c_str(),
+                                      NO_PROXY, &response, {errorText, ERROR_TEXT_CAPACITY}));
         EXPECT_STREQ(MSG_INVALID_PARAMETER, errorText);
         EXPECT_EQ(nullptr, response.data);
 
-        EXPECT_EQ(RESULT_FAILED,
-                  SendTimedServiceRequest(connector, &request, c.server.c_str(), "80", SERVICE_JSON,
-                                          0, nullptr, nullptr, 0, nullptr, nullptr, &response));
+        EXPECT_EQ(RESULT_FAILED, SendTimedServiceRequest(connector, {&request, "80", SERVICE_JSON},
+                                                         c.server.c_str(), NO_PROXY, &response));
         std::vector<CapturedEvent> events = TakeCapturedEvents();
         ASSERT_EQ(1u, events.size());
         EXPECT_TRUE(Contains(events[0].text, ServerPiece(c.server, "80"))) << events[0].text;
