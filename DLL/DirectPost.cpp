@@ -27,6 +27,13 @@ namespace {
 /* Sent after the body; servers that read by Content-Length leave it unread. */
 const char BODY_END[] = "\r\n";
 
+/* This head is measured with its blank line: the whole head must fit the
+ * head buffer. */
+bool FitsWithBlankLine(int headLength)
+{
+    return headLength >= 0 && headLength + 2 < REQUEST_HEAD_SIZE;
+}
+
 } // namespace
 
 /*
@@ -50,7 +57,7 @@ int SendPostRequestDirect(const OrvistoBase& connector, const char* path, const 
 
     char head[REQUEST_HEAD_SIZE];
     const bool oneLine = !TextHoldsLineBreak(host) && !TextHoldsLineBreak(path);
-    if (FormatPostHead(head, host, path, bodyLength) < 0 || !oneLine ||
+    if (!FitsWithBlankLine(FormatPostHead(head, host, path, bodyLength)) || !oneLine ||
         (request && !IsReadableBuffer(request))) {
         /* With no request built, the report carries the body the host gave. */
         const ReportedRequest refused = {host, port, nullptr, request};
