@@ -182,7 +182,8 @@ int64_t TakeChunkLine(BodyStream* stream, const char* data, size_t count)
 
     int32_t lineLength = 0;
     uint32_t size = 0;
-    const int found = ParseChunkSize(stream->line, stream->lineHeld, &lineLength, &size);
+    const ChunkSizeResult found =
+        ParseChunkSize(stream->line, stream->lineHeld, &lineLength, &size);
     if (found == CHUNK_SIZE_INCOMPLETE)
         return static_cast<int64_t>(take); /* a bare LF: the line goes on */
     if (found == CHUNK_SIZE_INVALID) {
@@ -269,7 +270,7 @@ int64_t TakeTrailer(BodyStream* stream, const char* data, size_t count)
     return static_cast<int64_t>(count);
 }
 
-int FeedChunked(BodyStream* stream, const char* data, size_t count)
+AssemblyStatus FeedChunked(BodyStream* stream, const char* data, size_t count)
 {
     size_t at = 0;
     while (at < count && stream->status == ASSEMBLY_MORE) {
@@ -309,7 +310,7 @@ int FeedChunked(BodyStream* stream, const char* data, size_t count)
 }
 } // namespace
 
-int FeedBodyStream(BodyStream* stream, const char* data, size_t count)
+AssemblyStatus FeedBodyStream(BodyStream* stream, const char* data, size_t count)
 {
     if (stream->status != ASSEMBLY_MORE)
         return stream->status;
@@ -332,7 +333,7 @@ int FeedBodyStream(BodyStream* stream, const char* data, size_t count)
     return stream->status;
 }
 
-int CloseBodyStream(BodyStream* stream)
+AssemblyStatus CloseBodyStream(BodyStream* stream)
 {
     if (stream->status != ASSEMBLY_MORE)
         return stream->status;

@@ -52,9 +52,9 @@ struct BodySetup {
 
 struct BodyStream {
     BodySetup setup;
-    int32_t status;  /* AssemblyStatus: MORE until the body ended */
-    int64_t raw;     /* body bytes taken, chunk framing included */
-    int64_t decoded; /* body bytes handed on */
+    AssemblyStatus status; /* MORE until the body ended */
+    int64_t raw;           /* body bytes taken, chunk framing included */
+    int64_t decoded;       /* body bytes handed on */
     /* The chunk decoder: */
     int32_t chunkState;
     uint32_t chunkLeft;   /* data bytes of the current chunk still to come */
@@ -82,10 +82,10 @@ int StartBodyStream(BodyStream* stream, const BodySetup* setup);
  * AssemblyStatus: MORE, COMPLETE, BAD_CHUNK_SIZE, or NO_MEMORY (the memory
  * or the sink refused bytes). Bytes behind the end of a chunked body are
  * dropped; a Content-Length body keeps all it was given. */
-int FeedBodyStream(BodyStream* stream, const char* data, size_t count);
+AssemblyStatus FeedBodyStream(BodyStream* stream, const char* data, size_t count);
 
 /* The peer closed: COMPLETE or TRUNCATED (when the body is not ended). */
-int CloseBodyStream(BodyStream* stream);
+AssemblyStatus CloseBodyStream(BodyStream* stream);
 
 /* How many bytes the next receive may take, at most pieceMax. */
 size_t BodyStreamRoom(const BodyStream* stream, size_t pieceMax);

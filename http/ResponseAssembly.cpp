@@ -69,8 +69,9 @@ namespace {
 int32_t NextCapacity(const ResponseAssembly* assembly)
 {
     int64_t limit = RESPONSE_MAX_CAPACITY;
-    if (assembly->framing == FRAMING_LENGTH) {
-        const int64_t due = static_cast<int64_t>(assembly->headLength) + assembly->bodyLength;
+    if (assembly->decoder.framing == FRAMING_LENGTH) {
+        const int64_t due =
+            static_cast<int64_t>(assembly->headLength) + assembly->decoder.bodyLength;
         if (due > assembly->capacity && due < limit)
             limit = due;
     }
@@ -130,12 +131,12 @@ namespace {
  * search stopped so that a head arriving in small pieces is scanned once. */
 bool FindHead(ResponseAssembly* assembly)
 {
-    const int32_t from = assembly->headScan;
+    const int32_t from = assembly->decoder.headScan;
     const int32_t at = FindBytes(assembly->data + from, assembly->held - from, BLANK_LINE);
     if (at < 0) {
         /* The blank line may begin in the last three bytes. */
         const int32_t keep = static_cast<int32_t>(sizeof BLANK_LINE) - 2;
-        assembly->headScan = assembly->held > keep ? assembly->held - keep : 0;
+        assembly->decoder.headScan = assembly->held > keep ? assembly->held - keep : 0;
         return false;
     }
     assembly->headLength = from + at + static_cast<int32_t>(sizeof BLANK_LINE) - 1;
@@ -144,15 +145,15 @@ bool FindHead(ResponseAssembly* assembly)
 
 /* A Content-Length for a diverted body, refused as the block's own is when
  * the body goes to memory. */
-int ChooseDivertedLength(ResponseAssembly* assembly)
+AssemblyStatus ChooseDivertedLength(ResponseAssembly* assembly)
 {
     const int32_t length = assembly->headLength;
     int64_t announced = 0;
-    const int found = ParseContentLength64(assembly->data, length, &announced);
+    const ContentLengthResult found = ParseContentLength64(assembly->data, length, &announced);
     if (found == CONTENT_LENGTH_INVALID)
         return ASSEMBLY_BAD_CONTENT_LENGTH;
     if (found == CONTENT_LENGTH_ABSENT) {
-        assembly->framing = FRAMING_CLOSE;
+        assembly->decoder.framing = FRAMING_CLOSE;
         return ASSEMBLY_BODY_AHEAD;
     }
     const int64_t most = assembly->divertBody == DIVERT_FILE
@@ -160,9 +161,10 @@ int ChooseDivertedLength(ResponseAssembly* assembly)
                              : static_cast<int64_t>(RESPONSE_MAX_CAPACITY) - length;
     if (announced > most)
         return ASSEMBLY_TOO_LARGE;
-    assembly->framing = FRAMING_LENGTH;
-    assembly->announced = announced;
-    assembly->bodyLength = announced > INT32_MAX ? INT32_MAX : static_cast<int32_t>(announced);
+    assembly->decoder.framing = FRAMING_LENGTH;
+    assembly->decoder.announced = announced;
+    assembly->decoder.bodyLength =
+        announced > INT32_MAX ? INT32_MAX : static_cast<int32_t>(announced);
     return ASSEMBLY_BODY_AHEAD;
 }
 
@@ -178,36 +180,36 @@ bool DivertsBody(const ResponseAssembly* assembly)
 
 /* Decides the framing from the head. Chunked coding wins over Content-Length:
  * a body framed both ways is read by its chunks. */
-int ChooseFraming(ResponseAssembly* assembly)
+AssemblyStatus ChooseFraming(ResponseAssembly* assembly)
 {
     const char* head = assembly->data;
     const int32_t length = assembly->headLength;
     int32_t contentLength = 0;
     if (!ParseStatusCode(head, length, nullptr)) {
-        assembly->framing = FRAMING_CLOSE;
+        assembly->decoder.framing = FRAMING_CLOSE;
     } else if (IsChunked(head, length)) {
-        assembly->framing = FRAMING_CHUNKED;
-        assembly->chunkRead = length;
-        assembly->chunkWrite = length;
-        assembly->chunkState = CHUNK_LINE;
+        assembly->decoder.framing = FRAMING_CHUNKED;
+        assembly->decoder.chunkRead = length;
+        assembly->decoder.chunkWrite = length;
+        assembly->decoder.chunkState = CHUNK_LINE;
         if (DivertsBody(assembly))
             return ASSEMBLY_BODY_AHEAD;
     } else if (DivertsBody(assembly)) {
         return ChooseDivertedLength(assembly);
     } else {
-        const int found = ParseContentLength(head, length, &contentLength);
+        const ContentLengthResult found = ParseContentLength(head, length, &contentLength);
         if (found == CONTENT_LENGTH_INVALID)
             return ASSEMBLY_BAD_CONTENT_LENGTH;
         if (found == CONTENT_LENGTH_ABSENT) {
-            assembly->framing = FRAMING_CLOSE;
+            assembly->decoder.framing = FRAMING_CLOSE;
             return ASSEMBLY_MORE;
         }
         /* Refused now: holding such a response would end at the largest
          * block after gigabytes, or deliver less than was announced. */
         if (static_cast<int64_t>(length) + contentLength > RESPONSE_MAX_CAPACITY)
             return ASSEMBLY_TOO_LARGE;
-        assembly->framing = FRAMING_LENGTH;
-        assembly->bodyLength = contentLength;
+        assembly->decoder.framing = FRAMING_LENGTH;
+        assembly->decoder.bodyLength = contentLength;
     }
     return ASSEMBLY_MORE;
 }
@@ -215,82 +217,85 @@ int ChooseFraming(ResponseAssembly* assembly)
 /* Moves count bytes from the read position down to the write position. */
 void MoveDecoded(ResponseAssembly* assembly, int32_t count)
 {
-    if (assembly->chunkRead != assembly->chunkWrite)
-        memmove(assembly->data + assembly->chunkWrite, assembly->data + assembly->chunkRead,
-                static_cast<size_t>(count));
-    assembly->chunkRead += count;
-    assembly->chunkWrite += count;
+    if (assembly->decoder.chunkRead != assembly->decoder.chunkWrite)
+        memmove(assembly->data + assembly->decoder.chunkWrite,
+                assembly->data + assembly->decoder.chunkRead, static_cast<size_t>(count));
+    assembly->decoder.chunkRead += count;
+    assembly->decoder.chunkWrite += count;
 }
 
-int DecodeChunkLine(ResponseAssembly* assembly)
+AssemblyStatus DecodeChunkLine(ResponseAssembly* assembly)
 {
     int32_t lineLength = 0;
     uint32_t size = 0;
-    const int found = ParseChunkSize(assembly->data + assembly->chunkRead,
-                                     assembly->held - assembly->chunkRead, &lineLength, &size);
+    const ChunkSizeResult found =
+        ParseChunkSize(assembly->data + assembly->decoder.chunkRead,
+                       assembly->held - assembly->decoder.chunkRead, &lineLength, &size);
     if (found == CHUNK_SIZE_INCOMPLETE)
         return ASSEMBLY_MORE;
     if (found == CHUNK_SIZE_INVALID)
         return ASSEMBLY_BAD_CHUNK_SIZE;
-    assembly->chunkRead += lineLength;
+    assembly->decoder.chunkRead += lineLength;
     if (size == 0) {
-        assembly->bodyLength = assembly->chunkWrite - assembly->headLength;
-        assembly->chunkState = CHUNK_TRAILER;
-        assembly->lineScanned = 0;
+        assembly->decoder.bodyLength = assembly->decoder.chunkWrite - assembly->headLength;
+        assembly->decoder.chunkState = CHUNK_TRAILER;
+        assembly->decoder.lineScanned = 0;
         return ASSEMBLY_MORE;
     }
     /* A chunk that the largest block could never hold behind what is
      * decoded already is refused now rather than after gigabytes. */
-    if (size > static_cast<uint32_t>(RESPONSE_MAX_CAPACITY - assembly->chunkWrite))
+    if (size > static_cast<uint32_t>(RESPONSE_MAX_CAPACITY - assembly->decoder.chunkWrite))
         return ASSEMBLY_BAD_CHUNK_SIZE;
-    assembly->chunkLeft = static_cast<int32_t>(size);
-    assembly->chunkState = CHUNK_DATA;
+    assembly->decoder.chunkLeft = static_cast<int32_t>(size);
+    assembly->decoder.chunkState = CHUNK_DATA;
     return ASSEMBLY_MORE;
 }
 
 void DecodeChunkData(ResponseAssembly* assembly)
 {
-    const int32_t available = assembly->held - assembly->chunkRead;
-    const int32_t count = available < assembly->chunkLeft ? available : assembly->chunkLeft;
+    const int32_t available = assembly->held - assembly->decoder.chunkRead;
+    const int32_t count =
+        available < assembly->decoder.chunkLeft ? available : assembly->decoder.chunkLeft;
     MoveDecoded(assembly, count);
-    assembly->chunkLeft -= count;
-    if (assembly->chunkLeft == 0)
-        assembly->chunkState = CHUNK_DATA_END;
+    assembly->decoder.chunkLeft -= count;
+    if (assembly->decoder.chunkLeft == 0)
+        assembly->decoder.chunkState = CHUNK_DATA_END;
 }
 
 /* The CR LF behind chunk data. Anything else there means the size line gave
  * the wrong size, so it is refused as such. */
-int DecodeChunkDataEnd(ResponseAssembly* assembly)
+AssemblyStatus DecodeChunkDataEnd(ResponseAssembly* assembly)
 {
-    const char* at = assembly->data + assembly->chunkRead;
-    const int32_t available = assembly->held - assembly->chunkRead;
+    const char* at = assembly->data + assembly->decoder.chunkRead;
+    const int32_t available = assembly->held - assembly->decoder.chunkRead;
     if (available >= 1 && at[0] != '\r')
         return ASSEMBLY_BAD_CHUNK_SIZE;
     if (available < 2)
         return ASSEMBLY_MORE;
     if (at[1] != '\n')
         return ASSEMBLY_BAD_CHUNK_SIZE;
-    assembly->chunkRead += 2;
-    assembly->chunkState = CHUNK_LINE;
+    assembly->decoder.chunkRead += 2;
+    assembly->decoder.chunkState = CHUNK_LINE;
     return ASSEMBLY_MORE;
 }
 
 /* One trailer line: an empty one ends the body; a field line is kept behind
  * the decoded data. The search for the line end goes on where it stopped. */
-int DecodeTrailerLine(ResponseAssembly* assembly)
+AssemblyStatus DecodeTrailerLine(ResponseAssembly* assembly)
 {
-    const int32_t available = assembly->held - assembly->chunkRead;
-    int32_t from = assembly->lineScanned;
-    int32_t at = FindBytes(assembly->data + assembly->chunkRead + from, available - from, CRLF);
+    const int32_t available = assembly->held - assembly->decoder.chunkRead;
+    int32_t from = assembly->decoder.lineScanned;
+    int32_t at =
+        FindBytes(assembly->data + assembly->decoder.chunkRead + from, available - from, CRLF);
     if (at < 0) {
-        assembly->lineScanned = available > 1 ? available - 1 : 0;
+        assembly->decoder.lineScanned = available > 1 ? available - 1 : 0;
         return ASSEMBLY_MORE;
     }
     const int32_t lineLength = from + at + 2;
-    assembly->lineScanned = 0;
+    assembly->decoder.lineScanned = 0;
     if (lineLength == 2) {
-        assembly->chunkRead += 2;
-        assembly->chunkState = CHUNK_DONE;
+        assembly->decoder.chunkRead += 2;
+        assembly->decoder.chunkState = CHUNK_DONE;
         return ASSEMBLY_COMPLETE;
     }
     MoveDecoded(assembly, lineLength);
@@ -298,12 +303,12 @@ int DecodeTrailerLine(ResponseAssembly* assembly)
 }
 
 /* Decodes what has arrived; stops when a step needs more bytes. */
-int DecodeChunks(ResponseAssembly* assembly)
+AssemblyStatus DecodeChunks(ResponseAssembly* assembly)
 {
     for (;;) {
-        const int32_t before = assembly->chunkRead;
-        const int32_t state = assembly->chunkState;
-        int status = ASSEMBLY_MORE;
+        const int32_t before = assembly->decoder.chunkRead;
+        const int32_t state = assembly->decoder.chunkState;
+        AssemblyStatus status = ASSEMBLY_MORE;
         switch (state) {
         case CHUNK_LINE:
             status = DecodeChunkLine(assembly);
@@ -322,7 +327,7 @@ int DecodeChunks(ResponseAssembly* assembly)
         }
         if (status != ASSEMBLY_MORE)
             return status;
-        if (assembly->chunkRead == before && assembly->chunkState == state)
+        if (assembly->decoder.chunkRead == before && assembly->decoder.chunkState == state)
             return ASSEMBLY_MORE; /* this step needs more bytes */
     }
 }
@@ -331,35 +336,35 @@ int DecodeChunks(ResponseAssembly* assembly)
  * a part of one line, so this costs little per receive. */
 void CloseDecodingGap(ResponseAssembly* assembly)
 {
-    const int32_t rest = assembly->held - assembly->chunkRead;
-    if (assembly->chunkRead != assembly->chunkWrite && rest > 0)
-        memmove(assembly->data + assembly->chunkWrite, assembly->data + assembly->chunkRead,
-                static_cast<size_t>(rest));
-    assembly->held = assembly->chunkWrite + rest;
-    assembly->chunkRead = assembly->chunkWrite;
+    const int32_t rest = assembly->held - assembly->decoder.chunkRead;
+    if (assembly->decoder.chunkRead != assembly->decoder.chunkWrite && rest > 0)
+        memmove(assembly->data + assembly->decoder.chunkWrite,
+                assembly->data + assembly->decoder.chunkRead, static_cast<size_t>(rest));
+    assembly->held = assembly->decoder.chunkWrite + rest;
+    assembly->decoder.chunkRead = assembly->decoder.chunkWrite;
 }
 
 /* The completeness test over what has arrived so far. */
-int Advance(ResponseAssembly* assembly)
+AssemblyStatus Advance(ResponseAssembly* assembly)
 {
-    if (assembly->framing == FRAMING_UNKNOWN) {
+    if (assembly->decoder.framing == FRAMING_UNKNOWN) {
         if (!FindHead(assembly))
             return ASSEMBLY_MORE;
-        const int status = ChooseFraming(assembly);
+        const AssemblyStatus status = ChooseFraming(assembly);
         if (status != ASSEMBLY_MORE)
             return status;
     }
-    switch (assembly->framing) {
+    switch (assembly->decoder.framing) {
     case FRAMING_LENGTH:
         return static_cast<int64_t>(assembly->held) >=
-                       static_cast<int64_t>(assembly->headLength) + assembly->bodyLength
+                       static_cast<int64_t>(assembly->headLength) + assembly->decoder.bodyLength
                    ? ASSEMBLY_COMPLETE
                    : ASSEMBLY_MORE;
     case FRAMING_CHUNKED: {
-        const int status = DecodeChunks(assembly);
+        const AssemblyStatus status = DecodeChunks(assembly);
         CloseDecodingGap(assembly);
         if (status == ASSEMBLY_COMPLETE)
-            assembly->held = assembly->chunkWrite; /* nothing after the final empty line */
+            assembly->held = assembly->decoder.chunkWrite; /* nothing after the final empty line */
         return status;
     }
     default:
@@ -368,43 +373,44 @@ int Advance(ResponseAssembly* assembly)
 }
 
 /* What the peer's close means when the framing has not been met yet. */
-int StatusAtClose(const ResponseAssembly* assembly)
+AssemblyStatus StatusAtClose(const ResponseAssembly* assembly)
 {
-    switch (assembly->framing) {
+    switch (assembly->decoder.framing) {
     case FRAMING_LENGTH:
         return ASSEMBLY_TRUNCATED;
     case FRAMING_CHUNKED:
         /* The zero-size chunk ends the data; a cut trailer loses no data. */
-        return assembly->chunkState == CHUNK_TRAILER ? ASSEMBLY_COMPLETE : ASSEMBLY_TRUNCATED;
+        return assembly->decoder.chunkState == CHUNK_TRAILER ? ASSEMBLY_COMPLETE
+                                                             : ASSEMBLY_TRUNCATED;
     default:
         return ASSEMBLY_COMPLETE;
     }
 }
 } // namespace
 
-int AddReceivedBytes(ResponseAssembly* assembly, int32_t count)
+AssemblyStatus AddReceivedBytes(ResponseAssembly* assembly, int32_t count)
 {
-    if (assembly->status != ASSEMBLY_MORE)
-        return assembly->status;
+    if (assembly->decoder.status != ASSEMBLY_MORE)
+        return assembly->decoder.status;
     if (!assembly->data || count < 0 || count > assembly->capacity - assembly->held) {
-        assembly->status = ASSEMBLY_TRUNCATED;
-        return assembly->status;
+        assembly->decoder.status = ASSEMBLY_TRUNCATED;
+        return assembly->decoder.status;
     }
     assembly->held += count;
-    int status = Advance(assembly);
+    AssemblyStatus status = Advance(assembly);
     if (status == ASSEMBLY_MORE && count == 0)
         status = StatusAtClose(assembly);
-    assembly->status = status;
+    assembly->decoder.status = status;
     return status;
 }
 
 int DivertedBody(const ResponseAssembly* assembly, int32_t* framing, int64_t* announced,
                  const char** first, int32_t* count)
 {
-    if (assembly->status != ASSEMBLY_BODY_AHEAD)
+    if (assembly->decoder.status != ASSEMBLY_BODY_AHEAD)
         return 0;
-    *framing = assembly->framing;
-    *announced = assembly->announced;
+    *framing = assembly->decoder.framing;
+    *announced = assembly->decoder.announced;
     *first = assembly->data + assembly->headLength;
     *count = assembly->held - assembly->headLength;
     return 1;
@@ -415,9 +421,10 @@ int LocateResponseBody(const ResponseAssembly* assembly, int32_t* offset, int32_
     if (!assembly->data || assembly->headLength < 0)
         return 0;
     int32_t body = assembly->held - assembly->headLength;
-    if (assembly->framing == FRAMING_CHUNKED)
-        body = assembly->chunkState >= CHUNK_TRAILER ? assembly->bodyLength
-                                                     : assembly->chunkWrite - assembly->headLength;
+    if (assembly->decoder.framing == FRAMING_CHUNKED)
+        body = assembly->decoder.chunkState >= CHUNK_TRAILER
+                   ? assembly->decoder.bodyLength
+                   : assembly->decoder.chunkWrite - assembly->headLength;
     if (offset)
         *offset = assembly->headLength;
     if (length)

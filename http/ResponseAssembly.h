@@ -45,7 +45,7 @@ enum AssemblyStatus {
 };
 
 /* How the end of the body is known. */
-enum {
+enum ResponseFraming {
     FRAMING_UNKNOWN = 0, /* the head has not arrived yet */
     FRAMING_CLOSE,       /* the peer's close ends the body */
     FRAMING_LENGTH,      /* Content-Length */
@@ -56,7 +56,7 @@ enum {
 enum { RESPONSE_SUCCESS_FIRST = 200, RESPONSE_SUCCESS_LAST = 206 };
 
 /* Where the body of a 2xx answer goes (divertBody). */
-enum {
+enum BodyDivert {
     DIVERT_NONE = 0, /* the whole answer stays in the block */
     DIVERT_MEMORY,   /* to a block of its own: at most what the block could hold */
     DIVERT_FILE      /* to a file only: any length up to RESPONSE_FILE_BODY_MAX */
@@ -69,35 +69,45 @@ enum {
 /* Largest block: every count of the assembly is a signed 32-bit number. */
 enum { RESPONSE_MAX_CAPACITY = 0x7FFFFFFF };
 
+/* Where the decoder stands between receives. Private to the assembly: only
+ * ResponseAssembly.cpp reads or writes these; StartResponseAssembly sets them. */
+struct AssemblyDecoder {
+    AssemblyStatus status; /* ASSEMBLY_MORE until a final status was returned */
+    int32_t framing;       /* ResponseFraming */
+    int32_t bodyLength;    /* Content-Length, or the decoded length of a chunked body */
+    int64_t announced;     /* Content-Length as read, for a diverted body */
+    int32_t headScan;      /* where the search for the blank line goes on */
+    int32_t chunkRead;     /* offset of the next undecoded byte */
+    int32_t chunkWrite;    /* end of the decoded body (and kept trailer) so far */
+    int32_t chunkLeft;     /* data bytes of the current chunk still to move */
+    int32_t chunkState;    /* where the chunk decoder stands */
+    int32_t lineScanned;   /* bytes of the current trailer line searched for its end */
+};
+
+/* The caller sets divertBody and wipeOnMove after StartResponseAssembly and
+ * before the first bytes, and only reads the other fields. */
 struct ResponseAssembly {
     char* data;         /* the block; the raw response (chunked: decoded) */
-    int32_t divertBody; /* DIVERT_, set by the caller before the first bytes */
+    int32_t divertBody; /* BodyDivert, set by the caller */
     int32_t wipeOnMove; /* set by the caller: the answer may quote credentials, so a
                             block left behind when it moves or is freed is wiped first */
     int32_t held;       /* bytes of the response held in data */
     int32_t capacity;   /* size of the block */
     int32_t headLength; /* length of the head with its blank line; -1 until seen */
-    /* Private to the assembly: */
-    int32_t status;      /* ASSEMBLY_MORE until a final status was returned */
-    int32_t framing;     /* how the end of the body is known */
-    int32_t bodyLength;  /* Content-Length, or the decoded length of a chunked body */
-    int64_t announced;   /* Content-Length as read, for a diverted body */
-    int32_t headScan;    /* where the search for the blank line goes on */
-    int32_t chunkRead;   /* offset of the next undecoded byte */
-    int32_t chunkWrite;  /* end of the decoded body (and kept trailer) so far */
-    int32_t chunkLeft;   /* data bytes of the current chunk still to move */
-    int32_t chunkState;  /* where the chunk decoder stands */
-    int32_t lineScanned; /* bytes of the current trailer line searched for its end */
+    AssemblyDecoder decoder;
 };
 
-/* Gets the first block. 1, or 0 when memory runs out. */
+/* Empties *assembly (uninitialised on entry) and gets its first block,
+ * which the assembly owns until EndResponseAssembly or TakeResponseBody.
+ * 1, or 0 when memory runs out (then nothing is held, and
+ * EndResponseAssembly is still allowed). */
 int StartResponseAssembly(ResponseAssembly* assembly);
 
 /*
  * Gives the free space behind the held bytes, growing the block when none is
  * left (see RESPONSE_GROWTH_FLOOR). 1, or 0 when memory runs out or the block
  * would pass RESPONSE_MAX_CAPACITY; then the old block is still owned by the
- * assembly.
+ * assembly. *space points into the block and is valid until the next call.
  */
 int ReserveResponseSpace(ResponseAssembly* assembly, char** space, int32_t* room);
 
@@ -118,7 +128,7 @@ int ReserveResponseSpace(ResponseAssembly* assembly, char** space, int32_t* room
  * reports it). A head without a status line ends only at the close. A count
  * below 0 or beyond the reserved room is refused as ASSEMBLY_TRUNCATED.
  */
-int AddReceivedBytes(ResponseAssembly* assembly, int32_t count);
+AssemblyStatus AddReceivedBytes(ResponseAssembly* assembly, int32_t count);
 
 /*
  * With divertBody set, the head of an answer with a status from
@@ -127,14 +137,15 @@ int AddReceivedBytes(ResponseAssembly* assembly, int32_t count);
  * framing is known (for DIVERT_FILE, a Content-Length up to
  * RESPONSE_FILE_BODY_MAX is taken). The bytes behind the head are the body's
  * first bytes, undecoded. Gives the framing (FRAMING_), the announced length
- * (FRAMING_LENGTH), and those bytes; 0 unless the body is ahead.
+ * (FRAMING_LENGTH), and those bytes, which stay in the assembly's block; 0
+ * unless the body is ahead (the outputs are then untouched).
  */
 int DivertedBody(const ResponseAssembly* assembly, int32_t* framing, int64_t* announced,
                  const char** first, int32_t* count);
 
-/* Offset and length of the body: every byte after the head, except that a
- * chunked body is its decoded data without the trailer. 0 when there is no
- * blank line. */
+/* Offset into data and length of the body: every byte after the head,
+ * except that a chunked body is its decoded data without the trailer. Either
+ * output may be null. 1, or 0 when there is no blank line or no block. */
 int LocateResponseBody(const ResponseAssembly* assembly, int32_t* offset, int32_t* length);
 
 /*
@@ -145,7 +156,8 @@ int LocateResponseBody(const ResponseAssembly* assembly, int32_t* offset, int32_
  */
 int TakeResponseBody(ResponseAssembly* assembly, ByteBuffer* out);
 
-/* Frees the block (if any), wiped first when wipeOnMove is set. */
+/* Frees the block (if any), wiped first when wipeOnMove is set; data is
+ * null afterwards. Safe to call twice. */
 void EndResponseAssembly(ResponseAssembly* assembly);
 
 #endif

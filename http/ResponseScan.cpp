@@ -289,7 +289,7 @@ int64_t DecimalValue(const char* data, const DecimalDigits& digits)
 }
 } // namespace
 
-int ParseContentLength64(const char* data, int32_t length, int64_t* value)
+ContentLengthResult ParseContentLength64(const char* data, int32_t length, int64_t* value)
 {
     /* A field that cannot be read is not skipped: a length this scanner
      * misreads would frame the body differently from its sender, so the
@@ -316,10 +316,10 @@ int ParseContentLength64(const char* data, int32_t length, int64_t* value)
     return CONTENT_LENGTH_FOUND;
 }
 
-int ParseContentLength(const char* data, int32_t length, int32_t* value)
+ContentLengthResult ParseContentLength(const char* data, int32_t length, int32_t* value)
 {
     int64_t wide = 0;
-    const int found = ParseContentLength64(data, length, &wide);
+    const ContentLengthResult found = ParseContentLength64(data, length, &wide);
     if (found == CONTENT_LENGTH_FOUND && value)
         *value = wide > INT32_MAX ? INT32_MAX : static_cast<int32_t>(wide);
     return found;
@@ -369,6 +369,10 @@ int IsChunked(const char* data, int32_t length)
     return 0;
 }
 
+/* Longest chunk size accepted, in hexadecimal digits after any leading
+ * zeros: every count of the decoders is 32 bits. */
+enum { CHUNK_SIZE_MAX_DIGITS = 8 };
+
 namespace {
 
 int HexValue(char c)
@@ -382,7 +386,8 @@ int HexValue(char c)
 }
 } // namespace
 
-int ParseChunkSize(const char* data, int32_t length, int32_t* lineLength, uint32_t* size)
+ChunkSizeResult ParseChunkSize(const char* data, int32_t length, int32_t* lineLength,
+                               uint32_t* size)
 {
     if (!data || length < 1)
         return CHUNK_SIZE_INCOMPLETE;

@@ -39,7 +39,7 @@ int FindHeaderField(const char* data, int32_t length, const char* name, int32_t*
 int ParseStatusCode(const char* data, int32_t length, int* status);
 
 /* Outcomes of ParseContentLength. */
-enum {
+enum ContentLengthResult {
     CONTENT_LENGTH_INVALID = -1, /* present, but no length that can be trusted */
     CONTENT_LENGTH_ABSENT = 0,
     CONTENT_LENGTH_FOUND = 1
@@ -56,26 +56,22 @@ enum {
  * On CONTENT_LENGTH_FOUND gives the value, with every number of INT32_MAX or
  * more given as INT32_MAX (no response block holds that much).
  */
-int ParseContentLength(const char* data, int32_t length, int32_t* value);
+ContentLengthResult ParseContentLength(const char* data, int32_t length, int32_t* value);
 
 /* The same reading, for a body that goes to a file and may pass 4 GiB: the
  * value as a 64-bit number, every number of INT64_MAX or more given as
  * INT64_MAX. */
-int ParseContentLength64(const char* data, int32_t length, int64_t* value);
+ContentLengthResult ParseContentLength64(const char* data, int32_t length, int64_t* value);
 
 /* 1 when the head's Transfer-Encoding lists "chunked". */
 int IsChunked(const char* data, int32_t length);
 
 /* Outcomes of ParseChunkSize. */
-enum {
+enum ChunkSizeResult {
     CHUNK_SIZE_INVALID = -1,   /* the line is complete but is no chunk size */
     CHUNK_SIZE_INCOMPLETE = 0, /* the line end has not arrived */
     CHUNK_SIZE_FOUND = 1
 };
-
-/* Longest chunk size accepted, in hexadecimal digits after any leading
- * zeros (32 bits). */
-enum { CHUNK_SIZE_MAX_DIGITS = 8 };
 
 /* Longest chunk-size line, extensions and line end included: a longer line
  * is invalid rather than incomplete, so that no peer can keep a decoder
@@ -91,6 +87,7 @@ enum { CHUNK_LINE_MAX = 4096 };
  * whose end has not arrived yet: CHUNK_SIZE_INCOMPLETE. On CHUNK_SIZE_FOUND
  * gives the line's length with its line end, and the size.
  */
-int ParseChunkSize(const char* data, int32_t length, int32_t* lineLength, uint32_t* size);
+ChunkSizeResult ParseChunkSize(const char* data, int32_t length, int32_t* lineLength,
+                               uint32_t* size);
 
 #endif

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -14,6 +15,46 @@
 namespace {
 
 const char CHUNKED_HEAD[] = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+/* Where a feed stands: the bytes given so far, and the last status. */
+struct Feeding {
+    size_t fed = 0;
+    int status = ASSEMBLY_MORE;
+};
+
+/* Called after every successful reserve with the bytes held before it. */
+using ReserveWatch = std::function<void(const ResponseAssembly& a, int32_t heldBefore)>;
+
+/*
+ * The socket loop's pair of calls: reserves room, copies the next bytes of
+ * the response up to end into it (at most what the room holds, and at most
+ * receiveMax() when given) and adds them, until end or a final status. False
+ * (with a failure recorded) when no room was given.
+ */
+bool FeedUpTo(ResponseAssembly* a, const std::string& response, size_t end, Feeding* feeding,
+              const std::function<size_t()>& receiveMax = nullptr,
+              const ReserveWatch& watch = nullptr)
+{
+    while (feeding->fed < end && feeding->status == ASSEMBLY_MORE) {
+        char* space = nullptr;
+        int32_t room = 0;
+        const int32_t heldBefore = a->held;
+        if (!ReserveResponseSpace(a, &space, &room)) {
+            ADD_FAILURE() << "no room at " << a->held;
+            return false;
+        }
+        if (watch)
+            watch(*a, heldBefore);
+        size_t count = std::min(end - feeding->fed, size_t(room));
+        if (receiveMax)
+            count = std::min(count, receiveMax());
+        memcpy(space, response.data() + feeding->fed, count);
+        feeding->fed += count;
+        feeding->status = AddReceivedBytes(a, int32_t(count));
+        EXPECT_LE(a->held, a->capacity);
+    }
+    return true;
+}
 
 struct Outcome {
     int status = ASSEMBLY_MORE;
@@ -38,27 +79,17 @@ Outcome Feed(const std::string& response, const std::vector<size_t>& pieces, boo
         return outcome;
     }
     a.wipeOnMove = wipeOnMove;
-    size_t fed = 0;
+    Feeding feeding;
     for (size_t piece : pieces) {
-        size_t end = fed + piece;
-        while (fed < end && outcome.status == ASSEMBLY_MORE) {
-            char* space = nullptr;
-            int32_t room = 0;
-            if (!ReserveResponseSpace(&a, &space, &room)) {
-                ADD_FAILURE() << "no room";
-                EndResponseAssembly(&a);
-                return outcome;
-            }
-            size_t count = end - fed < size_t(room) ? end - fed : size_t(room);
-            memcpy(space, response.data() + fed, count);
-            fed += count;
-            outcome.status = AddReceivedBytes(&a, int32_t(count));
-            EXPECT_LE(a.held, a.capacity);
+        if (!FeedUpTo(&a, response, feeding.fed + piece, &feeding)) {
+            EndResponseAssembly(&a);
+            return outcome;
         }
-        if (outcome.status != ASSEMBLY_MORE)
+        if (feeding.status != ASSEMBLY_MORE)
             break;
     }
-    outcome.fedWhenFinal = fed;
+    outcome.status = feeding.status;
+    outcome.fedWhenFinal = feeding.fed;
     if (close && outcome.status == ASSEMBLY_MORE)
         outcome.status = AddReceivedBytes(&a, 0);
     outcome.held.assign(a.data, size_t(a.held));
@@ -316,28 +347,20 @@ Growth WatchGrowth(const std::string& response, bool close, int64_t due = 0)
         return growth;
     }
     growth.capacities.push_back(a.capacity);
-    size_t fed = 0;
-    while (fed < response.size() && growth.status == ASSEMBLY_MORE) {
-        char* space = nullptr;
-        int32_t room = 0;
-        const int32_t heldBefore = a.held;
-        if (!ReserveResponseSpace(&a, &space, &room)) {
-            ADD_FAILURE() << "no room at " << a.held;
-            break;
+    const ReserveWatch watch = [&](const ResponseAssembly& grown, int32_t heldBefore) {
+        if (grown.capacity == growth.capacities.back())
+            return;
+        growth.capacities.push_back(grown.capacity);
+        EXPECT_LE(int64_t(grown.capacity),
+                  std::max<int64_t>(2 * int64_t(heldBefore), RESPONSE_GROWTH_FLOOR));
+        if (due > 0) {
+            EXPECT_LE(grown.capacity, due);
         }
-        if (a.capacity != growth.capacities.back()) {
-            growth.capacities.push_back(a.capacity);
-            EXPECT_LE(int64_t(a.capacity),
-                      std::max<int64_t>(2 * int64_t(heldBefore), RESPONSE_GROWTH_FLOOR));
-            if (due > 0) {
-                EXPECT_LE(a.capacity, due);
-            }
-        }
-        size_t count = std::min<size_t>({size_t(room), 40000, response.size() - fed});
-        memcpy(space, response.data() + fed, count);
-        fed += count;
-        growth.status = AddReceivedBytes(&a, int32_t(count));
-    }
+    };
+    Feeding feeding;
+    FeedUpTo(
+        &a, response, response.size(), &feeding, [] { return size_t(40000); }, watch);
+    growth.status = feeding.status;
     if (close && growth.status == ASSEMBLY_MORE)
         growth.status = AddReceivedBytes(&a, 0);
     growth.held = a.held;
@@ -467,11 +490,9 @@ TEST(ResponseAssembly, TakeResponseBodyHandsOverTheShrunkBlock)
     for (const Case& c : cases) {
         ResponseAssembly a;
         ASSERT_EQ(1, StartResponseAssembly(&a));
-        char* space = nullptr;
-        int32_t room = 0;
-        ASSERT_EQ(1, ReserveResponseSpace(&a, &space, &room));
-        memcpy(space, c.response.data(), c.response.size());
-        int status = AddReceivedBytes(&a, int32_t(c.response.size()));
+        Feeding feeding;
+        ASSERT_TRUE(FeedUpTo(&a, c.response, c.response.size(), &feeding));
+        int status = feeding.status;
         if (status == ASSEMBLY_MORE)
             status = AddReceivedBytes(&a, 0);
         ASSERT_EQ(ASSEMBLY_COMPLETE, status) << c.response;
@@ -510,19 +531,10 @@ TEST(ResponseAssembly, LargeChunkedBodyDecodesInPlace)
 
     ResponseAssembly a;
     ASSERT_EQ(1, StartResponseAssembly(&a));
-    size_t fed = 0;
-    int status = ASSEMBLY_MORE;
-    for (int guard = 0; guard < 100000 && status == ASSEMBLY_MORE; guard++) {
-        char* space = nullptr;
-        int32_t room = 0;
-        ASSERT_EQ(1, ReserveResponseSpace(&a, &space, &room));
-        size_t count =
-            std::min<size_t>({size_t(room), 1 + random() % 70000, response.size() - fed});
-        memcpy(space, response.data() + fed, count);
-        fed += count;
-        status = AddReceivedBytes(&a, int32_t(count));
-    }
-    ASSERT_EQ(ASSEMBLY_COMPLETE, status);
+    Feeding feeding;
+    ASSERT_TRUE(FeedUpTo(&a, response, response.size(), &feeding,
+                         [&] { return size_t(1 + random() % 70000); }));
+    ASSERT_EQ(ASSEMBLY_COMPLETE, feeding.status);
     ASSERT_EQ(std::string(CHUNKED_HEAD) + expected, std::string(a.data, size_t(a.held)));
     EXPECT_LE(a.capacity, 4 * 1048576); /* doubling over the decoded size only */
     EndResponseAssembly(&a);
