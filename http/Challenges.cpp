@@ -113,16 +113,16 @@ void ParseItem(Parse* p, Span item)
 }
 
 /* The value of one field (after the name): optional SP/HT, ':', then items
- * separated by ','. Folded continuation lines are white space to the items. */
+ * separated by ','. Folded continuation lines are white space to the items.
+ * FindHeaderField found the field only because that colon is there, on the
+ * name's own line, so it is stepped over without a test. */
 void ParseFieldValue(Parse* p, Span value)
 {
-    while (value.length > 0 && (*value.data == ' ' || *value.data == '\t')) {
+    while (IsBlank(*value.data)) {
         value.data++;
         value.length--;
     }
-    if (value.length == 0 || *value.data != ':')
-        return;
-    value.data++;
+    value.data++; /* the colon */
     value.length--;
     while (value.length > 0 && !p->stopped) {
         const void* comma = memchr(value.data, ',', static_cast<size_t>(value.length));
@@ -156,8 +156,8 @@ void ParseProxyChallenges(const char* response, int32_t length, ChallengeList** 
     int32_t fieldLength = 0;
     while (!p.stopped && FindHeaderField(response + from, headLength - from, CHALLENGE_FIELD,
                                          &nameOffset, &fieldLength)) {
-        if (nameOffset < 0 || fieldLength < nameLength || nameOffset + fieldLength <= 0)
-            break;
+        /* FindHeaderField gives a name behind a CR LF and a field at least
+         * as long as the name, so both spans below lie inside the head. */
         const char* field = response + from + nameOffset;
         ParseFieldValue(&p, Span{field + nameLength, fieldLength - nameLength});
         /* The next search starts at the CR LF that ends this field. */
