@@ -12,6 +12,16 @@ target_compile_definitions(orvisto_unit_tests PRIVATE
   ORVISTO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
 gtest_discover_tests(orvisto_unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
+# The platform line: no file of the core, nor any header it includes, names a
+# Windows header; the system seams are the exceptions.
+add_test(NAME platform_line
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/platform_line.sh ${CMAKE_SOURCE_DIR}
+          $<TARGET_PROPERTY:orvisto_core,SOURCES>
+  COMMAND_EXPAND_LISTS)
+list(JOIN ORVISTO_SYSTEM_SEAMS " " ORVISTO_SYSTEM_SEAMS_TEXT)
+set_tests_properties(platform_line PROPERTIES
+  ENVIRONMENT "ORVISTO_SYSTEM_SEAMS=${ORVISTO_SYSTEM_SEAMS_TEXT}")
+
 # Benchmarks (not tests): each bench/native_*.cpp is a Linux program.
 file(GLOB ORVISTO_NATIVE_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/native_*.cpp)
 foreach(src IN LISTS ORVISTO_NATIVE_BENCHES)

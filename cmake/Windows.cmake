@@ -7,7 +7,7 @@ add_library(orvisto_win STATIC
   DLL/DirectPost.cpp
   http/ExchangeState.cpp http/HttpExchange.cpp http/FileWriter.cpp
   proxy/ProxyAuth.cpp proxy/ProxyLoop.cpp
-  diagnostics/EventSource.cpp diagnostics/RequestReport.cpp
+  diagnostics/EventSource.cpp diagnostics/RequestReport.cpp diagnostics/RequestTimerWin.cpp
   tcp/TcpTransport.cpp tcp/FramePayload.cpp)
 orvisto_own_sources(orvisto_win)
 target_compile_definitions(orvisto_win PUBLIC ORVISTO_BUILDING_DLL)

@@ -13,9 +13,11 @@ struct RequestTimer {
  * truncated towards zero. */
 uint32_t ElapsedMilliseconds(int64_t frequency, int64_t start, int64_t end);
 
-#ifdef _WIN32
+/* Reads the counter and its frequency into the caller's timer
+ * (RequestTimerWin.cpp). */
 void StartRequestTimer(RequestTimer* timer);
+
+/* Milliseconds since StartRequestTimer, by ElapsedMilliseconds. */
 uint32_t StopRequestTimer(const RequestTimer* timer);
-#endif
 
 #endif
