@@ -37,6 +37,9 @@ void ReleaseGrowingBlock(GrowingBlock* block);
 /* 1 when data is the start of a growing block, which only
  * ReleaseGrowingBlockAt may free. */
 int IsGrowingBlock(const void* data);
+
+/* Frees the growing block that starts at data (IsGrowingBlock said 1): a
+ * host's buffer carries only its start, not the record. */
 void ReleaseGrowingBlockAt(void* data);
 
 #endif

@@ -9,7 +9,9 @@
 
 #include <stdint.h>
 
-/* Offset of the first occurrence of pattern wholly inside the range, or -1. */
+/* Offset of the first occurrence of the zero-terminated pattern wholly
+ * inside the range, or -1 (an empty pattern is never found). The NoCase form
+ * folds A-Z in both. */
 int32_t FindBytes(const char* data, int32_t length, const char* pattern);
 int32_t FindBytesNoCase(const char* data, int32_t length, const char* pattern);
 

@@ -15,6 +15,7 @@ struct SchemeEntry {
     const char* package;    /* SSPI package; null for none and Basic */
 };
 
+/* Indexed by the bit number of a SCHEME_ value: NONE, BASIC, NEGOTIATE, NTLM. */
 extern const SchemeEntry SCHEME_TABLE[SCHEME_COUNT];
 
 #endif
