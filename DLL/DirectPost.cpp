@@ -36,16 +36,6 @@ bool FitsWithBlankLine(int headLength)
 
 } // namespace
 
-/*
- * path      the request path without its leading '/'
- * request   the body to post
- * host      the server; a ":port" in it wins over port
- * port      the port as decimal text
- * response  receives the body of a 2xx answer
- *
- * Returns the exchange engine's result; 1 without a report when the request
- * buffer cannot be had.
- */
 int SendPostRequestDirect(const OrvistoBase& connector, const char* path, const ByteBuffer* request,
                           const char* host, const char* port, ByteBuffer* response)
 {

@@ -2,7 +2,9 @@
 #ifndef ORVISTO_REQUESTID_H
 #define ORVISTO_REQUESTID_H
 
-/* Called from the loader notifications. */
+/* The loader notifications: the process attach takes the thread-local slot,
+ * the process detach frees the calling thread's text and the slot, a thread
+ * detach frees that thread's text. */
 void AttachRequestIdSlot();
 void DetachRequestIdSlot();
 void DetachRequestIdThread();
