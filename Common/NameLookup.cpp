@@ -2,10 +2,12 @@
 
 #ifdef _WIN32
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -23,6 +25,33 @@ int ReadDottedIPv4(const char* text, uint32_t* address)
         return 0;
     *address = numeric;
     return 1;
+}
+
+/* The address of one getaddrinfo answer; 0 for a family we do not know. */
+int TakeAddress(const struct addrinfo* info, IpAddress* address)
+{
+    memset(address, 0, sizeof *address);
+    if (info->ai_family == AF_INET && info->ai_addrlen >= sizeof(sockaddr_in)) {
+        const sockaddr_in* in = reinterpret_cast<const sockaddr_in*>(info->ai_addr);
+        address->family = IP_FAMILY_V4;
+        memcpy(address->bytes, &in->sin_addr, 4);
+        return 1;
+    }
+    if (info->ai_family == AF_INET6 && info->ai_addrlen >= sizeof(sockaddr_in6)) {
+        const sockaddr_in6* in6 = reinterpret_cast<const sockaddr_in6*>(info->ai_addr);
+        address->family = IP_FAMILY_V6;
+        memcpy(address->bytes, &in6->sin6_addr, 16);
+        return 1;
+    }
+    return 0;
+}
+
+int AlreadyIn(const IpAddress* found, uint32_t count, const IpAddress& address)
+{
+    for (uint32_t i = 0; i < count; i++)
+        if (found[i].family == address.family && memcmp(found[i].bytes, address.bytes, 16) == 0)
+            return 1;
+    return 0;
 }
 
 } // namespace
@@ -64,4 +93,31 @@ void FormatIPv4(uint32_t address, char out[IPV4_TEXT_SIZE])
         text = "0.0.0.0";
     strncpy(out, text, IPV4_TEXT_SIZE - 1);
     out[IPV4_TEXT_SIZE - 1] = 0;
+}
+
+uint32_t LookUpNameAll(const char* name, IpAddress* out, uint32_t capacity)
+{
+    struct addrinfo hints;
+    memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM; /* one answer per address, not one per socket type */
+    struct addrinfo* answers = nullptr;
+    if (name[0] == '\0' || getaddrinfo(name, nullptr, &hints, &answers) != 0)
+        return 0;
+    uint32_t count = 0;
+    for (const struct addrinfo* at = answers; at && count < capacity; at = at->ai_next) {
+        IpAddress address;
+        if (TakeAddress(at, &address) && !AlreadyIn(out, count, address))
+            out[count++] = address;
+    }
+    freeaddrinfo(answers);
+    return count;
+}
+
+void FormatIPv6(const unsigned char bytes[16], char out[IPV6_TEXT_SIZE])
+{
+    struct in6_addr in6;
+    memcpy(&in6, bytes, 16);
+    if (!inet_ntop(AF_INET6, &in6, out, IPV6_TEXT_SIZE))
+        strcpy(out, "::");
 }

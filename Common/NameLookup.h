@@ -1,8 +1,9 @@
 /*
- * Turning host texts into IPv4 addresses: every name-service call of the
- * library, on both systems (the BSD calls Winsock shares). On Windows
- * Winsock must have been started; without it every look-up simply fails.
- * Addresses are in network byte order.
+ * Turning host texts into addresses: every name-service call of the library,
+ * on both systems (the BSD calls Winsock shares). The connections use IPv4
+ * only; the list of every address, IPv6 included, is for PAC scripts. On
+ * Windows Winsock must have been started; without it every look-up simply
+ * fails. Addresses are in network byte order.
  */
 #ifndef ORVISTO_NAMELOOKUP_H
 #define ORVISTO_NAMELOOKUP_H
@@ -27,5 +28,21 @@ int GetLocalHostName(char* name, uint32_t size);
 /* Dotted text of an address into out. */
 enum { IPV4_TEXT_SIZE = 16 }; /* "255.255.255.255" and its zero */
 void FormatIPv4(uint32_t address, char out[IPV4_TEXT_SIZE]);
+
+/* One address of either family, in network byte order. */
+enum IpFamily { IP_FAMILY_V4, IP_FAMILY_V6 };
+struct IpAddress {
+    IpFamily family;
+    unsigned char bytes[16]; /* IPv4 in the first 4 */
+};
+
+/* Every address the name service has for name, IPv6 and IPv4, in the order
+ * it gives them, each once; address texts give themselves. At most capacity
+ * of them go to out. Returns how many went, 0 when there are none. */
+uint32_t LookUpNameAll(const char* name, IpAddress* out, uint32_t capacity);
+
+/* Text form of an IPv6 address into out ("::1", "2001:db8::5"). */
+enum { IPV6_TEXT_SIZE = 46 }; /* the longest form, mapped IPv4 included, and its zero */
+void FormatIPv6(const unsigned char bytes[16], char out[IPV6_TEXT_SIZE]);
 
 #endif

@@ -19,8 +19,10 @@
 #include <string.h>
 
 #include "Common/AsciiText.h"
+#include "Common/JSInterpreter/PacAddressFunctions.h"
 #include "Common/JSInterpreter/PacDiagnostic.h"
 #include "Common/JSInterpreter/PacSandbox.h"
+#include "Common/JSInterpreter/PacTimeFunctions.h"
 #include "Common/JSInterpreter/ShellMatch.h"
 #include "Common/NameLookup.h"
 
@@ -37,15 +39,6 @@ size_t CountByte(const char* text, size_t length, char wanted)
     for (size_t i = 0; i < length; i++)
         found += text[i] == wanted;
     return found;
-}
-
-/* The argument at index as a name for the resolver, or null when it holds a
- * zero byte (the resolver would see only the part before it). */
-const char* NameArgument(duk_context* ctx, duk_idx_t index)
-{
-    duk_size_t length = 0;
-    const char* name = duk_to_lstring(ctx, index, &length);
-    return strlen(name) == length ? name : nullptr;
 }
 
 int ResolveName(const char* name, uint32_t* address)
@@ -101,7 +94,7 @@ duk_ret_t IsInNet(duk_context* ctx)
     uint32_t mask = 0, pattern = 0, address = 0;
     const char* maskText = duk_to_string(ctx, -1);
     const char* patternText = duk_to_string(ctx, -2);
-    const char* host = NameArgument(ctx, -3);
+    const char* host = ReadNameArgument(ctx, -3);
     if (!ReadDottedAddress(maskText, &mask) || !ReadDottedAddress(patternText, &pattern))
         return DUK_RET_SYNTAX_ERROR;
     if (!(host && ReadDottedAddress(host, &address)) && !ResolveName(host, &address)) {
@@ -136,7 +129,7 @@ duk_ret_t MyIpAddress(duk_context* ctx)
 duk_ret_t DnsResolve(duk_context* ctx)
 {
     uint32_t address = 0;
-    if (ResolveName(NameArgument(ctx, -1), &address))
+    if (ResolveName(ReadNameArgument(ctx, -1), &address))
         PushAddressText(ctx, address);
     else
         duk_push_null(ctx);
@@ -171,7 +164,7 @@ duk_ret_t LocalHostOrDomainIs(duk_context* ctx)
 duk_ret_t IsResolvable(duk_context* ctx)
 {
     uint32_t address = 0;
-    duk_push_boolean(ctx, ResolveName(NameArgument(ctx, -1), &address));
+    duk_push_boolean(ctx, ResolveName(ReadNameArgument(ctx, -1), &address));
     return 1;
 }
 
@@ -242,6 +235,15 @@ void InstallPacFunctions(duk_context* ctx)
         duk_put_prop_string(ctx, -2, f.name);                  /* -> [ global ] */
     }
     duk_pop(ctx); /* -> [ ] */
+    InstallPacTimeFunctions(ctx);
+    InstallPacAddressFunctions(ctx);
+}
+
+const char* ReadNameArgument(duk_context* ctx, duk_idx_t index)
+{
+    duk_size_t length = 0;
+    const char* name = duk_to_lstring(ctx, index, &length);
+    return strlen(name) == length ? name : nullptr;
 }
 
 int ReadDottedAddress(const char* text, uint32_t* address)

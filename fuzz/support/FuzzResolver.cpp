@@ -13,6 +13,14 @@ struct KnownName {
     unsigned char address[4];
 };
 
+/* Names with an IPv6 address beside their IPv4 one, for the helpers that
+ * give every address. */
+struct KnownDualName {
+    const char* name;
+    unsigned char address6[16];
+    unsigned char address4[4];
+};
+
 const KnownName KNOWN_NAMES[] = {
     {"localhost", {127, 0, 0, 1}},
     {"fuzzhost", {127, 0, 0, 7}},
@@ -20,7 +28,43 @@ const KnownName KNOWN_NAMES[] = {
     {"www.example.lan", {127, 1, 2, 3}},
 };
 
+const KnownDualName KNOWN_DUAL_NAMES[] = {
+    {"fuzzhost", {0xfd, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, {127, 0, 0, 7}},
+    {"dual.example.lan",
+     {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x05},
+     {127, 1, 2, 5}},
+};
+
 const char LOCAL_NAME[] = "fuzzhost";
+
+/* Where the longest run of two or more zero groups starts, and its length
+ * (0 when there is none): the run that the text form writes as "::". */
+void FindZeroRun(const unsigned groups[8], int* start, int* length)
+{
+    *start = 0;
+    *length = 0;
+    for (int i = 0; i < 8;) {
+        int j = i;
+        while (j < 8 && groups[j] == 0)
+            j++;
+        if (j - i > *length && j - i >= 2) {
+            *start = i;
+            *length = j - i;
+        }
+        i = j > i ? j : i + 1;
+    }
+}
+
+uint32_t Add(IpAddress* out, uint32_t count, uint32_t capacity, IpFamily family,
+             const unsigned char* bytes, size_t size)
+{
+    if (count >= capacity)
+        return count;
+    memset(&out[count], 0, sizeof out[count]);
+    out[count].family = family;
+    memcpy(out[count].bytes, bytes, size);
+    return count + 1;
+}
 
 } // namespace
 
@@ -48,4 +92,40 @@ void FormatIPv4(uint32_t address, char out[IPV4_TEXT_SIZE])
     unsigned char bytes[4];
     memcpy(bytes, &address, 4);
     snprintf(out, IPV4_TEXT_SIZE, "%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
+}
+
+uint32_t LookUpNameAll(const char* name, IpAddress* out, uint32_t capacity)
+{
+    uint32_t count = 0;
+    for (const KnownDualName& known : KNOWN_DUAL_NAMES) {
+        if (strcmp(name, known.name) == 0) {
+            count = Add(out, count, capacity, IP_FAMILY_V6, known.address6, 16);
+            return Add(out, count, capacity, IP_FAMILY_V4, known.address4, 4);
+        }
+    }
+    uint32_t address = 0;
+    if (LookUpNameIPv4(name, &address))
+        count =
+            Add(out, count, capacity, IP_FAMILY_V4, reinterpret_cast<unsigned char*>(&address), 4);
+    return count;
+}
+
+void FormatIPv6(const unsigned char bytes[16], char out[IPV6_TEXT_SIZE])
+{
+    unsigned groups[8];
+    for (int i = 0; i < 8; i++)
+        groups[i] = static_cast<unsigned>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+    int zeroStart = 0, zeroLength = 0;
+    FindZeroRun(groups, &zeroStart, &zeroLength);
+    size_t used = 0;
+    for (int i = 0; i < 8; i++) {
+        if (zeroLength && i == zeroStart) {
+            used += static_cast<size_t>(snprintf(out + used, IPV6_TEXT_SIZE - used, "::"));
+            i += zeroLength - 1;
+            continue;
+        }
+        const bool afterRun = zeroLength && i == zeroStart + zeroLength;
+        used += static_cast<size_t>(snprintf(out + used, IPV6_TEXT_SIZE - used, "%s%x",
+                                             i == 0 || afterRun ? "" : ":", groups[i]));
+    }
 }

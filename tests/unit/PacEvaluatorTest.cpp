@@ -127,8 +127,8 @@ TEST(PacEvaluator, PrintsTheDiagnosticOfTheStepThatFailed)
          "inner\n"},
         {"function FindProxyForURL(url, host) { throw 'plain'; }",
          "FindProxyForURL(http://host1.dept1.lan/index.html, host1.dept1.lan) failed: plain\n"},
-        // Only the helper functions are there; date and time ranges are not.
-        {"function FindProxyForURL(url, host) { return weekdayRange('MON', 'FRI') ? 'DIRECT' : "
+        // Only the helper functions are there.
+        {"function FindProxyForURL(url, host) { return proxyForToday('MON', 'FRI') ? 'DIRECT' : "
          "'DIRECT'; }",
          "FindProxyForURL(http://host1.dept1.lan/index.html, host1.dept1.lan) failed: "
          "ReferenceError..."},

@@ -170,8 +170,12 @@ TEST(PacFunctions, OnlyTheHelperFunctionsAreThere)
          " isPlainHostName.length, localHostOrDomainIs.length, isResolvable.length,"
          " dnsDomainLevels.length].join('')",
          "string=223011211"},
-        {"typeof weekdayRange + typeof dateRange + typeof timeRange + typeof dnsResolveEx",
-         "string=undefinedundefinedundefinedundefined"},
+        {"typeof weekdayRange + typeof dateRange + typeof timeRange + typeof dnsResolveEx + "
+         "typeof myIpAddressEx + typeof isResolvableEx + typeof isInNetEx + "
+         "typeof sortIpAddressList + typeof getClientVersion + typeof convert_addr",
+         "string=functionfunctionfunctionfunctionfunctionfunctionfunctionfunctionfunctionfunction"},
+        {"typeof alertOnce + typeof FindProxyForURLEx + typeof dnsResolveAll",
+         "string=undefinedundefinedundefined"},
     };
     ExpectValues(cases, sizeof cases / sizeof cases[0]);
 }

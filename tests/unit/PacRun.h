@@ -65,6 +65,36 @@ inline std::string Answering(const std::string& expression)
     return "function FindProxyForURL(url, host) { return " + expression + "; }";
 }
 
+// Evaluates expression inside FindProxyForURL and gives "type=value", or the
+// name of the error that ended the call ("SyntaxError"). A ';' in the value
+// comes back as '|', so that it does not split the answer.
+inline std::string PacValue(const std::string& expression)
+{
+    const std::string script = "function FindProxyForURL(url, host) { var v = (" + expression +
+                               "); return 'PROXY ' + typeof v + '=' + "
+                               "String(v).split(';').join('|') + ':1'; }";
+    PacOutcome out = RunPac(script);
+    if (out.result)
+        return out.entries.substr(0, out.entries.size() - 2);
+    const std::string failed = "failed: ";
+    size_t at = out.output.find(failed);
+    if (at == std::string::npos)
+        return "unexpected output: " + out.output;
+    std::string error = out.output.substr(at + failed.size());
+    return error.substr(0, error.find(':'));
+}
+
+struct PacValueCase {
+    const char* expression;
+    const char* value;
+};
+
+template <size_t N> void ExpectPacValues(const PacValueCase (&cases)[N])
+{
+    for (const PacValueCase& c : cases)
+        EXPECT_EQ(c.value, PacValue(c.expression)) << c.expression;
+}
+
 inline std::string ReadFixture(const char* name)
 {
     std::ifstream in(std::string(ORVISTO_TEST_DATA) + "/pac/" + name, std::ios::binary);

@@ -1,0 +1,417 @@
+/*
+ * The IPv6-aware PAC helpers, with the answers of Windows' own resolver:
+ * every address of a name, IPv6 and IPv4, in one ';'-separated text (empty
+ * when there is none), prefixes written "address/bits", and a sort of such
+ * lists. Only the script sees IPv6: the connections stay IPv4.
+ *
+ * Like the other natives they never throw for a name that cannot be found
+ * or a text that is no address: those give "" or false. A long list to sort
+ * gives up on the evaluation's deadline as the script's own code does.
+ * No C++ object with a destructor lives across a call that can throw.
+ */
+#include "Common/JSInterpreter/PacAddressFunctions.h"
+
+#include <string.h>
+
+#include "Common/JSInterpreter/PacFunctions.h"
+#include "Common/JSInterpreter/PacSandbox.h"
+
+namespace {
+
+/* Far more than any name has: the texts of this many fit in a few KiB. */
+const uint32_t PAC_ADDRESSES_PER_NAME = 64;
+/* A text and its ';' or zero. */
+const size_t ADDRESS_TEXT_ROOM = IPV6_TEXT_SIZE;
+const char CLIENT_VERSION[] = "1.0";
+/* gethostname may give up to 255 bytes and its zero. */
+const uint32_t LOCAL_NAME_SIZE = 256;
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+/* One group of 1 to 4 hex digits at *at; moves *at past it. */
+int ReadHexGroup(const char** at, unsigned* value)
+{
+    int digits = 0;
+    *value = 0;
+    while (digits < 5 && HexValue(**at) >= 0) {
+        *value = *value * 16 + static_cast<unsigned>(HexValue(**at));
+        (*at)++;
+        digits++;
+    }
+    return digits >= 1 && digits <= 4;
+}
+
+/* The rest of the text is a dotted IPv4 tail: a '.' and no ':' in it. */
+int IsDottedTail(const char* at)
+{
+    return strchr(at, '.') && !strchr(at, ':');
+}
+
+/* Reads the groups of an IPv6 text; gap is where "::" stood (-1: nowhere). */
+int ReadGroups(const char* text, unsigned groups[8], int* count, int* gap)
+{
+    const char* at = text;
+    *count = 0;
+    *gap = -1;
+    if (at[0] == ':') {
+        if (at[1] != ':')
+            return 0;
+        *gap = 0;
+        at += 2;
+    }
+    while (*at) {
+        if (*count >= 8)
+            return 0;
+        if (*count <= 6 && IsDottedTail(at)) {
+            uint32_t v4 = 0;
+            if (!ReadDottedAddress(at, &v4))
+                return 0;
+            const unsigned char* b = reinterpret_cast<const unsigned char*>(&v4);
+            groups[(*count)++] = static_cast<unsigned>(b[0] << 8 | b[1]);
+            groups[(*count)++] = static_cast<unsigned>(b[2] << 8 | b[3]);
+            return 1;
+        }
+        if (!ReadHexGroup(&at, &groups[*count]))
+            return 0;
+        (*count)++;
+        if (*at == 0)
+            break;
+        if (*at++ != ':' || *at == 0)
+            return 0; /* a stray byte or a single ':' at the end */
+        if (*at == ':') {
+            if (*gap >= 0)
+                return 0;
+            *gap = *count;
+            at++;
+        }
+    }
+    return 1;
+}
+
+int ReadIPv6(const char* text, unsigned char bytes[16])
+{
+    unsigned groups[8];
+    int count = 0, gap = -1;
+    if (!ReadGroups(text, groups, &count, &gap))
+        return 0;
+    if (gap < 0 ? count != 8 : count > 7)
+        return 0;
+    unsigned whole[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    const int before = gap < 0 ? count : gap;
+    for (int i = 0; i < before; i++)
+        whole[i] = groups[i];
+    for (int i = before; i < count; i++)
+        whole[8 - (count - i)] = groups[i];
+    for (int i = 0; i < 8; i++) {
+        bytes[2 * i] = static_cast<unsigned char>(whole[i] >> 8);
+        bytes[2 * i + 1] = static_cast<unsigned char>(whole[i] & 0xFF);
+    }
+    return 1;
+}
+
+/* Text form of address into out; its length. */
+size_t FormatAddress(const IpAddress& address, char out[ADDRESS_TEXT_ROOM])
+{
+    if (address.family == IP_FAMILY_V6) {
+        FormatIPv6(address.bytes, out);
+    } else {
+        uint32_t v4 = 0;
+        memcpy(&v4, address.bytes, 4);
+        FormatIPv4(v4, out);
+    }
+    return strlen(out);
+}
+
+/* The addresses of name: itself when it is an address text, else what the
+ * name service has. 0 for none, and for a null name (one with a zero byte). */
+uint32_t AddressesOf(const char* name, IpAddress out[PAC_ADDRESSES_PER_NAME])
+{
+    if (!name)
+        return 0;
+    if (ReadIpAddress(name, &out[0]))
+        return 1;
+    return LookUpNameAll(name, out, PAC_ADDRESSES_PER_NAME);
+}
+
+/* Pushes the addresses as one text, ';' between them; "" for none. */
+void PushAddressList(duk_context* ctx, const IpAddress* addresses, uint32_t count)
+{
+    char text[PAC_ADDRESSES_PER_NAME * ADDRESS_TEXT_ROOM];
+    size_t used = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        if (i)
+            text[used++] = ';';
+        used += FormatAddress(addresses[i], text + used);
+    }
+    duk_push_lstring(ctx, text, used);
+}
+
+/* dnsResolveEx(host): every address of host, "" when none. */
+duk_ret_t DnsResolveEx(duk_context* ctx)
+{
+    IpAddress addresses[PAC_ADDRESSES_PER_NAME];
+    const uint32_t count = AddressesOf(ReadNameArgument(ctx, -1), addresses);
+    PushAddressList(ctx, addresses, count);
+    return 1;
+}
+
+/* myIpAddressEx(): every address of this computer, "" when none is known. */
+duk_ret_t MyIpAddressEx(duk_context* ctx)
+{
+    char name[LOCAL_NAME_SIZE];
+    IpAddress addresses[PAC_ADDRESSES_PER_NAME];
+    uint32_t count = 0;
+    if (GetLocalHostName(name, sizeof name))
+        count = LookUpNameAll(name, addresses, PAC_ADDRESSES_PER_NAME);
+    PushAddressList(ctx, addresses, count);
+    return 1;
+}
+
+/* isResolvableEx(host): host has an address of either family. */
+duk_ret_t IsResolvableEx(duk_context* ctx)
+{
+    IpAddress addresses[PAC_ADDRESSES_PER_NAME];
+    duk_push_boolean(ctx, AddressesOf(ReadNameArgument(ctx, -1), addresses) > 0);
+    return 1;
+}
+
+/* Reads "address/bits": bits from 0 to the family's width, in decimal. */
+int ReadPrefix(const char* text, IpAddress* prefix, unsigned* bits)
+{
+    const char* slash = strrchr(text, '/');
+    if (!slash || static_cast<size_t>(slash - text) >= ADDRESS_TEXT_ROOM)
+        return 0;
+    char address[ADDRESS_TEXT_ROOM];
+    memcpy(address, text, static_cast<size_t>(slash - text));
+    address[slash - text] = 0;
+    if (!ReadIpAddress(address, prefix))
+        return 0;
+    const char* digits = slash + 1;
+    size_t length = strlen(digits);
+    if (length == 0 || length > 3 || strspn(digits, "0123456789") != length)
+        return 0;
+    *bits = 0;
+    for (size_t i = 0; i < length; i++)
+        *bits = *bits * 10 + static_cast<unsigned>(digits[i] - '0');
+    return *bits <= (prefix->family == IP_FAMILY_V6 ? 128u : 32u);
+}
+
+int InPrefix(const IpAddress& address, const IpAddress& prefix, unsigned bits)
+{
+    if (address.family != prefix.family)
+        return 0;
+    const unsigned whole = bits / 8;
+    if (memcmp(address.bytes, prefix.bytes, whole) != 0)
+        return 0;
+    if (bits % 8 == 0)
+        return 1;
+    const unsigned mask = (0xFF00u >> (bits % 8)) & 0xFF;
+    return (address.bytes[whole] & mask) == (prefix.bytes[whole] & mask);
+}
+
+/* isInNetEx(host, "prefix/bits"): an address of host lies in the prefix.
+ * A prefix that cannot be read is no network: false, as for an unknown host. */
+duk_ret_t IsInNetEx(duk_context* ctx)
+{
+    const char* prefixText = duk_to_string(ctx, -1);
+    IpAddress addresses[PAC_ADDRESSES_PER_NAME];
+    const uint32_t count = AddressesOf(ReadNameArgument(ctx, -2), addresses);
+    IpAddress prefix;
+    unsigned bits = 0;
+    int inside = 0;
+    if (ReadPrefix(prefixText, &prefix, &bits))
+        for (uint32_t i = 0; i < count && !inside; i++)
+            inside = InPrefix(addresses[i], prefix, bits);
+    duk_push_boolean(ctx, inside);
+    return 1;
+}
+
+/* One element of a list to sort: its address and where its text is. */
+struct SortItem {
+    IpAddress address;
+    size_t start;
+    size_t length;
+};
+
+/* IPv6 before IPv4, then by address. */
+int ComesBefore(const SortItem& a, const SortItem& b)
+{
+    if (a.address.family != b.address.family)
+        return a.address.family == IP_FAMILY_V6;
+    return memcmp(a.address.bytes, b.address.bytes, 16) < 0;
+}
+
+/* Whether the deadline has passed, work bytes having been handled since
+ * the last question. */
+int OutOfTime(duk_context* ctx, size_t work)
+{
+    duk_memory_functions memory;
+    duk_get_memory_functions(ctx, &memory);
+    return OrvistoPacTimeoutSpend(memory.udata, work);
+}
+
+/* Reads the elements of list into items. 1, 0 for an element that is no
+ * address, -1 when the deadline passed. */
+int ReadSortItems(duk_context* ctx, const char* list, size_t length, SortItem* items)
+{
+    size_t start = 0;
+    for (size_t n = 0; start <= length; n++) {
+        const char* separator = static_cast<const char*>(memchr(list + start, ';', length - start));
+        const size_t end = separator ? static_cast<size_t>(separator - list) : length;
+        char text[ADDRESS_TEXT_ROOM];
+        if (end - start >= sizeof text)
+            return 0;
+        memcpy(text, list + start, end - start);
+        text[end - start] = 0;
+        if (!ReadIpAddress(text, &items[n].address))
+            return 0;
+        items[n].start = start;
+        items[n].length = end - start;
+        if (OutOfTime(ctx, sizeof items[n] + (end - start)))
+            return -1;
+        start = end + 1;
+    }
+    return 1;
+}
+
+/* A stable bottom-up merge sort from items into spare and back, pass by
+ * pass; the result is in the array it returns. Null when the deadline passed. */
+SortItem* SortItems(duk_context* ctx, SortItem* items, SortItem* spare, size_t count)
+{
+    for (size_t width = 1; width < count; width *= 2) {
+        for (size_t low = 0; low < count; low += 2 * width) {
+            const size_t middle = low + width < count ? low + width : count;
+            const size_t high = low + 2 * width < count ? low + 2 * width : count;
+            size_t i = low, j = middle, out = low;
+            while (i < middle && j < high)
+                spare[out++] = ComesBefore(items[j], items[i]) ? items[j++] : items[i++];
+            while (i < middle)
+                spare[out++] = items[i++];
+            while (j < high)
+                spare[out++] = items[j++];
+        }
+        SortItem* swap = items;
+        items = spare;
+        spare = swap;
+        if (OutOfTime(ctx, count * sizeof *items))
+            return nullptr;
+    }
+    return items;
+}
+
+/* sortIpAddressList(list): the ';'-separated addresses of list, IPv6 ones
+ * first, each family in ascending order, each element's text as given.
+ * false when any element is no address (an empty one included). */
+duk_ret_t SortIpAddressList(duk_context* ctx)
+{
+    duk_size_t length = 0;
+    const char* list = duk_to_lstring(ctx, 0, &length);
+    size_t count = 1;
+    for (size_t i = 0; i < length; i++)
+        count += list[i] == ';';
+    /* The engine's buffers come from the capped heap and go with it, even
+     * when an error leaves this function early. */
+    SortItem* items = static_cast<SortItem*>(duk_push_fixed_buffer(ctx, count * sizeof(SortItem)));
+    SortItem* spare = static_cast<SortItem*>(duk_push_fixed_buffer(ctx, count * sizeof(SortItem)));
+    const int read = ReadSortItems(ctx, list, length, items);
+    SortItem* sorted = read > 0 ? SortItems(ctx, items, spare, count) : nullptr;
+    if (read < 0 || (read > 0 && !sorted))
+        return duk_range_error(ctx, "%s", PAC_TIMEOUT_TEXT);
+    if (read == 0) {
+        duk_push_false(ctx);
+        return 1;
+    }
+    char* text = static_cast<char*>(duk_push_fixed_buffer(ctx, length));
+    size_t used = 0;
+    for (size_t i = 0; i < count; i++) {
+        if (i)
+            text[used++] = ';';
+        memcpy(text + used, list + sorted[i].start, sorted[i].length);
+        used += sorted[i].length;
+    }
+    duk_buffer_to_string(ctx, -1);
+    return 1;
+}
+
+/* getClientVersion(): the version of these helpers' interface. */
+duk_ret_t GetClientVersion(duk_context* ctx)
+{
+    duk_push_string(ctx, CLIENT_VERSION);
+    return 1;
+}
+
+/* convert_addr(ipchars): the four dotted parts as one 32-bit number, as
+ * scripts written for browsers compute it: each part read as a script
+ * number and cut to its low 8 bits (a missing or unreadable part is 0), the
+ * result signed, so 192.168.1.1 gives a negative number. */
+duk_ret_t ConvertAddr(duk_context* ctx)
+{
+    duk_size_t length = 0;
+    const char* text = duk_to_lstring(ctx, 0, &length);
+    uint32_t value = 0;
+    size_t start = 0;
+    for (int part = 0; part < 4; part++) {
+        uint32_t byte = 0;
+        if (start <= length) {
+            const char* dot = static_cast<const char*>(memchr(text + start, '.', length - start));
+            const size_t end = dot ? static_cast<size_t>(dot - text) : length;
+            duk_push_lstring(ctx, text + start, end - start);
+            byte = static_cast<uint32_t>(duk_to_int32(ctx, -1)) & 0xFF;
+            duk_pop(ctx);
+            start = end + 1;
+        }
+        value = value << 8 | byte;
+    }
+    duk_push_int(ctx, static_cast<duk_int_t>(static_cast<int32_t>(value)));
+    return 1;
+}
+
+struct PacFunction {
+    const char* name;
+    duk_c_function function;
+    duk_idx_t argumentCount;
+};
+
+const PacFunction PAC_ADDRESS_FUNCTIONS[] = {
+    {"dnsResolveEx", DnsResolveEx, 1},
+    {"myIpAddressEx", MyIpAddressEx, 0},
+    {"isResolvableEx", IsResolvableEx, 1},
+    {"isInNetEx", IsInNetEx, 2},
+    {"sortIpAddressList", SortIpAddressList, 1},
+    {"getClientVersion", GetClientVersion, 0},
+    {"convert_addr", ConvertAddr, 1},
+};
+
+} // namespace
+
+void InstallPacAddressFunctions(duk_context* ctx)
+{
+    duk_push_global_object(ctx); /* -> [ global ] */
+    for (const PacFunction& f : PAC_ADDRESS_FUNCTIONS) {
+        duk_push_c_function(ctx, f.function, f.argumentCount); /* -> [ global function ] */
+        duk_put_prop_string(ctx, -2, f.name);                  /* -> [ global ] */
+    }
+    duk_pop(ctx); /* -> [ ] */
+}
+
+int ReadIpAddress(const char* text, IpAddress* address)
+{
+    memset(address, 0, sizeof *address);
+    uint32_t v4 = 0;
+    if (ReadDottedAddress(text, &v4)) {
+        address->family = IP_FAMILY_V4;
+        memcpy(address->bytes, &v4, 4);
+        return 1;
+    }
+    address->family = IP_FAMILY_V6;
+    return ReadIPv6(text, address->bytes);
+}
