@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <winsock2.h>
 
 #include <stdlib.h>
 #include <string.h>
@@ -50,6 +51,59 @@ RegistryValue ReadSourceValue(const char* name, const char* sourceKey = SOURCE_K
     return value;
 }
 
+std::thread g_answerer;
+
+/* Listens on a free loopback port and answers one request there with the
+ * given bytes from a thread, then closes. The port, or 0. */
+int AnswerOnce(const std::string& answer)
+{
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
+        return 0;
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    if (listener == INVALID_SOCKET ||
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        closesocket(listener);
+        return 0;
+    }
+    g_answerer = std::thread([listener, answer] {
+        /* A request that never comes ends the wait: the test fails, not hangs. */
+        fd_set ready;
+        FD_ZERO(&ready);
+        FD_SET(listener, &ready);
+        timeval wait = {20, 0};
+        SOCKET peer = select(0, &ready, nullptr, nullptr, &wait) == 1
+                          ? accept(listener, nullptr, nullptr)
+                          : INVALID_SOCKET;
+        std::string request;
+        char piece[1024];
+        while (peer != INVALID_SOCKET && request.find("\r\n\r\n") == std::string::npos) {
+            const int got = recv(peer, piece, sizeof piece, 0);
+            if (got <= 0)
+                break;
+            request.append(piece, static_cast<size_t>(got));
+        }
+        if (peer != INVALID_SOCKET) {
+            send(peer, answer.data(), static_cast<int>(answer.size()), 0);
+            closesocket(peer);
+        }
+        closesocket(listener);
+    });
+    return ntohs(address.sin_port);
+}
+
+void JoinAnswerer()
+{
+    if (g_answerer.joinable())
+        g_answerer.join();
+}
+
 } // namespace
 
 TEST(Exports, VersionInterfaceAndNullOut)
@@ -65,9 +119,6 @@ TEST(Exports, VersionInterfaceAndNullOut)
     IOrvisto* connector = nullptr;
     ASSERT_EQ(1, host.getInterface(&connector));
     ASSERT_NE(nullptr, connector);
-    EXPECT_EQ(0, connector->SetCodePage(65001));
-    EXPECT_EQ(1, connector->SetCodePage(1251));
-    EXPECT_EQ(0, connector->SetCodePage(0));
     connector->Release();
 }
 
@@ -102,15 +153,20 @@ TEST(Exports, OnlyTheThreeExportsArePublished)
 
 TEST(Connector, CodePageIsStoredOnlyWhenAccepted)
 {
-    Orvisto connector;
-    EXPECT_EQ(0u, connector.codePage);
-    EXPECT_EQ(0, connector.SetCodePage(65001));
-    EXPECT_EQ(65001u, connector.codePage);
-    EXPECT_EQ(1, connector.SetCodePage(1251));
-    EXPECT_EQ(1, connector.SetCodePage(-1));
-    EXPECT_EQ(65001u, connector.codePage);
-    EXPECT_EQ(0, connector.SetCodePage(0));
-    EXPECT_EQ(0u, connector.codePage);
+    /* Called through the interface, as a caller does; the object behind it
+     * shows what was stored. */
+    IOrvisto* connector = NewConnector();
+    ASSERT_NE(nullptr, connector);
+    const Orvisto* stored = static_cast<Orvisto*>(connector);
+    EXPECT_EQ(0u, stored->codePage);
+    EXPECT_EQ(0, connector->SetCodePage(65001));
+    EXPECT_EQ(65001u, stored->codePage);
+    EXPECT_EQ(1, connector->SetCodePage(1251));
+    EXPECT_EQ(1, connector->SetCodePage(-1));
+    EXPECT_EQ(65001u, stored->codePage);
+    EXPECT_EQ(0, connector->SetCodePage(0));
+    EXPECT_EQ(0u, stored->codePage);
+    connector->Release();
 }
 
 TEST(Connector, FreeBufferReleasesOnlyFilledBuffers)
@@ -121,6 +177,21 @@ TEST(Connector, FreeBufferReleasesOnlyFilledBuffers)
     connector->FreeBuffer(&empty);
     EXPECT_EQ(17u, empty.length);
     EXPECT_EQ(nullptr, empty.data);
+
+    /* A buffer the library filled: a body from a one-answer peer. */
+    const int port = AnswerOnce("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+    ASSERT_NE(0, port);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    ByteBuffer filled = {0, nullptr};
+    const int result = connector->SendGetRequest(url.c_str(), 0, nullptr, nullptr, 0, nullptr,
+                                                 nullptr, &filled, nullptr);
+    JoinAnswerer();
+    ASSERT_EQ(0, result);
+    ASSERT_NE(nullptr, filled.data);
+    EXPECT_EQ("hello", std::string(reinterpret_cast<char*>(filled.data), filled.length));
+    connector->FreeBuffer(&filled);
+    EXPECT_EQ(nullptr, filled.data);
+    EXPECT_EQ(0u, filled.length);
     connector->Release();
 }
 

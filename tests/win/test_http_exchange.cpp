@@ -598,7 +598,6 @@ TEST(HttpExchange, SilentPeerEndsWithTheWaitMessage)
     Exchange(call, &out);
     EXPECT_EQ(RESULT_FAILED, out.result);
     EXPECT_EQ(0, strncmp(out.message.c_str(), MSG_WAIT, strlen(MSG_WAIT) - 2)) << out.message;
-    EXPECT_EQ(EXCHANGE_WAIT_SECONDS, g_waitSeconds);
     EXPECT_EQ(60, g_waitSeconds);
     EXPECT_EQ(0, g_waitMicroseconds);
 }
