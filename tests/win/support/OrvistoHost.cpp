@@ -1,25 +1,18 @@
 #include "OrvistoHost.h"
 
+#include <string>
+
 #include "DLL/OrvistoBase.h"
 #include "EventCapture.h"
-
-template <typename T> static T Export(HMODULE dll, const char* name)
-{
-    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
-}
 
 const OrvistoHost& LoadOrvisto()
 {
     static OrvistoHost host = [] {
         OrvistoHost h;
-        h.dll = LoadLibraryA("Orvisto.dll");
-        if (h.dll) {
-            h.getVersion = Export<OrvistoGetVersionFn>(h.dll, "OrvistoGetVersion");
-            h.getInterface = Export<OrvistoGetInterfaceFn>(h.dll, "OrvistoGetInterface");
-            h.setThreadMessageId =
-                Export<OrvistoSetThreadMessageIDFn>(h.dll, "OrvistoSetThreadMessageID");
+        std::string error;
+        LoadToolLibrary(&h, &error);
+        if (h.dll)
             CaptureEvents(h.dll);
-        }
         return h;
     }();
     return host;

@@ -5,16 +5,14 @@
 #include <windows.h>
 
 #include "Orvisto.h"
+#include "tools/ToolLibrary.h"
 
-struct OrvistoHost {
-    HMODULE dll = nullptr;
-    OrvistoGetVersionFn getVersion = nullptr;
-    OrvistoGetInterfaceFn getInterface = nullptr;
-    OrvistoSetThreadMessageIDFn setThreadMessageId = nullptr;
-};
+/* The tests load the DLL as the host tool does. */
+using OrvistoHost = ToolLibrary;
 
 /* Loads Orvisto.dll from the test program's folder (once per process) and
- * starts capturing its events. */
+ * starts capturing its events. A field is null when the DLL or that export
+ * is missing: the tests say which. */
 const OrvistoHost& LoadOrvisto();
 
 class OrvistoBase;
