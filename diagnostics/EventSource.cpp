@@ -73,29 +73,87 @@ WORD EventTypeOf(uint32_t eventId)
         return 0;
     }
 }
-} // namespace
 
-void WriteEvent(const char* sourceName, const char* text, uint32_t eventId)
+/* The code page of the library's own texts (they are compiled into it). */
+const UINT CP_LIBRARY = 1251;
+
+/* Whether a caller's span lies in the text at or after at. */
+bool SpanFits(const ReportSpan& span, size_t at, size_t length)
+{
+    return span.start >= at && span.start < length && span.length > 0 &&
+           span.length <= length - span.start;
+}
+
+/* Converts the text, the caller's spans from the ANSI code page and the rest
+ * from the library's, into wide (capacity units); with wide null, only
+ * counts. Returns the units made. A span out of order or past the text is
+ * taken as the library's. */
+size_t ConvertEventText(const char* text, const ReportSpan* spans, uint32_t spanCount, WCHAR* wide,
+                        size_t capacity)
+{
+    const size_t length = strlen(text);
+    size_t made = 0;
+    size_t at = 0;
+    uint32_t span = 0;
+    while (at < length) {
+        while (span < spanCount && !SpanFits(spans[span], at, length))
+            span++;
+        UINT codePage = CP_LIBRARY;
+        size_t end = length;
+        if (span < spanCount && spans[span].start == at) {
+            codePage = CP_ACP;
+            end = at + spans[span].length;
+        } else if (span < spanCount) {
+            end = spans[span].start;
+        }
+        int room = wide ? static_cast<int>(capacity - made) : 0;
+        if (wide && room == 0)
+            break; /* a room of 0 would ask for a count, not a conversion */
+        int units = MultiByteToWideChar(codePage, 0, text + at, static_cast<int>(end - at),
+                                        wide ? wide + made : nullptr, room);
+        if (units > 0)
+            made += static_cast<size_t>(units);
+        at = end;
+    }
+    return made;
+}
+
+void WriteWideEvent(const char* sourceName, const char* text, const ReportSpan* spans,
+                    uint32_t spanCount, uint32_t eventId)
 {
     WORD type = EventTypeOf(eventId);
     if (!sourceName || !text || type == 0)
         return;
 
-    /* The event viewer shows one line per event: line feeds become spaces. */
-    size_t length = strlen(text);
-    char* line = static_cast<char*>(malloc(length + 1));
+    size_t units = ConvertEventText(text, spans, spanCount, nullptr, 0);
+    WCHAR* line = static_cast<WCHAR*>(malloc((units + 1) * sizeof(WCHAR)));
     if (!line)
         return;
-    for (size_t i = 0; i <= length; i++)
-        line[i] = text[i] == '\n' ? ' ' : text[i];
+    units = ConvertEventText(text, spans, spanCount, line, units);
+    line[units] = L'\0';
+    /* The event viewer shows one line per event: line feeds become spaces. */
+    for (size_t i = 0; i < units; i++)
+        if (line[i] == L'\n')
+            line[i] = L' ';
 
     HANDLE log = RegisterEventSourceA(nullptr, sourceName);
     if (!log)
         log = RegisterEventSourceA(nullptr, FALLBACK_SOURCE);
     if (log) {
-        LPCSTR strings[1] = {line};
-        ReportEventA(log, type, 0, eventId, nullptr, 1, 0, strings, nullptr);
+        LPCWSTR strings[1] = {line};
+        ReportEventW(log, type, 0, eventId, nullptr, 1, 0, strings, nullptr);
         DeregisterEventSource(log);
     }
     free(line);
+}
+} // namespace
+
+void WriteEvent(const char* sourceName, const char* text, uint32_t eventId)
+{
+    WriteWideEvent(sourceName, text, nullptr, 0, eventId);
+}
+
+void WriteReportEvent(const char* sourceName, const ReportPieces& report, uint32_t eventId)
+{
+    WriteWideEvent(sourceName, report.text, report.callerSpans, report.callerSpanCount, eventId);
 }

@@ -18,6 +18,7 @@ struct Report {
     char* text;
     uint32_t fill;
     bool complete;
+    ReportPieces* pieces; /* where the caller's strings are marked */
 };
 
 /* Request bytes whose base64 fills a whole report: a multiple of 3, so the
@@ -65,6 +66,45 @@ const char* OrEmpty(const char* text)
     return text ? text : "";
 }
 
+/* Appends a caller's string and marks the part of it that went in. */
+void AppendCaller(Report* report, const char* piece)
+{
+    if (report->complete || !piece || !piece[0])
+        return;
+    const uint32_t start = report->fill;
+    Append(report, piece);
+    size_t landed = strlen(report->text + start);
+    /* A cut piece ends in the cut mark, which is the library's ("..." is the
+     * same in every code page, but a cut caller's string may end in half a
+     * character that would take the mark's first dot with it). */
+    if (report->complete)
+        landed = landed > TEXT_CUT_MARK_ROOM - 1 ? landed - (TEXT_CUT_MARK_ROOM - 1) : 0;
+    ReportPieces* pieces = report->pieces;
+    if (landed == 0 || pieces->callerSpanCount == REPORT_CALLER_SPANS_MAX)
+        return;
+    pieces->callerSpans[pieces->callerSpanCount].start = start;
+    pieces->callerSpans[pieces->callerSpanCount].length = static_cast<uint32_t>(landed);
+    pieces->callerSpanCount++;
+}
+
+/* Appends a piece of the library's whose conversions are all "%s", filled
+ * with the caller's strings in order, each marked. Appended bit by bit it
+ * cuts where the whole formatted piece would have been cut. */
+void AppendWithCallerStrings(Report* report, const char* format, const char* const* strings,
+                             int count)
+{
+    const char* at = format;
+    for (int i = 0; i < count; i++) {
+        const char* conversion = strstr(at, "%s");
+        if (!conversion)
+            break;
+        AppendF(report, "%.*s", static_cast<int>(conversion - at), at);
+        AppendCaller(report, OrEmpty(strings[i]));
+        at = conversion + 2;
+    }
+    Append(report, at);
+}
+
 /* The request bytes that can show, in base64, with the credentials hidden
  * before they are encoded: base64 would hide them from any search after. */
 void AppendRequestBytes(Report* report, const ReportInput* input)
@@ -98,10 +138,11 @@ int ReportIsNeeded(uint32_t result, uint32_t elapsed)
     return result != 0 || elapsed >= REPORT_SLOW_MS;
 }
 
-void BuildReportText(const ReportInput* input, char* text)
+void BuildReportPieces(const ReportInput* input, ReportPieces* pieces)
 {
-    Report report = {text, 0, false};
-    text[0] = '\0';
+    Report report = {pieces->text, 0, false, pieces};
+    pieces->text[0] = '\0';
+    pieces->callerSpanCount = 0;
 
     if (input->result != 0)
         AppendF(&report, REPORT_FAILED, static_cast<int>(input->result));
@@ -109,13 +150,18 @@ void BuildReportText(const ReportInput* input, char* text)
         AppendF(&report, REPORT_SLOW, static_cast<int>(input->elapsed));
     AppendF(&report, REPORT_IDS, static_cast<int>(input->processId),
             static_cast<int>(input->threadId));
-    AppendF(&report, REPORT_SERVER, OrEmpty(input->serverAddress), OrEmpty(input->serverPort));
-    if (input->useProxy)
-        AppendF(&report, REPORT_PROXY, OrEmpty(input->proxyAddress), OrEmpty(input->proxyPort),
-                input->proxyAuth ? OrEmpty(input->proxyUser) : "");
-    else
+    const char* server[] = {input->serverAddress, input->serverPort};
+    AppendWithCallerStrings(&report, REPORT_SERVER, server, 2);
+    if (input->useProxy) {
+        const char* proxy[] = {input->proxyAddress, input->proxyPort,
+                               input->proxyAuth ? input->proxyUser : ""};
+        AppendWithCallerStrings(&report, REPORT_PROXY, proxy, 3);
+    } else {
         Append(&report, REPORT_NO_PROXY);
+    }
 
+    /* The error text is the library's own message (a quoted answer in it is
+     * base64, plain ASCII). */
     if (input->errorText && input->errorText[0]) {
         Append(&report, REPORT_INFO);
         Append(&report, input->errorText);
@@ -124,4 +170,11 @@ void BuildReportText(const ReportInput* input, char* text)
         Append(&report, REPORT_NO_INFO);
     }
     AppendRequestBytes(&report, input);
+}
+
+void BuildReportText(const ReportInput* input, char* text)
+{
+    ReportPieces pieces;
+    BuildReportPieces(input, &pieces);
+    memcpy(text, pieces.text, strlen(pieces.text) + 1);
 }

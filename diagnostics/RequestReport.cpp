@@ -29,9 +29,9 @@ void ReportRequest(const OrvistoBase&, const ReportedRequest& reported, uint32_t
     input.processId = GetCurrentProcessId();
     input.threadId = GetCurrentThreadId();
 
-    char text[REPORT_TEXT_SIZE];
-    BuildReportText(&input, text);
-    WriteEvent(EVENT_SOURCE_NAME, text, result != 0 ? EventIdError : EventIdWarning);
+    ReportPieces pieces;
+    BuildReportPieces(&input, &pieces);
+    WriteReportEvent(EVENT_SOURCE_NAME, pieces, result != 0 ? EventIdError : EventIdWarning);
 }
 
 int ReportRefused(const OrvistoBase& connector, const ReportedRequest& reported)

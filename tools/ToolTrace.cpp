@@ -40,6 +40,8 @@ const unsigned long WINE_TOKEN_ROOM = 64 * 1024;
 /* The progress line is redrawn at most this often. */
 const double PROGRESS_EVERY_MS = 200.0;
 const double BYTES_PER_MIB = 1048576.0;
+/* The code page of the library's own texts. */
+const UINT CP_LIBRARY = 1251;
 
 /* What the trace knows about one socket of the library. */
 struct SocketRoad {
@@ -93,6 +95,7 @@ using InitializeFn = SECURITY_STATUS(SEC_ENTRY*)(PCredHandle, PCtxtHandle, SEC_C
                                                  unsigned long, PCtxtHandle, PSecBufferDesc,
                                                  unsigned long*, PTimeStamp);
 using ReportFn = BOOL(WINAPI*)(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCSTR*, LPVOID);
+using ReportWideFn = BOOL(WINAPI*)(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCWSTR*, LPVOID);
 
 ConnectFn originalConnect;
 WsaConnectFn originalWsaConnect;
@@ -105,6 +108,7 @@ ResolveFn originalResolve;
 AcquireFn originalAcquire;
 InitializeFn originalInitialize;
 ReportFn originalReport;
+ReportWideFn originalReportWide;
 
 double NowMs()
 {
@@ -530,6 +534,8 @@ SECURITY_STATUS SEC_ENTRY WatchedInitialize(PCredHandle credential, PCtxtHandle 
     return status;
 }
 
+/* A library that reports in UTF-16 (today's) and one that reports the bytes
+ * of its Windows-1251 texts (an older one) are both shown right. */
 BOOL WINAPI WatchedReport(HANDLE log, WORD type, WORD category, DWORD id, PSID sid, WORD count,
                           DWORD dataSize, LPCSTR* strings, LPVOID data)
 {
@@ -540,6 +546,35 @@ BOOL WINAPI WatchedReport(HANDLE log, WORD type, WORD category, DWORD id, PSID s
     event.type = type;
     event.eventId = id;
     event.text = count > 0 && strings && strings[0] ? strings[0] : "";
+    event.utf8 = Utf8FromCp1251(event.text);
+    trace.events.push_back(event);
+    return reported;
+}
+
+std::string BytesFromWide(UINT codePage, const wchar_t* wide)
+{
+    int bytes = WideCharToMultiByte(codePage, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1)
+        return "";
+    std::string text(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(codePage, 0, wide, -1, &text[0], bytes, nullptr, nullptr);
+    text.resize(static_cast<size_t>(bytes) - 1);
+    return text;
+}
+
+BOOL WINAPI WatchedReportWide(HANDLE log, WORD type, WORD category, DWORD id, PSID sid, WORD count,
+                              DWORD dataSize, LPCWSTR* strings, LPVOID data)
+{
+    BOOL reported =
+        originalReportWide(log, type, category, id, sid, count, dataSize, strings, data);
+    KeptError kept;
+    std::lock_guard<std::mutex> guard(trace.lock);
+    TracedEvent event;
+    event.type = type;
+    event.eventId = id;
+    const wchar_t* text = count > 0 && strings && strings[0] ? strings[0] : L"";
+    event.text = BytesFromWide(CP_LIBRARY, text);
+    event.utf8 = BytesFromWide(CP_UTF8, text);
     trace.events.push_back(event);
     return reported;
 }
@@ -573,7 +608,13 @@ std::vector<std::string> WatchLibrary(HMODULE dll, bool bridgeWineSspi)
           &missing);
     Watch(dll, "secur32.dll", "InitializeSecurityContextA", &WatchedInitialize, &originalInitialize,
           &missing);
-    Watch(dll, "advapi32.dll", "ReportEventA", &WatchedReport, &originalReport, &missing);
+    /* The library imports one of the two writers; only a missing pair is
+     * worth naming. */
+    std::vector<std::string> reports;
+    Watch(dll, "advapi32.dll", "ReportEventA", &WatchedReport, &originalReport, &reports);
+    Watch(dll, "advapi32.dll", "ReportEventW", &WatchedReportWide, &originalReportWide, &reports);
+    if (reports.size() == 2)
+        missing.push_back("ReportEventA/ReportEventW");
     return missing;
 }
 
@@ -597,7 +638,7 @@ void EndTrace()
     ClearProgress();
     for (const TracedEvent& e : trace.events)
         Line("* event log, %s 0x%08lX: %s", EventTypeName(e.type),
-             static_cast<unsigned long>(e.eventId), Utf8FromCp1251(e.text).c_str());
+             static_cast<unsigned long>(e.eventId), e.utf8.c_str());
     if (trace.events.empty())
         Line("* event log: nothing written");
 }

@@ -22,7 +22,9 @@ struct TraceSettings {
 struct TracedEvent {
     WORD type;
     DWORD eventId;
-    std::string text; /* as the library wrote it: Windows-1251 */
+    std::string text; /* in Windows-1251, the code page of the library's own
+                         texts ('?' for a character it lacks) */
+    std::string utf8; /* the whole text for the screen */
 };
 
 /* Wraps the imports of the loaded DLL; with bridgeWineSspi the SSPI calls

@@ -1,6 +1,6 @@
 /* Records every event a module reports, whole (Wine's own trace cuts long
- * texts), by wrapping ReportEventA in the module's import table. The original
- * is still called. */
+ * texts), by wrapping ReportEventA and ReportEventW in the module's import
+ * table. The original is still called. */
 #ifndef ORVISTO_TEST_EVENTCAPTURE_H
 #define ORVISTO_TEST_EVENTCAPTURE_H
 
@@ -14,7 +14,12 @@ struct CapturedEvent {
     WORD type;
     WORD category;
     DWORD eventId;
-    std::string text; /* the one insertion string */
+    std::string text;      /* the one insertion string, in Windows-1251 ('?' for a
+                              character it lacks), as the library's texts are */
+    std::wstring wideText; /* the insertion string as reported through
+                              ReportEventW, or as ReportEventA's bytes read in
+                              the ANSI code page */
+    bool wide;             /* reported through ReportEventW */
     WORD stringCount;
     DWORD dataSize;
     bool sidGiven;
