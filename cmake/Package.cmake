@@ -16,23 +16,33 @@ add_custom_command(TARGET Orvisto POST_BUILD
 # orvisto_split_debug(TARGET FILE): moves the debug information of TARGET,
 # linked as bin/FILE, into bin/FILE.debug and leaves a link to that file in
 # the binary, where debuggers look for it. Runs in bin/ so that the link
-# names the bare file.
+# names the bare file. objcopy stamps the time of its run into both files;
+# the stamp goes back to 0, the link's own, before the link's checksum of
+# the debug file is taken.
 find_program(OBJCOPY x86_64-w64-mingw32-objcopy REQUIRED)
 function(orvisto_split_debug target file)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${OBJCOPY} --only-keep-debug ${file} ${file}.debug
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/zero-pe-timestamp.py ${file}.debug
     COMMAND ${OBJCOPY} --strip-debug --add-gnu-debuglink=${file}.debug ${file}
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/zero-pe-timestamp.py ${file}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     BYPRODUCTS ${CMAKE_BINARY_DIR}/bin/${file}.debug VERBATIM)
 endfunction()
 orvisto_split_debug(Orvisto Orvisto.dll)
 orvisto_split_debug(orvisto orvisto.exe)
 
-# __FILE__ inside the shipped binaries (the script engine's error sites)
-# names sources from the top of the tree, not the folders of the machine
-# that built them.
+# The shipped binaries are the same bytes whichever folders built them:
+# __FILE__ (the script engine's error sites) and the debug information name
+# sources from the top of the tree and the build folder as "." (the build
+# folder may sit inside the tree; the later, longer map wins for it), and the
+# links write no time stamp.
 foreach(target duktape orvisto_core orvisto_win Orvisto orvisto)
-  target_compile_options(${target} PRIVATE -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+  target_compile_options(${target} PRIVATE -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
+    -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+endforeach()
+foreach(target Orvisto orvisto)
+  target_link_options(${target} PRIVATE ${ORVISTO_NO_TIMESTAMP})
 endforeach()
 
 install(TARGETS Orvisto orvisto RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)

@@ -5,18 +5,24 @@
 add_library(orvisto_win STATIC
   DLL/Connector.cpp DLL/RequestId.cpp DLL/ServiceRequest.cpp DLL/WebRequest.cpp
   DLL/DirectPost.cpp
-  http/ExchangeState.cpp http/HttpExchange.cpp http/FileWriter.cpp
-  proxy/ProxyAuth.cpp proxy/ProxyLoop.cpp
+  http/ExchangeHandlesWin.cpp http/SecurityStepWin.cpp http/HttpExchange.cpp http/FileWriter.cpp
+  proxy/ProxyLoop.cpp
   diagnostics/EventSource.cpp diagnostics/RequestReport.cpp diagnostics/RequestTimerWin.cpp
   tcp/TcpTransport.cpp tcp/FramePayload.cpp)
 orvisto_own_sources(orvisto_win)
 target_compile_definitions(orvisto_win PUBLIC ORVISTO_BUILDING_DLL)
 target_link_libraries(orvisto_win PUBLIC orvisto_core ws2_32 advapi32 secur32)
+# The core's attempt loop and exchange record call down into the exchange,
+# the SSPI step and the record's Windows half here: the two archives need
+# each other, so the linker is given them both again after the core.
+target_link_libraries(orvisto_core INTERFACE $<LINK_ONLY:orvisto_win>)
 
 include(cmake/Version.cmake)
 
 # Only system DLLs may be imported: the run time goes in statically.
 set(ORVISTO_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
+# A PE time stamp would make every link of the same sources differ.
+set(ORVISTO_NO_TIMESTAMP -Wl,--no-insert-timestamp)
 
 add_library(Orvisto SHARED DLL/Exports.cpp DLL/Orvisto.def)
 orvisto_add_version_resource(Orvisto Orvisto.dll)
@@ -37,7 +43,8 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll
           -o ${MC_DIR}/KesvarMessages.o
   COMMAND ${CMAKE_RC_COMPILER} -I ${ORVISTO_GENERATED_DIR} ${ORVISTO_GENERATED_DIR}/KesvarMessages.dll.rc
           -O coff -o ${MC_DIR}/KesvarMessagesVersion.o
-  COMMAND ${CMAKE_C_COMPILER} -shared -nostdlib -Wl,-e,0 -o ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll
+  COMMAND ${CMAKE_C_COMPILER} -shared -nostdlib -Wl,-e,0 ${ORVISTO_NO_TIMESTAMP}
+          -Wl,--disable-auto-image-base -o ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll
           ${MC_DIR}/KesvarMessages.o ${MC_DIR}/KesvarMessagesVersion.o
   DEPENDS ${CMAKE_SOURCE_DIR}/diagnostics/KesvarMessages.mc
           ${ORVISTO_GENERATED_DIR}/KesvarMessages.dll.rc ${ORVISTO_GENERATED_DIR}/OrvistoVersion.h

@@ -94,3 +94,33 @@ add_test(NAME win.bench_smoke
   COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/bench --smoke --here --no-build --build ${CMAKE_BINARY_DIR})
 set_tests_properties(win.bench_smoke PROPERTIES FIXTURES_REQUIRED wine
   ENVIRONMENT "${ORVISTO_TEST_ENV}" TIMEOUT 600)
+
+# The event texts under a code page other than the library's, and under the
+# library's own: Wine takes a process's ANSI code page from its Unix locale
+# (C.UTF-8 gives 1252). The Russian locale is made into the build tree, so
+# the machine's locales stay as they are.
+set(ORVISTO_LOCALE_DIR ${CMAKE_BINARY_DIR}/locales)
+add_test(NAME locale.ru_RU
+  COMMAND sh -c "mkdir -p '${ORVISTO_LOCALE_DIR}' && localedef -i ru_RU -f UTF-8 '${ORVISTO_LOCALE_DIR}/ru_RU.UTF-8'")
+set_tests_properties(locale.ru_RU PROPERTIES FIXTURES_SETUP locale_ru TIMEOUT 120)
+foreach(page IN ITEMS 1252 1251)
+  if(page STREQUAL "1251")
+    set(locale_env LC_ALL=ru_RU.UTF-8 LOCPATH=${ORVISTO_LOCALE_DIR})
+    set(locale_fixture locale_ru)
+  else()
+    set(locale_env LC_ALL=C.UTF-8)
+    set(locale_fixture "")
+  endif()
+  add_test(NAME win.event_text_cp${page}
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/gtest-run.sh $<TARGET_FILE:test_event_text> --gtest_brief=1
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  set_tests_properties(win.event_text_cp${page} PROPERTIES
+    FIXTURES_REQUIRED "wine;${locale_fixture}" TIMEOUT 150
+    ENVIRONMENT "${ORVISTO_TEST_ENV};${locale_env};ORVISTO_EXPECT_ACP=${page}")
+endforeach()
+
+# Two folders, one set of bytes; the second build takes well under a minute.
+add_test(NAME win.reproducible
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/reproducible.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+          ${CMAKE_BUILD_TYPE})
+set_tests_properties(win.reproducible PROPERTIES TIMEOUT 300)
