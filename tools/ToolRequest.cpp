@@ -471,20 +471,92 @@ std::string FirstServer(const std::string& list)
     return list.substr(0, list.find(';'));
 }
 
-} // namespace
-
-int RunService(const ToolLibrary& library, const ToolArgs& args)
-{
+/* What one request carries from its checks to its call. */
+struct Call {
     ProxySettings proxy;
+    std::string body;
+    std::string url;     /* get, post: the normalized URL */
+    std::string servers; /* service: the list as given */
+    int serviceType = 0;
+};
+
+/* What the trace shows before the call, and the host a PAC script is asked
+ * about ("" when no proxy is taken). */
+struct CallLine {
+    std::string what;
+    std::string pacTarget;
+};
+
+/*
+ * One request subcommand for the skeleton in RunOperation: its name, the
+ * options it cannot do without, whether it takes the proxy options and a
+ * request body, and its own steps. setUp runs before the shared checks and
+ * check after them (either may be null; check gives 0 or the exit code);
+ * describe gives the trace line; send calls the operation and returns its
+ * result.
+ */
+struct Operation {
+    const char* command;
+    std::vector<const char*> required;
+    bool takesProxy;
+    bool takesBody;
+    void (*setUp)(const ToolArgs& args, Request* request);
+    int (*check)(const ToolArgs& args, Call* call, Request* request);
+    CallLine (*describe)(const ToolArgs& args, const Call& call, const Request& request);
+    int (*send)(const ToolArgs& args, Call* call, Request* request);
+};
+
+/* The skeleton every request subcommand shares: check the command line, make
+ * the connector, watch the road, call the operation, then report, free and
+ * give the exit code (FinishRequest). */
+int RunOperation(const ToolLibrary& library, const ToolArgs& args, const Operation& operation)
+{
+    Call call;
     Request request;
-    request.command = "service";
-    if (int failed = CheckCommon(args, {"servers", "type"}, &proxy, &request))
+    request.command = operation.command;
+    if (operation.setUp)
+        operation.setUp(args, &request);
+    ProxySettings* proxy = operation.takesProxy ? &call.proxy : nullptr;
+    if (int failed = CheckCommon(args, operation.required, proxy, &request))
         return failed;
-    int type = 0;
-    if (!ParseServiceType(OptionValue(args, "type", ""), &type))
-        return UsageError(request.command,
+    if (operation.check)
+        if (int failed = operation.check(args, &call, &request))
+            return failed;
+    if (operation.takesBody)
+        if (int failed = ReadRequestBody(args, request.command, &call.body))
+            return failed;
+    if (int failed = OpenConnector(library, args, &request))
+        return failed;
+
+    const CallLine line = operation.describe(args, call, request);
+    if (proxy)
+        WatchProxy(*proxy, line.pacTarget, &request);
+    StartCall(&request, line.what, proxy);
+    const int result = operation.send(args, &call, &request);
+    return FinishRequest(&request, result);
+}
+
+std::string PortOption(const ToolArgs& args)
+{
+    return OptionValue(args, "port", DEFAULT_PORT);
+}
+
+/* A URL subcommand's URL, normalized. 0 or the exit code. */
+int CheckUrl(const ToolArgs& args, Call* call, Request* request)
+{
+    call->url = OptionValue(args, "url", "");
+    std::string problem = NormalizeUrl(&call->url);
+    if (!problem.empty())
+        return UsageError(request->command, problem);
+    return 0;
+}
+
+int CheckService(const ToolArgs& args, Call* call, Request* request)
+{
+    if (!ParseServiceType(OptionValue(args, "type", ""), &call->serviceType))
+        return UsageError(request->command,
                           "unknown service type '" + OptionValue(args, "type", "") + "'");
-    std::string list = OptionValue(args, "servers", "");
+    const std::string& list = call->servers = OptionValue(args, "servers", "");
     for (size_t at = 0; at <= list.size();) {
         size_t end = list.find(';', at);
         std::string entry =
@@ -493,130 +565,156 @@ int RunService(const ToolLibrary& library, const ToolArgs& args)
             WarnPlainHttp(entry);
         at = end == std::string::npos ? list.size() + 1 : end + 1;
     }
-    std::string body;
-    if (int failed = ReadRequestBody(args, request.command, &body))
-        return failed;
-    std::vector<char> servers(list.begin(), list.end());
-    servers.push_back('\0');
-    std::string port = OptionValue(args, "port", DEFAULT_PORT);
-    if (int failed = OpenConnector(library, args, &request))
-        return failed;
+    return 0;
+}
 
-    WatchProxy(proxy, HostField(FirstServer(list), nullptr), &request);
-    StartCall(&request, "SendServiceRequest to " + list + ", port " + port, &proxy);
-    ByteBuffer requestBody = BodyBuffer(body);
-    int result = request.connector->SendServiceRequest(
-        &requestBody, servers.data(), port.c_str(), type, proxy.useProxy, proxy.address.c_str(),
-        proxy.port.c_str(), proxy.auth, proxy.user.c_str(), proxy.password.c_str(),
-        request.ResponseArgument());
-    if (result == RESULT_OK && !request.silent)
+CallLine DescribeService(const ToolArgs& args, const Call& call, const Request&)
+{
+    return {"SendServiceRequest to " + call.servers + ", port " + PortOption(args),
+            HostField(FirstServer(call.servers), nullptr)};
+}
+
+int SendService(const ToolArgs& args, Call* call, Request* request)
+{
+    /* The library writes the server that answered into the list. */
+    std::vector<char> servers(call->servers.begin(), call->servers.end());
+    servers.push_back('\0');
+    const std::string port = PortOption(args);
+    const ProxySettings& proxy = call->proxy;
+    ByteBuffer requestBody = BodyBuffer(call->body);
+    int result = request->connector->SendServiceRequest(
+        &requestBody, servers.data(), port.c_str(), call->serviceType, proxy.useProxy,
+        proxy.address.c_str(), proxy.port.c_str(), proxy.auth, proxy.user.c_str(),
+        proxy.password.c_str(), request->ResponseArgument());
+    if (result == RESULT_OK && !request->silent)
         fprintf(stderr, "servers: %s\n", servers.data());
-    return FinishRequest(&request, result);
+    return result;
+}
+
+/* "-o -" is asked before the output options are read, so that they see it. */
+void SetUpGet(const ToolArgs& args, Request* request)
+{
+    std::string file = OptionValue(args, "file", "");
+    request->file = file == "-" ? "" : file;
+}
+
+int CheckGet(const ToolArgs& args, Call* call, Request* request)
+{
+    std::string file = OptionValue(args, "file", "");
+    if (file == "-") { /* '-o -': to standard output, as asked */
+        if (request->outAsked)
+            return UsageError(request->command, "-o - and --out exclude each other");
+        request->outAsked = true;
+    } else if (!file.empty() && !request->outAsked) {
+        request->keepResponse = false; /* the file alone, unless --out asks for more */
+    }
+    return CheckUrl(args, call, request);
+}
+
+CallLine DescribeGet(const ToolArgs&, const Call& call, const Request& request)
+{
+    return {"SendGetRequest " + call.url + (request.file.empty() ? "" : " into " + request.file),
+            HostField(call.url, nullptr)};
+}
+
+int SendGet(const ToolArgs&, Call* call, Request* request)
+{
+    const ProxySettings& proxy = call->proxy;
+    return request->connector->SendGetRequest(
+        call->url.c_str(), proxy.useProxy, proxy.address.c_str(), proxy.port.c_str(), proxy.auth,
+        proxy.user.c_str(), proxy.password.c_str(), request->ResponseArgument(),
+        request->file.empty() ? nullptr : request->file.c_str());
+}
+
+CallLine DescribePost(const ToolArgs&, const Call& call, const Request&)
+{
+    return {"SendPostRequest " + call.url + ", " + std::to_string(call.body.size()) +
+                " bytes of body",
+            HostField(call.url, nullptr)};
+}
+
+int SendPost(const ToolArgs& args, Call* call, Request* request)
+{
+    const std::string port = PortOption(args);
+    const ProxySettings& proxy = call->proxy;
+    ByteBuffer requestBody = BodyBuffer(call->body);
+    return request->connector->SendPostRequest(&requestBody, call->url.c_str(), port.c_str(),
+                                               proxy.useProxy, proxy.address.c_str(),
+                                               proxy.port.c_str(), proxy.auth, proxy.user.c_str(),
+                                               proxy.password.c_str(), request->ResponseArgument());
+}
+
+CallLine DescribePostDirect(const ToolArgs& args, const Call&, const Request&)
+{
+    return {"SendPostRequestDirect to " + OptionValue(args, "host", "") + "/" +
+                OptionValue(args, "path", ""),
+            ""};
+}
+
+int SendPostDirect(const ToolArgs& args, Call* call, Request* request)
+{
+    const std::string path = OptionValue(args, "path", ""), host = OptionValue(args, "host", "");
+    const std::string port = PortOption(args);
+    ByteBuffer requestBody = BodyBuffer(call->body);
+    return request->connector->SendPostRequestDirect(path.c_str(), &requestBody, host.c_str(),
+                                                     port.c_str(), request->ResponseArgument());
+}
+
+CallLine DescribeTcp(const ToolArgs& args, const Call&, const Request&)
+{
+    return {"SendTcpRequest to " + OptionValue(args, "host", "") + ":" +
+                OptionValue(args, "port", ""),
+            ""};
+}
+
+int SendTcp(const ToolArgs& args, Call* call, Request* request)
+{
+    const std::string host = OptionValue(args, "host", ""), port = OptionValue(args, "port", "");
+    ByteBuffer requestBody = BodyBuffer(call->body);
+    return request->connector->SendTcpRequest(&requestBody, host.c_str(), port.c_str(),
+                                              request->ResponseArgument());
+}
+
+/* The five request subcommands, one row each: name, required options,
+ * proxy options, body, and their own steps. (Kept as a table by hand.) */
+/* clang-format off */
+const Operation SERVICE =     {"service",     {"servers", "type"}, true,  true,
+                               nullptr,  CheckService, DescribeService,    SendService};
+const Operation GET =         {"get",         {"url"},             true,  false,
+                               SetUpGet, CheckGet,     DescribeGet,        SendGet};
+const Operation POST =        {"post",        {"url"},             true,  true,
+                               nullptr,  CheckUrl,     DescribePost,       SendPost};
+const Operation POST_DIRECT = {"post-direct", {"host", "path"},    false, true,
+                               nullptr,  nullptr,      DescribePostDirect, SendPostDirect};
+const Operation TCP =         {"tcp",         {"host", "port"},    false, true,
+                               nullptr,  nullptr,      DescribeTcp,        SendTcp};
+/* clang-format on */
+
+} // namespace
+
+int RunService(const ToolLibrary& library, const ToolArgs& args)
+{
+    return RunOperation(library, args, SERVICE);
 }
 
 int RunGet(const ToolLibrary& library, const ToolArgs& args)
 {
-    ProxySettings proxy;
-    Request request;
-    request.command = "get";
-    std::string file = OptionValue(args, "file", "");
-    request.file = file == "-" ? "" : file;
-    if (int failed = CheckCommon(args, {"url"}, &proxy, &request))
-        return failed;
-    if (file == "-") { /* '-o -': to standard output, as asked */
-        if (request.outAsked)
-            return UsageError(request.command, "-o - and --out exclude each other");
-        request.outAsked = true;
-    } else if (!file.empty() && !request.outAsked) {
-        request.keepResponse = false; /* the file alone, unless --out asks for more */
-    }
-    std::string url = OptionValue(args, "url", "");
-    std::string problem = NormalizeUrl(&url);
-    if (!problem.empty())
-        return UsageError(request.command, problem);
-    if (int failed = OpenConnector(library, args, &request))
-        return failed;
-
-    WatchProxy(proxy, HostField(url, nullptr), &request);
-    StartCall(&request,
-              "SendGetRequest " + url + (request.file.empty() ? "" : " into " + request.file),
-              &proxy);
-    int result = request.connector->SendGetRequest(
-        url.c_str(), proxy.useProxy, proxy.address.c_str(), proxy.port.c_str(), proxy.auth,
-        proxy.user.c_str(), proxy.password.c_str(), request.ResponseArgument(),
-        request.file.empty() ? nullptr : request.file.c_str());
-    return FinishRequest(&request, result);
+    return RunOperation(library, args, GET);
 }
 
 int RunPost(const ToolLibrary& library, const ToolArgs& args)
 {
-    ProxySettings proxy;
-    Request request;
-    request.command = "post";
-    if (int failed = CheckCommon(args, {"url"}, &proxy, &request))
-        return failed;
-    std::string url = OptionValue(args, "url", "");
-    std::string problem = NormalizeUrl(&url);
-    if (!problem.empty())
-        return UsageError(request.command, problem);
-    std::string body;
-    if (int failed = ReadRequestBody(args, request.command, &body))
-        return failed;
-    std::string port = OptionValue(args, "port", DEFAULT_PORT);
-    if (int failed = OpenConnector(library, args, &request))
-        return failed;
-
-    WatchProxy(proxy, HostField(url, nullptr), &request);
-    StartCall(&request,
-              "SendPostRequest " + url + ", " + std::to_string(body.size()) + " bytes of body",
-              &proxy);
-    ByteBuffer requestBody = BodyBuffer(body);
-    int result = request.connector->SendPostRequest(
-        &requestBody, url.c_str(), port.c_str(), proxy.useProxy, proxy.address.c_str(),
-        proxy.port.c_str(), proxy.auth, proxy.user.c_str(), proxy.password.c_str(),
-        request.ResponseArgument());
-    return FinishRequest(&request, result);
+    return RunOperation(library, args, POST);
 }
 
 int RunPostDirect(const ToolLibrary& library, const ToolArgs& args)
 {
-    Request request;
-    request.command = "post-direct";
-    if (int failed = CheckCommon(args, {"host", "path"}, nullptr, &request))
-        return failed;
-    std::string body;
-    if (int failed = ReadRequestBody(args, request.command, &body))
-        return failed;
-    std::string path = OptionValue(args, "path", ""), host = OptionValue(args, "host", "");
-    std::string port = OptionValue(args, "port", DEFAULT_PORT);
-    if (int failed = OpenConnector(library, args, &request))
-        return failed;
-
-    StartCall(&request, "SendPostRequestDirect to " + host + "/" + path, nullptr);
-    ByteBuffer requestBody = BodyBuffer(body);
-    int result = request.connector->SendPostRequestDirect(path.c_str(), &requestBody, host.c_str(),
-                                                          port.c_str(), request.ResponseArgument());
-    return FinishRequest(&request, result);
+    return RunOperation(library, args, POST_DIRECT);
 }
 
 int RunTcp(const ToolLibrary& library, const ToolArgs& args)
 {
-    Request request;
-    request.command = "tcp";
-    if (int failed = CheckCommon(args, {"host", "port"}, nullptr, &request))
-        return failed;
-    std::string body;
-    if (int failed = ReadRequestBody(args, request.command, &body))
-        return failed;
-    std::string host = OptionValue(args, "host", ""), port = OptionValue(args, "port", "");
-    if (int failed = OpenConnector(library, args, &request))
-        return failed;
-
-    StartCall(&request, "SendTcpRequest to " + host + ":" + port, nullptr);
-    ByteBuffer requestBody = BodyBuffer(body);
-    int result = request.connector->SendTcpRequest(&requestBody, host.c_str(), port.c_str(),
-                                                   request.ResponseArgument());
-    return FinishRequest(&request, result);
+    return RunOperation(library, args, TCP);
 }
 
 int RunUrl(const ToolLibrary& library, const ToolArgs& args)
