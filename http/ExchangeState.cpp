@@ -7,6 +7,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "diagnostics/CredentialMask.h"
+#include "http/ExchangeHandles.h"
+#include "http/SecurityStep.h"
+
 namespace {
 
 /* Kerberos service names carry no port: "HTTP/proxy1", never "HTTP/proxy1:8080". */
@@ -14,21 +18,6 @@ const char SERVICE_CLASS[] = "HTTP/";
 
 /* The longest text a field takes, without its zero. */
 const size_t TEXT_MAX = EXCHANGE_TEXT_SIZE - 1;
-
-void MarkHandleEmpty(SecHandle* handle)
-{
-    handle->dwLower = ~static_cast<ULONG_PTR>(0);
-    handle->dwUpper = ~static_cast<ULONG_PTR>(0);
-}
-} // namespace
-
-int IsSecurityHandleLive(const SecHandle* handle)
-{
-    const ULONG_PTR none = ~static_cast<ULONG_PTR>(0);
-    return handle && handle->dwLower != none && handle->dwUpper != none;
-}
-
-namespace {
 
 /* Length of the host name in a proxy host text: up to the first ':'. */
 size_t HostNameLength(const char* proxyHost)
@@ -74,9 +63,11 @@ int CreateExchangeState(const OrvistoBase&, int proxyInUse, const char* proxyHos
     ExchangeState* state = static_cast<ExchangeState*>(calloc(1, sizeof(ExchangeState)));
     if (!state)
         return 0;
-    state->keptSocket = INVALID_SOCKET;
-    MarkHandleEmpty(&state->credentials);
-    MarkHandleEmpty(&state->securityContext);
+    state->handles = CreateExchangeHandles();
+    if (!state->handles) {
+        free(state);
+        return 0;
+    }
 
     if (proxyInUse) {
         state->allowedSchemes = SCHEME_NONE | SCHEME_BASIC | SCHEME_NEGOTIATE | SCHEME_NTLM;
@@ -103,18 +94,8 @@ void ResetExchangeState(const OrvistoBase&, ExchangeState* state)
 {
     if (!state)
         return;
-    if (state->keptSocket != INVALID_SOCKET) {
-        closesocket(state->keptSocket);
-        state->keptSocket = INVALID_SOCKET;
-    }
-    if (IsSecurityHandleLive(&state->securityContext)) {
-        DeleteSecurityContext(&state->securityContext);
-        MarkHandleEmpty(&state->securityContext);
-    }
-    if (IsSecurityHandleLive(&state->credentials)) {
-        FreeCredentialsHandle(&state->credentials);
-        MarkHandleEmpty(&state->credentials);
-    }
+    CloseKeptConnection(state->handles);
+    ResetSecurityState(state);
     state->currentScheme = 0;
 }
 
@@ -123,8 +104,9 @@ void ReleaseExchangeState(const OrvistoBase& connector, ExchangeState* state)
     if (!state)
         return;
     ResetExchangeState(connector, state);
+    ReleaseExchangeHandles(state->handles);
     /* The whole record: the user name and password, and nothing else worth
      * keeping. */
-    SecureZeroMemory(state, sizeof *state);
+    WipeBytes(state, sizeof *state);
     free(state);
 }

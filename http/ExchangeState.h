@@ -1,17 +1,15 @@
-/* The per-proxy-entry connection and authentication record. Windows only. */
+/* The per-proxy-entry connection and authentication record. Platform-free:
+ * what only Windows can hold (the SSPI handles, the kept connection) sits in
+ * its ExchangeHandles, which the platform defines. */
 #ifndef ORVISTO_EXCHANGESTATE_H
 #define ORVISTO_EXCHANGESTATE_H
-
-#include <windows.h>
-#include <winsock2.h>
-#define SECURITY_WIN32
-#include <sspi.h>
 
 #include <stdint.h>
 
 #include "http/Schemes.h"
 
 class OrvistoBase;
+struct ExchangeHandles;
 
 /* Text fields hold at most 256 characters and their zero. */
 enum { EXCHANGE_TEXT_SIZE = 257 };
@@ -24,12 +22,7 @@ struct ExchangeState {
     char servicePrincipalName[EXCHANGE_TEXT_SIZE];
     char proxyUser[EXCHANGE_TEXT_SIZE];
     char proxyPassword[EXCHANGE_TEXT_SIZE];
-    CredHandle credentials; /* both halves all-ones when none */
-    CtxtHandle securityContext;
-    ULONG contextAttributes;
-    TimeStamp credentialsExpiry;
-    TimeStamp contextExpiry;
-    SOCKET keptSocket; /* the NTLM connection between attempts */
+    ExchangeHandles* handles; /* owned: credentials, context, kept connection */
 };
 
 /* 1 when every text a record for this entry would take fits its field: the
@@ -43,19 +36,17 @@ int ExchangeTextsFit(int proxyInUse, const char* proxyHost, int userGiven, const
  * Creates a record for one proxy entry (proxyInUse) or the direct entry.
  * The service principal name is "HTTP/" and the proxy's host name without any
  * ":port". Returns 1 and *out, or 0 (nothing stored) when memory runs out or a
- * text does not fit its field.
+ * text does not fit its field. Release the record with ReleaseExchangeState.
  */
 int CreateExchangeState(const OrvistoBase& connector, int proxyInUse, const char* proxyHost,
                         int userGiven, const char* user, const char* password, ExchangeState** out);
 
-/* Closes the kept socket, deletes the context, frees the credentials, clears
- * currentScheme. A null record is allowed. */
+/* Closes the kept connection, deletes the context, frees the credentials,
+ * clears currentScheme; the scheme masks and texts stay. A null record is
+ * allowed. */
 void ResetExchangeState(const OrvistoBase& connector, ExchangeState* state);
 
 /* Reset, wipe the credentials, free. A null record is allowed. */
 void ReleaseExchangeState(const OrvistoBase& connector, ExchangeState* state);
-
-/* A handle is live when neither half is all-ones. */
-int IsSecurityHandleLive(const SecHandle* handle);
 
 #endif

@@ -25,6 +25,7 @@
 #include "diagnostics/CredentialMask.h"
 #include "http/BodyStream.h"
 #include "http/Challenges.h"
+#include "http/ExchangeHandlesWin.h"
 #include "http/ExchangeState.h"
 #include "http/FileWriter.h"
 #include "http/ResponseAssembly.h"
@@ -539,7 +540,7 @@ void KeepOrClose(Receiver* receiver, bool keep, ExchangeState* state)
 {
     if (keep) {
         ReadBlocking(receiver);
-        state->keptSocket = receiver->s; /* the handshake goes on over this connection */
+        state->handles->keptSocket = receiver->s; /* the handshake goes on over this connection */
     } else {
         closesocket(receiver->s);
     }
@@ -574,8 +575,8 @@ int HttpExchange(const OrvistoBase&, const ExchangeCall& call, ExchangeState* st
     SOCKET s = INVALID_SOCKET;
     if (ntlmRound) {
         /* Never owned by the record and this call at once. */
-        s = state->keptSocket;
-        state->keptSocket = INVALID_SOCKET;
+        s = state->handles->keptSocket;
+        state->handles->keptSocket = INVALID_SOCKET;
     }
     if (s == INVALID_SOCKET) {
         const int opened = OpenConnection(host, port, &s, errorText, errorCapacity);

@@ -6,225 +6,73 @@
  * attempt is one HttpExchange of head + authorization lines + CR LF + body.
  * A 401/407 answer sends the loop round again with the same scheme and the
  * new challenges; a scheme that cannot be prepared is given up (its SSPI
- * handles and kept socket released) and the next allowed one is prepared
+ * handles and kept connection released) and the next allowed one is prepared
  * against the challenges of the first 401/407 answer.
  */
 #include "proxy/ProxyAuth.h"
 
-#include <string.h>
-
-#include "Common/AsciiText.h"
 #include "Common/ByteBuffer.h"
 #include "Common/ErrorText.h"
 #include "Common/Messages.h"
+#include "diagnostics/CredentialMask.h"
 #include "http/Challenges.h"
 #include "http/ExchangeState.h"
 #include "http/HttpExchange.h"
 #include "http/RequestHead.h"
 #include "http/Schemes.h"
-#include "proxy/AuthorizationHeader.h"
+#include "proxy/SchemeAuthorization.h"
 
 namespace {
 
-/* The first slot of list naming scheme, or CHALLENGE_SLOTS when none does
- * (or there is no list or no name). */
-int FindChallenge(const ChallengeList* list, const char* scheme)
+/* The challenges the loop answers. A new scheme answers first: the proxy's
+ * whole offer, before any scheme narrowed it. */
+struct SeenChallenges {
+    ChallengeList* first;   /* of the first 401/407 */
+    ChallengeList* current; /* of the latest one */
+};
+
+/* Frees the latest challenges unless they are the first, and answers the
+ * first from now on. */
+void BackToFirstChallenges(SeenChallenges* seen)
 {
-    if (!list || !scheme)
-        return CHALLENGE_SLOTS;
-    for (int j = 0; j < CHALLENGE_SLOTS; j++) {
-        if (list->schemeName[j] && AsciiTextsEqualNoCase(list->schemeName[j], scheme))
-            return j;
+    if (seen->current != seen->first) {
+        FreeChallengeList(seen->current);
+        seen->current = seen->first;
     }
-    return CHALLENGE_SLOTS;
+}
+
+/* The current scheme cannot go on: its handles and kept connection go, and
+ * the next allowed scheme answers the first challenges. */
+void GiveUpScheme(const OrvistoBase& connector, ExchangeState* state, SeenChallenges* seen)
+{
+    BackToFirstChallenges(seen);
+    ResetExchangeState(connector, state);
+    state->schemeIndex++;
+}
+
+/* Moves schemeIndex to the next allowed scheme at or after it. Returns 0
+ * when none is left. */
+int FindAllowedScheme(ExchangeState* state)
+{
+    while (state->schemeIndex < SCHEME_INDEX_END &&
+           !(state->allowedSchemes & (1u << state->schemeIndex)))
+        state->schemeIndex++;
+    return state->schemeIndex < SCHEME_INDEX_END;
 }
 
 /* Frees a buffer that may hold credentials, overwriting it first. */
 void WipeAndFree(ByteBuffer* buffer)
 {
     if (buffer->data)
-        SecureZeroMemory(buffer->data, buffer->length);
+        WipeBytes(buffer->data, buffer->length);
     FreeByteBuffer(buffer);
 }
 } // namespace
 
-/*
- * FormatProxyAuthorization
- *
- * keepAlive  non-zero: the "Proxy-Connection: Keep-Alive" line goes first
- * schemeName the scheme name written after "Proxy-Authorization: "
- * token      the bytes sent base64-coded after the name
- * header     receives exactly the header lines, no zero
- *
- * Returns 1, or 0 when memory runs out (header then stays empty). The lines
- * are built by the platform-free BuildProxyAuthorization.
- */
-int FormatProxyAuthorization(const OrvistoBase&, int keepAlive, const char* schemeName,
-                             const ByteBuffer* token, ByteBuffer* header)
-{
-    return BuildProxyAuthorization(keepAlive, schemeName, token, header);
-}
-
-/*
- * AcquireSchemeCredentials
- *
- * package  the SSPI package ("Negotiate" or "NTLM")
- * state    receives the credentials handle and its expiry
- *
- * The credentials are those of the user the calling thread runs as; the
- * Basic user and password are not given to the package. Returns 1 when the
- * handle is live afterwards (also when it already was), else 0.
- */
-int AcquireSchemeCredentials(const OrvistoBase&, const char* package, ExchangeState* state)
-{
-    if (IsSecurityHandleLive(&state->credentials))
-        return 1;
-    if (state->triedSchemes & state->currentScheme)
-        return 0;
-    SECURITY_STATUS status = AcquireCredentialsHandleA(
-        nullptr, const_cast<char*>(package), SECPKG_CRED_BOTH, nullptr, nullptr, nullptr, nullptr,
-        &state->credentials, &state->credentialsExpiry);
-    if (status != SEC_E_OK) {
-        /* Keep the handle's "none" value whatever the package left in it. */
-        state->credentials.dwLower = static_cast<ULONG_PTR>(-1);
-        state->credentials.dwUpper = static_cast<ULONG_PTR>(-1);
-        return 0;
-    }
-    return 1;
-}
-
-/*
- * StepSecurityContext
- *
- * state   its credentials; its context is created or continued
- * input   the peer's token; used only when the context already exists
- * output  receives the package's next token (release it with
- *         FreeContextBuffer when its data is not null)
- *
- * Returns 1 for any non-negative status, 0 for a negative one (output empty).
- */
-int StepSecurityContext(const OrvistoBase&, ExchangeState* state, const ByteBuffer* input,
-                        ByteBuffer* output)
-{
-    output->length = 0;
-    output->data = nullptr;
-
-    const int continuing = IsSecurityHandleLive(&state->securityContext);
-    SecBuffer inToken = {input ? input->length : 0, SECBUFFER_TOKEN, input ? input->data : nullptr};
-    SecBufferDesc inDesc = {SECBUFFER_VERSION, 1, &inToken};
-    SecBuffer outToken = {0, SECBUFFER_TOKEN, nullptr};
-    SecBufferDesc outDesc = {SECBUFFER_VERSION, 1, &outToken};
-
-    SECURITY_STATUS status = InitializeSecurityContextA(
-        &state->credentials, continuing ? &state->securityContext : nullptr,
-        state->servicePrincipalName, ISC_REQ_ALLOCATE_MEMORY, 0, SECURITY_NATIVE_DREP,
-        continuing ? &inDesc : nullptr, 0, &state->securityContext, &outDesc,
-        &state->contextAttributes, &state->contextExpiry);
-    if (status < 0) {
-        if (outToken.pvBuffer)
-            FreeContextBuffer(outToken.pvBuffer);
-        if (!continuing) {
-            /* No context was made: keep the handle's "none" value. */
-            state->securityContext.dwLower = static_cast<ULONG_PTR>(-1);
-            state->securityContext.dwUpper = static_cast<ULONG_PTR>(-1);
-        }
-        return 0;
-    }
-    output->length = outToken.cbBuffer;
-    output->data = static_cast<unsigned char*>(outToken.pvBuffer);
-    return 1;
-}
-
-namespace {
-
-/* Basic: "user:password" base64-coded, sent once. */
-int PrepareBasic(const OrvistoBase& connector, const ExchangeState* state, ByteBuffer* header)
-{
-    char credentials[BASIC_CREDENTIALS_SIZE];
-    uint32_t length = 0;
-    int ready = 0;
-    if (FormatBasicCredentials(state->proxyUser, state->proxyPassword, credentials, &length)) {
-        ByteBuffer token = {length, reinterpret_cast<unsigned char*>(credentials)};
-        ready = FormatProxyAuthorization(connector, 0, "Basic", &token, header);
-    }
-    SecureZeroMemory(credentials, sizeof credentials);
-    return ready;
-}
-} // namespace
-
-/*
- * PrepareProxyAuthorization
- *
- * state       currentScheme names the scheme to prepare
- * challenges  the challenges to answer, or null
- * header      receives the authorization lines (empty for no scheme)
- *
- * Returns 1 when the header is ready, 0 when this scheme cannot be used now.
- */
-int PrepareProxyAuthorization(const OrvistoBase& connector, ExchangeState* state,
-                              const ChallengeList* challenges, ByteBuffer* header)
-{
-    header->length = 0;
-    header->data = nullptr;
-
-    int index = 0;
-    while (index < SCHEME_COUNT && !(state->currentScheme & (1u << index)))
-        index++;
-    if (index == SCHEME_COUNT)
-        return 0;
-    const SchemeEntry& scheme = SCHEME_TABLE[index];
-    const int slot = FindChallenge(challenges, scheme.headerName);
-
-    switch (1u << index) {
-    case SCHEME_NONE:
-        return !(state->triedSchemes & SCHEME_NONE);
-    case SCHEME_BASIC:
-        if (state->triedSchemes & SCHEME_BASIC)
-            return 0;
-        return PrepareBasic(connector, state, header);
-    case SCHEME_NEGOTIATE:
-    case SCHEME_NTLM: {
-        /* Only in answer to a challenge that offers the scheme: never on the
-         * first attempt, which has none. */
-        if (slot == CHALLENGE_SLOTS)
-            return 0;
-        if (!AcquireSchemeCredentials(connector, scheme.package, state))
-            return 0;
-        ByteBuffer token;
-        if (!StepSecurityContext(connector, state, &challenges->token[slot], &token))
-            return 0;
-        const int keepAlive = (1u << index) == SCHEME_NTLM;
-        const int ready =
-            FormatProxyAuthorization(connector, keepAlive, scheme.headerName, &token, header);
-        if (token.data) {
-            /* An NTLM answer is derived from the user's password. */
-            SecureZeroMemory(token.data, token.length);
-            FreeContextBuffer(token.data);
-        }
-        return ready;
-    }
-    default:
-        return 0;
-    }
-}
-
-/*
- * RunAuthenticatedExchange
- *
- * state      the proxy entry's record (allowed schemes, credentials, SSPI
- *            handles, kept NTLM connection)
- * request    where to connect, the head, the body and where the answer's
- *            body goes
- * error      the ErrorText buffer
- *
- * Returns HttpExchange's result of the last attempt, or 1 for a failure of
- * this loop; 2 only when no allowed scheme is left after a 401/407.
- */
 int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
                              const EntryRequest& request, const ErrorText& error)
 {
-    ChallengeList* first = nullptr;   /* the challenges of the first 401/407 */
-    ChallengeList* current = nullptr; /* the challenges of the latest one */
+    SeenChallenges seen = {nullptr, nullptr};
     int result = RESULT_FAILED;
     int32_t roundsScheme = -1; /* the scheme whose attempts are counted */
     int rounds = 0;
@@ -235,13 +83,7 @@ int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
      * long as its package has a next token, but no more than
      * SCHEME_ROUNDS_MAX attempts, so that a proxy answering every token with
      * another challenge cannot hold the caller's thread. */
-    for (;;) {
-        while (state->schemeIndex < SCHEME_INDEX_END &&
-               !(state->allowedSchemes & (1u << state->schemeIndex)))
-            state->schemeIndex++;
-        if (state->schemeIndex >= SCHEME_INDEX_END)
-            break;
-
+    while (FindAllowedScheme(state)) {
         state->currentScheme = 1u << state->schemeIndex;
         if (state->schemeIndex != roundsScheme) {
             roundsScheme = state->schemeIndex;
@@ -249,19 +91,11 @@ int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
         }
         ByteBuffer header;
         if (rounds >= SCHEME_ROUNDS_MAX ||
-            !PrepareProxyAuthorization(connector, state, current, &header)) {
-            if (current != first) {
-                FreeChallengeList(current);
-                current = first;
-            }
-            ResetExchangeState(connector, state);
-            state->schemeIndex++;
+            !PrepareProxyAuthorization(connector, state, seen.current, &header)) {
+            GiveUpScheme(connector, state, &seen);
             continue;
         }
-        if (current != first) {
-            FreeChallengeList(current);
-            current = first;
-        }
+        BackToFirstChallenges(&seen);
 
         ByteBuffer bytes = {0, nullptr};
         const RequestParts parts = {request.head, &header, request.body, nullptr};
@@ -270,7 +104,7 @@ int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
         WipeAndFree(&header);
         if (!built) {
             SetErrorText(error, MSG_NO_MEMORY);
-            FreeChallengeList(first);
+            FreeChallengeList(seen.first);
             return RESULT_FAILED;
         }
 
@@ -288,16 +122,15 @@ int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
             FreeChallengeList(returned);
             break;
         }
-        current = returned;
-        if (!first)
-            first = returned;
+        seen.current = returned;
+        if (!seen.first)
+            seen.first = returned;
         state->triedSchemes |= state->currentScheme;
     }
 
     if (result == RESULT_OK)
         ClearErrorText(error);
-    if (current != first)
-        FreeChallengeList(current);
-    FreeChallengeList(first);
+    BackToFirstChallenges(&seen);
+    FreeChallengeList(seen.first);
     return result;
 }

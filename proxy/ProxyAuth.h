@@ -1,5 +1,6 @@
 /* Sending through one proxy entry and answering its authentication demands.
- * Windows only. */
+ * Platform-free: the exchange is reached through http/HttpExchange.h, the
+ * schemes' lines through proxy/SchemeAuthorization.h. */
 #ifndef ORVISTO_PROXYAUTH_H
 #define ORVISTO_PROXYAUTH_H
 
@@ -8,22 +9,14 @@
 #include "Common/ErrorText.h"
 #include "Orvisto.h"
 #include "http/BodyTarget.h"
-#include "proxy/AuthorizationHeader.h"
 
 class OrvistoBase;
 struct ExchangeState;
-struct ChallengeList;
 
 /* Attempts of one scheme towards one proxy entry: an NTLM handshake takes
  * two and a Kerberos one at most three; beyond that the scheme is given up. */
 enum { SCHEME_ROUNDS_MAX = 4 };
 
-/*
- * The attempt loop over the allowed schemes (none, Basic, Negotiate, NTLM):
- * each attempt sends head, its authorization lines, the blank line and body
- * as one HttpExchange. Returns the exchange's RESULT_ code; 2 only when no
- * allowed scheme is left after a 401/407.
- */
 /* One request towards one entry, before its authorization lines. */
 struct EntryRequest {
     const char* host; /* where to connect: the proxy, or the server without one */
@@ -33,24 +26,23 @@ struct EntryRequest {
     BodyTarget target;
 };
 
+/*
+ * The attempt loop over the allowed schemes (none, Basic, Negotiate, NTLM):
+ * each attempt sends head, its authorization lines, the blank line and body
+ * as one HttpExchange.
+ *
+ * state    the entry's record (allowed schemes, credentials, SSPI handles,
+ *          kept NTLM connection); advanced scheme by scheme, owned by the
+ *          caller
+ * request  where to connect, the head, the body and where the answer's body
+ *          goes
+ * error    the ErrorText buffer: cleared on RESULT_OK, else the reason
+ *
+ * Returns HttpExchange's result of the last attempt, or RESULT_FAILED for a
+ * failure of this loop; RESULT_AUTH_FAILED only when no allowed scheme is
+ * left after a 401/407.
+ */
 int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
                              const EntryRequest& request, const ErrorText& error);
-
-/* Header lines for state->currentScheme into header (empty for none).
- * 1 ready, 0 this scheme cannot be used now. */
-int PrepareProxyAuthorization(const OrvistoBase& connector, ExchangeState* state,
-                              const ChallengeList* challenges, ByteBuffer* header);
-
-/* ["Proxy-Connection: Keep-Alive" CR LF] "Proxy-Authorization: " scheme " "
- * base64(token) CR LF, exactly sized, no zero. 1, or 0 when memory runs out. */
-int FormatProxyAuthorization(const OrvistoBase& connector, int keepAlive, const char* schemeName,
-                             const ByteBuffer* token, ByteBuffer* header);
-
-int AcquireSchemeCredentials(const OrvistoBase& connector, const char* package,
-                             ExchangeState* state);
-
-/* Output token allocated by the package; release with FreeContextBuffer. */
-int StepSecurityContext(const OrvistoBase& connector, ExchangeState* state, const ByteBuffer* input,
-                        ByteBuffer* output);
 
 #endif

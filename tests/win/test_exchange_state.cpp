@@ -10,6 +10,7 @@
 
 #include "DLL/Connector.h"
 #include "ImportPatch.h"
+#include "http/ExchangeHandlesWin.h"
 #include "http/ExchangeState.h"
 
 namespace {
@@ -151,13 +152,13 @@ TEST(ExchangeState, CreateTable)
         EXPECT_EQ(c.principal, state->servicePrincipalName);
         EXPECT_EQ(c.storedUser, state->proxyUser);
         EXPECT_EQ(c.storedPassword, state->proxyPassword);
-        EXPECT_EQ(INVALID_SOCKET, state->keptSocket);
-        EXPECT_FALSE(IsSecurityHandleLive(&state->credentials));
-        EXPECT_FALSE(IsSecurityHandleLive(&state->securityContext));
-        EXPECT_EQ(NONE, state->credentials.dwLower);
-        EXPECT_EQ(NONE, state->credentials.dwUpper);
-        EXPECT_EQ(NONE, state->securityContext.dwLower);
-        EXPECT_EQ(NONE, state->securityContext.dwUpper);
+        EXPECT_EQ(INVALID_SOCKET, state->handles->keptSocket);
+        EXPECT_FALSE(IsSecurityHandleLive(&state->handles->credentials));
+        EXPECT_FALSE(IsSecurityHandleLive(&state->handles->securityContext));
+        EXPECT_EQ(NONE, state->handles->credentials.dwLower);
+        EXPECT_EQ(NONE, state->handles->credentials.dwUpper);
+        EXPECT_EQ(NONE, state->handles->securityContext.dwLower);
+        EXPECT_EQ(NONE, state->handles->securityContext.dwUpper);
         ReleaseExchangeState(connector, state);
     }
 }
@@ -185,21 +186,21 @@ TEST_F(ReleaseWatch, ResetReleasesLiveHandlesAndTheKeptSocketOnce)
     state->schemeIndex = 3;
     state->currentScheme = SCHEME_NTLM;
     state->triedSchemes = SCHEME_NONE;
-    state->credentials.dwLower = 1;
-    state->credentials.dwUpper = 2;
-    state->securityContext.dwLower = 3;
-    state->securityContext.dwUpper = 4;
-    state->keptSocket = static_cast<SOCKET>(0x4242);
+    state->handles->credentials.dwLower = 1;
+    state->handles->credentials.dwUpper = 2;
+    state->handles->securityContext.dwLower = 3;
+    state->handles->securityContext.dwUpper = 4;
+    state->handles->keptSocket = static_cast<SOCKET>(0x4242);
 
     ResetExchangeState(connector, state);
     EXPECT_EQ(1, g_contextsDeleted);
     EXPECT_EQ(1, g_credentialsFreed);
     ASSERT_EQ(1u, g_socketsClosed.size());
     EXPECT_EQ(static_cast<SOCKET>(0x4242), g_socketsClosed[0]);
-    EXPECT_EQ(INVALID_SOCKET, state->keptSocket);
-    EXPECT_FALSE(IsSecurityHandleLive(&state->credentials));
-    EXPECT_EQ(NONE, state->credentials.dwLower);
-    EXPECT_EQ(NONE, state->securityContext.dwUpper);
+    EXPECT_EQ(INVALID_SOCKET, state->handles->keptSocket);
+    EXPECT_FALSE(IsSecurityHandleLive(&state->handles->credentials));
+    EXPECT_EQ(NONE, state->handles->credentials.dwLower);
+    EXPECT_EQ(NONE, state->handles->securityContext.dwUpper);
     EXPECT_EQ(0u, state->currentScheme);
     // The walk goes on with the next scheme: these stay.
     EXPECT_EQ(13u, state->allowedSchemes);
@@ -222,8 +223,8 @@ TEST_F(ReleaseWatch, HalfLiveHandlesAreNotReleased)
 {
     ExchangeState* state = nullptr;
     ASSERT_EQ(1, CreateExchangeState(connector, 1, "proxy1", 0, "", "", &state));
-    state->credentials.dwLower = 1;     // upper half still all-ones
-    state->securityContext.dwUpper = 9; // lower half still all-ones
+    state->handles->credentials.dwLower = 1;     // upper half still all-ones
+    state->handles->securityContext.dwUpper = 9; // lower half still all-ones
     state->currentScheme = SCHEME_NEGOTIATE;
     ResetExchangeState(connector, state);
     EXPECT_EQ(0, g_contextsDeleted);
@@ -237,9 +238,9 @@ TEST_F(ReleaseWatch, ReleaseResetsFirst)
 {
     ExchangeState* state = nullptr;
     ASSERT_EQ(1, CreateExchangeState(connector, 1, "proxy1", 1, "alice", "secret", &state));
-    state->securityContext.dwLower = 3;
-    state->securityContext.dwUpper = 4;
-    state->keptSocket = static_cast<SOCKET>(0x77);
+    state->handles->securityContext.dwLower = 3;
+    state->handles->securityContext.dwUpper = 4;
+    state->handles->keptSocket = static_cast<SOCKET>(0x77);
 
     HMODULE self = GetModuleHandle(nullptr);
     g_watchedRecord = state;

@@ -24,6 +24,7 @@
 #include "PeerFiles.h"
 #include "TestText.h"
 #include "http/Challenges.h"
+#include "http/ExchangeHandlesWin.h"
 #include "http/ExchangeState.h"
 #include "http/HttpExchange.h"
 
@@ -714,7 +715,8 @@ TEST(HttpExchange, NtlmRoundsShareOneConnection)
     Exchange(first, &one);
     EXPECT_EQ(RESULT_AUTH_FAILED, one.result);
     EXPECT_EQ((std::vector<std::string>{"NTLM"}), ChallengeNames(one.challenges));
-    ASSERT_NE(INVALID_SOCKET, state->keptSocket) << "the connection is kept for the next round";
+    ASSERT_NE(INVALID_SOCKET, state->handles->keptSocket)
+        << "the connection is kept for the next round";
 
     // The host and port of the second round are not even looked at.
     Call second;
@@ -728,10 +730,10 @@ TEST(HttpExchange, NtlmRoundsShareOneConnection)
     const std::string body = two.Body();
     ASSERT_NE(std::string::npos, body.find('/'));
     EXPECT_EQ("2", body.substr(body.find('/') + 1)) << "the second request on one connection";
-    EXPECT_NE(INVALID_SOCKET, state->keptSocket);
+    EXPECT_NE(INVALID_SOCKET, state->handles->keptSocket);
 
     // A non-NTLM round neither takes the kept connection nor keeps its own.
-    const SOCKET kept = state->keptSocket;
+    const SOCKET kept = state->handles->keptSocket;
     state->currentScheme = SCHEME_NEGOTIATE;
     Call other;
     other.request = Get("/conn");
@@ -741,7 +743,7 @@ TEST(HttpExchange, NtlmRoundsShareOneConnection)
     Exchange(other, &four);
     ASSERT_EQ(RESULT_OK, three.result);
     ASSERT_EQ(RESULT_OK, four.result);
-    EXPECT_EQ(kept, state->keptSocket);
+    EXPECT_EQ(kept, state->handles->keptSocket);
     const std::string a = three.Body(), b = four.Body();
     EXPECT_EQ("1", a.substr(a.find('/') + 1));
     EXPECT_EQ("1", b.substr(b.find('/') + 1));
@@ -765,7 +767,7 @@ TEST(HttpExchange, DeadKeptConnectionIsNotReopened)
     Outcome one;
     Exchange(first, &one);
     EXPECT_EQ(RESULT_AUTH_FAILED, one.result);
-    ASSERT_NE(INVALID_SOCKET, state->keptSocket);
+    ASSERT_NE(INVALID_SOCKET, state->handles->keptSocket);
     Sleep(100);
 
     Call second;

@@ -18,8 +18,12 @@
 #include "SspiBridge.h"
 #include "TestText.h"
 #include "http/Challenges.h"
+#include "http/ExchangeHandlesWin.h"
 #include "http/ExchangeState.h"
+#include "http/SecurityStep.h"
+#include "proxy/AuthorizationHeader.h"
 #include "proxy/ProxyAuth.h"
+#include "proxy/SchemeAuthorization.h"
 
 namespace {
 
@@ -85,8 +89,7 @@ TEST_F(ProxyAuthHeader, FormatsExactLines)
         ByteBuffer input = {static_cast<uint32_t>(token.size()),
                             reinterpret_cast<unsigned char*>(&token[0])};
         ByteBuffer header = {0, nullptr};
-        ASSERT_EQ(
-            1, FormatProxyAuthorization(LinkedConnector(), c.keepAlive, c.scheme, &input, &header));
+        ASSERT_EQ(1, BuildProxyAuthorization(c.keepAlive, c.scheme, &input, &header));
         EXPECT_EQ(c.lines, Text(header));
         FreeByteBuffer(&header);
     }
@@ -198,8 +201,8 @@ TEST_F(ProxyAuthHeader, NtlmFirstToken)
     FreeByteBuffer(&header);
     FreeChallengeList(list);
 
-    EXPECT_TRUE(IsSecurityHandleLive(&state->credentials));
-    EXPECT_TRUE(IsSecurityHandleLive(&state->securityContext));
+    EXPECT_TRUE(IsSecurityHandleLive(&state->handles->credentials));
+    EXPECT_TRUE(IsSecurityHandleLive(&state->handles->securityContext));
     SspiReleases beforeReset = TakeSspiReleases();
     EXPECT_EQ(1, beforeReset.credentialsAcquired);
     EXPECT_EQ(1, beforeReset.contextsMade);
@@ -227,7 +230,7 @@ TEST_F(ProxyAuthHeader, AcquireSchemeCredentials)
     RefuseSspiPackage("NTLM");
     EXPECT_EQ(0, AcquireSchemeCredentials(LinkedConnector(), "NTLM", state));
     RefuseSspiPackage("");
-    EXPECT_FALSE(IsSecurityHandleLive(&state->credentials));
+    EXPECT_FALSE(IsSecurityHandleLive(&state->handles->credentials));
     EXPECT_EQ(1u, TakeSspiCalls().size());
 
     ASSERT_EQ(1, AcquireSchemeCredentials(LinkedConnector(), "NTLM", state));

@@ -24,6 +24,7 @@
 #include "PeerFiles.h"
 #include "TestText.h"
 #include "http/Challenges.h"
+#include "http/ExchangeHandlesWin.h"
 #include "http/ExchangeState.h"
 #include "http/HttpExchange.h"
 
@@ -569,7 +570,9 @@ TEST(ReceiveEquivalence, KeptConnectionCarriesTheNextRound)
     ExchangeState state;
     memset(&state, 0, sizeof state);
     state.currentScheme = SCHEME_NTLM;
-    state.keptSocket = INVALID_SOCKET;
+    ExchangeHandles handles = {};
+    handles.keptSocket = INVALID_SOCKET;
+    state.handles = &handles;
 
     struct Round {
         std::string target;
@@ -598,7 +601,7 @@ TEST(ReceiveEquivalence, KeptConnectionCarriesTheNextRound)
         bodies.push_back(response.data ? std::string((char*)response.data, response.length) : "");
         connector.FreeBuffer(&response);
         FreeChallengeList(challenges);
-        EXPECT_NE(INVALID_SOCKET, state.keptSocket);
+        EXPECT_NE(INVALID_SOCKET, handles.keptSocket);
     }
     /* One connection: the /conn answers count its requests 2 and 4. */
     ASSERT_EQ(4u, bodies.size());
@@ -611,10 +614,10 @@ TEST(ReceiveEquivalence, KeptConnectionCarriesTheNextRound)
     /* Kept blocking, as it was lent: a receive with nothing to read waits
      * for its time-out instead of failing at once. */
     DWORD timeout = 300;
-    ASSERT_EQ(0, setsockopt(state.keptSocket, SOL_SOCKET, SO_RCVTIMEO, (const char*)&timeout,
+    ASSERT_EQ(0, setsockopt(handles.keptSocket, SOL_SOCKET, SO_RCVTIMEO, (const char*)&timeout,
                             sizeof timeout));
     char byte = 0;
-    EXPECT_EQ(SOCKET_ERROR, recv(state.keptSocket, &byte, 1, 0));
+    EXPECT_EQ(SOCKET_ERROR, recv(handles.keptSocket, &byte, 1, 0));
     EXPECT_EQ(WSAETIMEDOUT, WSAGetLastError());
-    closesocket(state.keptSocket);
+    closesocket(handles.keptSocket);
 }
