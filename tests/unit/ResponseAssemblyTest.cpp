@@ -450,8 +450,11 @@ TEST(ResponseAssembly, RefusesToGrowPastTheLargestCount)
     ResponseAssembly a;
     ASSERT_EQ(1, StartResponseAssembly(&a));
     char* block = a.data;
-    /* Pretend the block is full at the largest size: growth is refused
-     * before any allocation, and the block stays with the assembly. */
+    /* Pretend the block is full at the largest size (reaching it by
+     * receives would take 2 GiB, too much for a unit test): growth is
+     * refused before any allocation, and the block stays with the assembly.
+     * The one test that writes the record; it writes only the counts a
+     * caller reads, never the decoder's state. */
     a.capacity = RESPONSE_MAX_CAPACITY;
     a.held = RESPONSE_MAX_CAPACITY;
     char* space = nullptr;
