@@ -124,3 +124,10 @@ add_test(NAME win.reproducible
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/reproducible.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
           ${CMAKE_BUILD_TYPE})
 set_tests_properties(win.reproducible PROPERTIES TIMEOUT 300)
+
+# The tool's behaviours on a terminal: a Unix pty, which Wine makes a console.
+add_test(NAME win.tool_terminal
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/win/tool_terminal.py ${CMAKE_BINARY_DIR}/bin
+          ${CMAKE_SOURCE_DIR}/scripts/wine-run)
+set_tests_properties(win.tool_terminal PROPERTIES FIXTURES_REQUIRED wine
+  ENVIRONMENT "${ORVISTO_TEST_ENV}" TIMEOUT 300)

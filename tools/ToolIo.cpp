@@ -64,7 +64,13 @@ FILE* ToolOut()
 
 bool IsTerminal(FILE* stream)
 {
-    return _isatty(_fileno(stream)) != 0;
+    /* _isatty says yes for any character device, NUL (/dev/null under Wine)
+     * too; only a console has a console mode. */
+    if (!stream || _isatty(_fileno(stream)) == 0)
+        return false;
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
 bool ReadBody(const std::string& from, std::string* body, std::string* error)

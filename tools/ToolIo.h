@@ -21,7 +21,8 @@ void SeparateResponseStream();
 /* The original standard output: responses, help, answers. */
 FILE* ToolOut();
 
-/* Whether the stream is a terminal (a console) rather than a file or pipe. */
+/* Whether the stream is a terminal (a console) rather than a file, a pipe or
+ * the NUL device. */
 bool IsTerminal(FILE* stream);
 
 /* Reads the whole of FILE, or of standard input for "-". Bodies travel with a
