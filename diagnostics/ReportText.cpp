@@ -5,10 +5,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "Common/Base64.h"
 #include "Common/Messages.h"
 #include "Common/TextCut.h"
 #include "diagnostics/CredentialMask.h"
+#include "diagnostics/ShownBase64.h"
 
 namespace {
 
@@ -20,11 +20,6 @@ struct Report {
     bool complete;
     ReportPieces* pieces; /* where the caller's strings are marked */
 };
-
-/* Request bytes whose base64 fills a whole report: a multiple of 3, so the
- * encoding of this many bytes is the start of the encoding of them all. More
- * could never show, and a large body need not be encoded whole. */
-const uint32_t REPORT_REQUEST_BYTES_MAX = REPORT_TEXT_SIZE / 4 * 3;
 
 void Append(Report* report, const char* piece)
 {
@@ -115,18 +110,14 @@ void AppendRequestBytes(Report* report, const ReportInput* input)
     /* The request's own authorization fields are hidden as fields. */
     MaskSecrets secrets = {input->proxyAuth ? input->proxyUser : nullptr,
                            input->proxyAuth ? input->proxyPassword : nullptr, nullptr};
-    ByteBuffer shown = {0, nullptr};
+    /* No more can show than a whole report holds. */
     char* encoded = nullptr;
-    int haveEncoding = 0;
-    if (MaskCredentials(request->data, request->length, &secrets, REPORT_REQUEST_BYTES_MAX,
-                        &shown)) {
-        haveEncoding = Base64EncodeToString(&shown, &encoded);
-        FreeMaskedCopy(&shown);
-    }
+    const int haveEncoding =
+        EncodeShownBase64(request->data, request->length, &secrets, REPORT_TEXT_SIZE, &encoded);
     AppendF(report, REPORT_REQUEST, static_cast<int>(request->length));
     if (haveEncoding) {
         Append(report, encoded);
-        free(encoded);
+        FreeShownBase64(encoded);
     }
     Append(report, ".\n");
 }

@@ -4,9 +4,9 @@
  * response assembly finds the response complete, judge the status.
  *
  * Everything about the bytes of the response (when it is complete, chunked
- * decoding, where the body is) belongs to ResponseAssembly; this file only
- * moves bytes between the socket and the assembly's block and turns the
- * outcome into a result code and a message.
+ * decoding, where the body is) belongs to ResponseAssembly, and what the
+ * answer comes to (result, message, delivery) to ResponseJudge; this file
+ * only moves bytes between the socket and those two.
  */
 #include "http/HttpExchange.h"
 
@@ -16,7 +16,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "Common/Base64.h"
 #include "Common/ByteBuffer.h"
 #include "Common/ErrorText.h"
 #include "Common/Messages.h"
@@ -24,12 +23,10 @@
 #include "Common/TextNumber.h"
 #include "diagnostics/CredentialMask.h"
 #include "http/BodyStream.h"
-#include "http/Challenges.h"
 #include "http/ExchangeHandlesWin.h"
 #include "http/ExchangeState.h"
-#include "http/FileWriter.h"
 #include "http/ResponseAssembly.h"
-#include "http/ResponseScan.h"
+#include "http/ResponseJudge.h"
 
 namespace {
 
@@ -43,14 +40,9 @@ const size_t HOST_PART_MAX = 256;
 /* One send call hands over at most this much; send takes an int count. */
 const uint32_t SEND_PIECE_MAX = 1u << 30;
 
-/* Statuses that carry the answer the caller asked for. */
-const int STATUS_SUCCESS_FIRST = RESPONSE_SUCCESS_FIRST;
-const int STATUS_SUCCESS_LAST = RESPONSE_SUCCESS_LAST;
-const int STATUS_UNAUTHORIZED = 401;
-const int STATUS_PROXY_AUTH_REQUIRED = 407;
-
-/* What the receive loop ended with when it did not fail on the socket. */
-const int RECEIVE_FAILED = -1;
+/* How a receive loop ended: with a final status of the assembly or the body
+ * stream, or on the socket or for want of memory (the message is set). */
+enum ReceiveOutcome { RECEIVE_ENDED, RECEIVE_FAILED };
 
 /* Longest receive. Wine touches every page of the buffer a receive is given
  * before any byte arrives, so a receive costs in proportion to its length,
@@ -84,48 +76,6 @@ bool CarriesCredentials(const ExchangeState* state)
     return state && (state->currentScheme & (SCHEME_BASIC | SCHEME_NEGOTIATE | SCHEME_NTLM));
 }
 
-/*
- * Appends the response, in base64, behind a message that was written whole,
- * with the credentials hidden first: a peer may quote the request (an error
- * page, a proxy's 407 or 502), and once in base64 nothing could find them.
- * Only the part of the answer that can show in the buffer is masked and
- * encoded: the first k characters of base64 depend only on the first
- * 3 * ceil(k / 4) bytes, and an answer longer than the room is cut anyway. So
- * a 100 MB error page costs no 130 MB of base64 to fill a 1 KB message. The
- * masking still reads past that part where a secret straddles the cut.
- */
-void AppendAnswer(char* errorText, uint32_t capacity, const char* data, int32_t held,
-                  const MaskSecrets* secrets)
-{
-    const uint32_t used = static_cast<uint32_t>(strnlen(errorText, capacity));
-    if (used >= capacity)
-        return;
-    const uint32_t room = capacity - used;
-    const uint32_t enough = 3 * ((room + 3) / 4) + 3;
-
-    ByteBuffer shown = {0, nullptr};
-    if (!MaskCredentials(reinterpret_cast<const unsigned char*>(data), static_cast<uint32_t>(held),
-                         secrets, enough, &shown))
-        return; /* no memory: the answer text is empty */
-    char* text = nullptr;
-    const int encoded = Base64EncodeToString(&shown, &text);
-    FreeMaskedCopy(&shown);
-    if (!encoded)
-        return;
-    AppendErrorText(errorText, capacity, text);
-    SecureZeroMemory(text, strlen(text));
-    free(text);
-}
-
-/* Behind a message that ends in "Відповідь сервера (%d): " and went in
- * whole (whole == 1), the answer follows. */
-void AppendAnswerIfWhole(int whole, char* errorText, uint32_t capacity,
-                         const ResponseAssembly& assembly, const MaskSecrets* secrets)
-{
-    if (whole)
-        AppendAnswer(errorText, capacity, assembly.data, assembly.held, secrets);
-}
-
 /* Splits "host:port": the host part goes to hostPart, the port (if any) to
  * *port. 0 when the host part does not fit. */
 int SplitHostText(const char* host, char* hostPart, int32_t* port)
@@ -143,8 +93,10 @@ int SplitHostText(const char* host, char* hostPart, int32_t* port)
 
 /* Opens a connection to host (a ":port" in it wins over port). Returns a
  * RESULT_ code; on RESULT_OK the socket is in *out. */
-int OpenConnection(const char* host, int32_t port, SOCKET* out, char* errorText, uint32_t capacity)
+int OpenConnection(const char* host, int32_t port, SOCKET* out, const ErrorText& error)
 {
+    char* errorText = error.text;
+    const uint32_t capacity = error.capacity;
     WSADATA data;
     const int startup = WSAStartup(WINSOCK_VERSION_WANTED, &data);
     if (startup != 0) {
@@ -189,7 +141,7 @@ int OpenConnection(const char* host, int32_t port, SOCKET* out, char* errorText,
 
 /* Sends every byte of request, calling send again for what a call did not
  * take. 1, or 0 with the message set. */
-int SendWhole(SOCKET s, const ByteBuffer* request, char* errorText, uint32_t capacity)
+int SendWhole(SOCKET s, const ByteBuffer* request, const ErrorText& error)
 {
     const char* data = request ? reinterpret_cast<const char*>(request->data) : nullptr;
     uint32_t left = (request && data) ? request->length : 0;
@@ -197,7 +149,7 @@ int SendWhole(SOCKET s, const ByteBuffer* request, char* errorText, uint32_t cap
         const int piece = static_cast<int>(left < SEND_PIECE_MAX ? left : SEND_PIECE_MAX);
         const int sent = send(s, data, piece, 0);
         if (sent <= 0) { /* SOCKET_ERROR, or nothing taken */
-            SetErrorTextF(errorText, capacity, MSG_SEND, WSAGetLastError());
+            SetErrorTextF(error.text, error.capacity, MSG_SEND, WSAGetLastError());
             return 0;
         }
         data += sent;
@@ -248,8 +200,10 @@ void ReadBlocking(Receiver* receiver)
  * tried before it. Returns the count (0: the peer closed), or -1 with the
  * message set.
  */
-int ReceivePiece(Receiver* receiver, char* space, int room, char* errorText, uint32_t capacity)
+int ReceivePiece(Receiver* receiver, char* space, int room, const ErrorText& error)
 {
+    char* errorText = error.text;
+    const uint32_t capacity = error.capacity;
     for (;;) {
         if (!receiver->nonBlocking && !WaitReadable(receiver->s)) {
             SetErrorTextF(errorText, capacity, MSG_WAIT, WSAGetLastError());
@@ -278,30 +232,32 @@ int Smaller(int32_t room, size_t most)
 }
 
 /*
- * Receives into the assembly until it reports anything but ASSEMBLY_MORE.
- * Returns that AssemblyStatus, or RECEIVE_FAILED with the message set. Every
- * pass either takes at least one byte or ends the loop, and the assembly
- * refuses to grow past 2 GiB, so the loop is bounded.
+ * Receives into the assembly until it reports anything but ASSEMBLY_MORE,
+ * which goes to *ended. RECEIVE_FAILED, with the message set, when the
+ * socket or the memory failed first. Every pass either takes at least one
+ * byte or ends the loop, and the assembly refuses to grow past 2 GiB, so the
+ * loop is bounded.
  */
-int ReceiveResponse(Receiver* receiver, ResponseAssembly* assembly, char* errorText,
-                    uint32_t capacity)
+ReceiveOutcome ReceiveResponse(Receiver* receiver, ResponseAssembly* assembly,
+                               const ErrorText& error, AssemblyStatus* ended)
 {
     for (;;) {
         char* space = nullptr;
         int32_t room = 0;
         if (!ReserveResponseSpace(assembly, &space, &room)) {
-            SetErrorText(errorText, capacity, MSG_NO_MEMORY);
+            SetErrorText(error, MSG_NO_MEMORY);
             return RECEIVE_FAILED;
         }
-        const int got =
-            ReceivePiece(receiver, space, Smaller(room, RECEIVE_PIECE_MAX), errorText, capacity);
+        const int got = ReceivePiece(receiver, space, Smaller(room, RECEIVE_PIECE_MAX), error);
         if (got < 0)
             return RECEIVE_FAILED;
-        const int status = AddReceivedBytes(assembly, got);
-        if (status != ASSEMBLY_MORE)
-            return status;
-        if (got == 0)
-            return ASSEMBLY_COMPLETE; /* the peer closed: what is held is the response */
+        *ended = AddReceivedBytes(assembly, got);
+        if (*ended != ASSEMBLY_MORE)
+            return RECEIVE_ENDED;
+        if (got == 0) {
+            *ended = ASSEMBLY_COMPLETE; /* the peer closed: what is held is the response */
+            return RECEIVE_ENDED;
+        }
     }
 }
 
@@ -337,155 +293,28 @@ void FreePiece(Piece* piece, bool wipe)
     piece->data = nullptr;
 }
 
-/* Receives the rest of a diverted body. Returns an AssemblyStatus, or
- * RECEIVE_FAILED with the message set. */
-int ReceiveBody(Receiver* receiver, BodyStream* stream, Piece* piece, char* errorText,
-                uint32_t capacity)
+/* Receives the rest of a diverted body until the stream's status is final,
+ * which goes to *ended. RECEIVE_FAILED, with the message set, when the
+ * socket failed first. */
+ReceiveOutcome ReceiveBody(Receiver* receiver, BodyStream* stream, Piece* piece,
+                           const ErrorText& error, AssemblyStatus* ended)
 {
-    int status = stream->status;
+    AssemblyStatus status = stream->status;
     while (status == ASSEMBLY_MORE) {
         const size_t room = BodyStreamRoom(stream, piece->size);
-        const int got =
-            ReceivePiece(receiver, piece->data, static_cast<int>(room), errorText, capacity);
+        const int got = ReceivePiece(receiver, piece->data, static_cast<int>(room), error);
         if (got < 0)
             return RECEIVE_FAILED;
-        if (got == 0)
-            return CloseBodyStream(stream);
+        if (got == 0) {
+            status = CloseBodyStream(stream);
+            break;
+        }
         status = FeedBodyStream(stream, piece->data, static_cast<size_t>(got));
         if (static_cast<size_t>(got) == piece->size)
             GrowPiece(piece);
     }
-    return status;
-}
-
-/* Hands a 2xx body to the response buffer and/or the file. */
-int DeliverBody(ResponseAssembly* assembly, ByteBuffer* response, const char* fileName,
-                char* errorText, uint32_t capacity)
-{
-    int32_t offset = 0;
-    int32_t length = 0;
-    if (!LocateResponseBody(assembly, &offset, &length) || length <= 0) {
-        SetErrorText(errorText, capacity, MSG_NO_DATA);
-        return RESULT_FAILED;
-    }
-
-    const unsigned char* body = reinterpret_cast<const unsigned char*>(assembly->data) + offset;
-    if (response) {
-        if (!TakeResponseBody(assembly, response)) {
-            SetErrorText(errorText, capacity, MSG_NO_MEMORY);
-            return RESULT_FAILED;
-        }
-        body = response->data; /* the assembly gave its block away */
-    }
-    int noMemory = 0;
-    if (fileName && fileName[0] &&
-        !WriteBufferToFile(fileName, body, static_cast<uint32_t>(length), &noMemory)) {
-        /* The response buffer stays filled; it is the caller's now. */
-        SetErrorText(errorText, capacity, noMemory ? MSG_NO_MEMORY : MSG_FILE_WRITE);
-        return RESULT_FAILED;
-    }
-    return RESULT_OK;
-}
-
-/* Turns a complete response into the result. */
-int JudgeResponse(ResponseAssembly* assembly, ByteBuffer* response, const char* fileName,
-                  ChallengeList** challenges, const MaskSecrets* secrets, char* errorText,
-                  uint32_t capacity)
-{
-    int status = 0;
-    if (!ParseStatusCode(assembly->data, assembly->held, &status)) {
-        AppendAnswerIfWhole(SetErrorTextF(errorText, capacity, MSG_NO_STATUS, assembly->held),
-                            errorText, capacity, *assembly, secrets);
-        return RESULT_FAILED;
-    }
-    if (status >= STATUS_SUCCESS_FIRST && status <= STATUS_SUCCESS_LAST)
-        return DeliverBody(assembly, response, fileName, errorText, capacity);
-    if (status == STATUS_UNAUTHORIZED || status == STATUS_PROXY_AUTH_REQUIRED) {
-        AppendAnswerIfWhole(SetErrorTextF(errorText, capacity, MSG_AUTH_DEMANDED, assembly->held),
-                            errorText, capacity, *assembly, secrets);
-        if (challenges)
-            ParseProxyChallenges(assembly->data, assembly->held, challenges);
-        return RESULT_AUTH_FAILED;
-    }
-    AppendAnswerIfWhole(SetErrorTextF(errorText, capacity, MSG_BAD_STATUS, status, assembly->held),
-                        errorText, capacity, *assembly, secrets);
-    return RESULT_FAILED;
-}
-
-/* The message and result of a response whose framing failed. */
-int RefuseFraming(int assemblyStatus, const ResponseAssembly& assembly, const MaskSecrets* secrets,
-                  char* errorText, uint32_t capacity)
-{
-    switch (assemblyStatus) {
-    case ASSEMBLY_TRUNCATED:
-        AppendAnswerIfWhole(SetErrorTextF(errorText, capacity, MSG_INCOMPLETE, assembly.held),
-                            errorText, capacity, assembly, secrets);
-        break;
-    case ASSEMBLY_BAD_CHUNK_SIZE:
-        SetErrorText(errorText, capacity, MSG_BAD_CHUNK_SIZE);
-        break;
-    default:
-        SetErrorText(errorText, capacity, MSG_BAD_CONTENT_LENGTH);
-        break;
-    }
-    return RESULT_FAILED;
-}
-
-/* Hands a complete diverted body over: to the response buffer (and from
- * there to the file, when both are asked), or puts the file streamed so far
- * in the target's place. */
-int DeliverStreamBody(BodyStream* stream, BodyFile* file, ByteBuffer* response,
-                      const char* fileName, char* errorText, uint32_t capacity)
-{
-    if (stream->decoded <= 0) {
-        SetErrorText(errorText, capacity, MSG_NO_DATA);
-        return RESULT_FAILED;
-    }
-    if (response) {
-        if (!TakeStreamBody(stream, response)) {
-            SetErrorText(errorText, capacity, MSG_NO_MEMORY);
-            return RESULT_FAILED;
-        }
-        int noMemory = 0;
-        if (fileName && fileName[0] &&
-            !WriteBufferToFile(fileName, response->data, response->length, &noMemory)) {
-            /* The response buffer stays filled; it is the caller's now. */
-            SetErrorText(errorText, capacity, noMemory ? MSG_NO_MEMORY : MSG_FILE_WRITE);
-            return RESULT_FAILED;
-        }
-        return RESULT_OK;
-    }
-    int noMemory = 0;
-    if (BodyFileFailed(file, &noMemory) || !FinishBodyFile(file)) {
-        SetErrorText(errorText, capacity, noMemory ? MSG_NO_MEMORY : MSG_FILE_WRITE);
-        return RESULT_FAILED;
-    }
-    return RESULT_OK;
-}
-
-/* The message and result of a diverted body that did not end well. */
-int RefuseStreamBody(int status, const BodyStream* stream, const ResponseAssembly& assembly,
-                     const MaskSecrets* secrets, char* errorText, uint32_t capacity)
-{
-    if (status == ASSEMBLY_NO_MEMORY) {
-        SetErrorText(errorText, capacity, MSG_NO_MEMORY);
-        return RESULT_FAILED;
-    }
-    if (status != ASSEMBLY_TRUNCATED)
-        return RefuseFraming(status, assembly, secrets, errorText, capacity);
-    int64_t count = 0;
-    ByteBuffer start = {0, nullptr};
-    const int built = BodyStreamHeld(stream, assembly.data, assembly.headLength, &count, &start);
-    const int shown = count > INT32_MAX ? INT32_MAX : static_cast<int>(count);
-    const int whole = SetErrorTextF(errorText, capacity, MSG_INCOMPLETE, shown);
-    if (whole && built)
-        AppendAnswer(errorText, capacity, reinterpret_cast<const char*>(start.data),
-                     static_cast<int32_t>(start.length), secrets);
-    if (start.data) {
-        SecureZeroMemory(start.data, start.length);
-        FreeByteBuffer(&start);
-    }
-    return RESULT_FAILED;
+    *ended = status;
+    return RECEIVE_ENDED;
 }
 
 /*
@@ -493,44 +322,26 @@ int RefuseStreamBody(int status, const BodyStream* stream, const ResponseAssembl
  * piece of warm memory and handed on from there, never held in the
  * assembly's block. *complete tells whether the answer ended well framed.
  */
-int ReceiveAndDeliverBody(Receiver* receiver, ResponseAssembly* assembly, ByteBuffer* response,
-                          const char* fileName, const MaskSecrets* secrets, bool wipe,
-                          char* errorText, uint32_t capacity, bool* complete)
+int ReceiveAndDeliverBody(Receiver* receiver, const ResponseAssembly& assembly,
+                          const AnswerJudging& judging, bool* complete)
 {
     *complete = false;
-    int32_t framing = 0;
-    int64_t announced = 0;
-    const char* first = nullptr;
-    int32_t count = 0;
-    DivertedBody(assembly, &framing, &announced, &first, &count);
-    (void)framing; /* the setup reads it */
-
-    BodyFile file;
-    StartBodyFile(&file, fileName);
-    BodySetup setup;
-    SetUpDivertedBody(assembly, response != nullptr, &setup);
-    if (!response) {
-        setup.sink = WriteBodyFile;
-        setup.sinkContext = &file;
-    }
-    BodyStream stream;
-    StartBodyStream(&stream, &setup);
+    BodyDelivery delivery;
+    StartBodyDelivery(&delivery, &assembly, judging.target);
     char smallPiece[RECEIVE_PIECE_FIRST];
     Piece piece = {smallPiece, sizeof smallPiece, false};
 
-    FeedBodyStream(&stream, first, static_cast<size_t>(count));
-    const int status = ReceiveBody(receiver, &stream, &piece, errorText, capacity);
-    FreePiece(&piece, wipe);
+    AssemblyStatus status = ASSEMBLY_MORE;
+    const ReceiveOutcome outcome =
+        ReceiveBody(receiver, &delivery.stream, &piece, judging.error, &status);
+    FreePiece(&piece, delivery.wipe);
 
     int result = RESULT_FAILED;
-    if (status == ASSEMBLY_COMPLETE) {
-        *complete = true;
-        result = DeliverStreamBody(&stream, &file, response, fileName, errorText, capacity);
-    } else if (status != RECEIVE_FAILED) {
-        result = RefuseStreamBody(status, &stream, *assembly, secrets, errorText, capacity);
+    if (outcome == RECEIVE_ENDED) {
+        *complete = status == ASSEMBLY_COMPLETE;
+        result = JudgeDeliveredBody(&delivery, status, assembly, judging);
     }
-    AbandonBodyFile(&file); /* after a success there is nothing left to delete */
-    EndBodyStream(&stream, wipe);
+    EndBodyDelivery(&delivery);
     return result;
 }
 
@@ -564,13 +375,6 @@ void KeepOrClose(Receiver* receiver, bool keep, ExchangeState* state)
 int HttpExchange(const OrvistoBase&, const ExchangeCall& call, ExchangeState* state,
                  ChallengeList** challenges, const ErrorText& error)
 {
-    const char* host = call.host;
-    const int32_t port = call.port;
-    const ByteBuffer* request = call.request;
-    ByteBuffer* response = call.target.response;
-    const char* fileName = call.target.fileName;
-    char* errorText = error.text;
-    const uint32_t errorCapacity = error.capacity;
     const bool ntlmRound = state && state->currentScheme == SCHEME_NTLM;
     SOCKET s = INVALID_SOCKET;
     if (ntlmRound) {
@@ -579,30 +383,31 @@ int HttpExchange(const OrvistoBase&, const ExchangeCall& call, ExchangeState* st
         state->handles->keptSocket = INVALID_SOCKET;
     }
     if (s == INVALID_SOCKET) {
-        const int opened = OpenConnection(host, port, &s, errorText, errorCapacity);
+        const int opened = OpenConnection(call.host, call.port, &s, error);
         if (opened != RESULT_OK)
             return opened;
     }
 
-    if (!SendWhole(s, request, errorText, errorCapacity)) {
+    if (!SendWhole(s, call.request, error)) {
         closesocket(s);
         return RESULT_FAILED;
     }
 
     ResponseAssembly assembly;
     if (!StartResponseAssembly(&assembly)) {
-        SetErrorText(errorText, errorCapacity, MSG_NO_MEMORY);
+        SetErrorText(error, MSG_NO_MEMORY);
         closesocket(s);
         return RESULT_FAILED;
     }
     /* A body someone takes does not pass through the assembly's block. */
-    if (response)
+    if (call.target.response)
         assembly.divertBody = DIVERT_MEMORY;
-    else if (fileName && fileName[0])
+    else if (call.target.fileName && call.target.fileName[0])
         assembly.divertBody = DIVERT_FILE;
 
     MaskSecrets known;
-    const MaskSecrets* secrets = SecretsOf(state, request, &known);
+    const AnswerJudging judging = {call.target, challenges, SecretsOf(state, call.request, &known),
+                                   error};
     const bool carriedCredentials = CarriesCredentials(state);
     assembly.wipeOnMove = carriedCredentials;
     /* Every receive is tried first and waited for only when it would block:
@@ -612,30 +417,27 @@ int HttpExchange(const OrvistoBase&, const ExchangeCall& call, ExchangeState* st
      * and their messages are those of a select before every receive. */
     Receiver receiver = {s, false};
     ReadWithoutSelect(&receiver);
-    const int received = ReceiveResponse(&receiver, &assembly, errorText, errorCapacity);
-    if (received == ASSEMBLY_BODY_AHEAD) {
+    AssemblyStatus received = ASSEMBLY_MORE;
+    const ReceiveOutcome outcome = ReceiveResponse(&receiver, &assembly, error, &received);
+    if (outcome == RECEIVE_ENDED && received == ASSEMBLY_BODY_AHEAD) {
         bool complete = false;
-        const int result =
-            ReceiveAndDeliverBody(&receiver, &assembly, response, fileName, secrets,
-                                  carriedCredentials, errorText, errorCapacity, &complete);
+        const int result = ReceiveAndDeliverBody(&receiver, assembly, judging, &complete);
         KeepOrClose(&receiver, complete && ntlmRound, state);
         EndResponseAssembly(&assembly);
         return result;
     }
-    if (received != ASSEMBLY_COMPLETE) {
+    if (outcome == RECEIVE_FAILED || received != ASSEMBLY_COMPLETE) {
         /* A connection whose answer was cut or unreadable cannot carry
          * another round: its stream is out of step. */
         KeepOrClose(&receiver, false, state);
-        const int result = received == RECEIVE_FAILED ? RESULT_FAILED
-                                                      : RefuseFraming(received, assembly, secrets,
-                                                                      errorText, errorCapacity);
+        const int result =
+            outcome == RECEIVE_FAILED ? RESULT_FAILED : RefuseFraming(received, assembly, judging);
         EndResponseAssembly(&assembly);
         return result;
     }
 
     KeepOrClose(&receiver, ntlmRound, state);
-    const int result =
-        JudgeResponse(&assembly, response, fileName, challenges, secrets, errorText, errorCapacity);
+    const int result = JudgeResponse(&assembly, judging);
     /* A body handed to the response buffer left the block empty: that copy
      * is the host's. */
     EndResponseAssembly(&assembly);
