@@ -1,7 +1,7 @@
 /*
  * One HTTP request over one blocking TCP connection: connect (or take the
  * connection an NTLM round kept), send the request whole, receive until the
- * response assembly finds the response complete, judge the status.
+ * response assembly finds the response complete, hand it to the judge.
  *
  * Everything about the bytes of the response (when it is complete, chunked
  * decoding, where the body is) belongs to ResponseAssembly, and what the
@@ -360,14 +360,15 @@ void KeepOrClose(Receiver* receiver, bool keep, ExchangeState* state)
 } // namespace
 
 /*
- * host, port    destination; a ":port" inside host wins over port
- * request       the complete request, sent unchanged
- * response      receives the body of a 2xx answer, or null
- * fileName      a file to receive that body, or null/empty
- * state         the proxy entry's record, or null; in an NTLM round its kept
- *               connection is taken and the connection is kept there again
- * challenges    receives the parsed challenges of a 401/407, or null
- * errorText     the ErrorText buffer of errorCapacity bytes, or null
+ * call.host, call.port  destination; a ":port" inside host wins over port
+ * call.request          the complete request, sent unchanged
+ * call.target           where the body of a 2xx answer goes: the response
+ *                       buffer and/or a file (null or empty: none)
+ * state                 the proxy entry's record, or null; in an NTLM round
+ *                       its kept connection is taken and the connection is
+ *                       kept there again
+ * challenges            receives the parsed challenges of a 401/407, or null
+ * error                 the ErrorText; a null text takes nothing
  *
  * Returns RESULT_OK, RESULT_FAILED, RESULT_AUTH_FAILED (401/407) or
  * RESULT_CONNECT_FAILED.

@@ -1,4 +1,5 @@
-/* One HTTP request over one blocking TCP connection. Windows only. */
+/* One HTTP request over one blocking TCP connection: the socket work.
+ * Windows only; what the answer comes to is judged in http/ResponseJudge. */
 #ifndef ORVISTO_HTTPEXCHANGE_H
 #define ORVISTO_HTTPEXCHANGE_H
 
@@ -26,9 +27,11 @@ struct ExchangeCall {
 /*
  * Connects to call.host or takes the NTLM connection kept in state (null for
  * a request with no proxy record), sends the request, receives until the
- * response is complete and judges the status. Returns a RESULT_ code; every
- * failure is described in error. On 401/407 the challenges are parsed into
- * *challenges when that is given (the caller frees them).
+ * response is complete and has it judged: a 2xx body goes to call.target.
+ * Returns RESULT_OK, RESULT_FAILED, RESULT_AUTH_FAILED (401/407) or
+ * RESULT_CONNECT_FAILED; every failure is described in error. On 401/407 the
+ * challenges are parsed into *challenges when that is given (the caller
+ * frees them). The connector is not read.
  */
 int HttpExchange(const OrvistoBase& connector, const ExchangeCall& call, ExchangeState* state,
                  ChallengeList** challenges, const ErrorText& error);
