@@ -6,13 +6,12 @@ add_library(orvisto_win STATIC
   DLL/Connector.cpp DLL/RequestId.cpp DLL/ServiceRequest.cpp DLL/WebRequest.cpp
   DLL/DirectPost.cpp
   http/ExchangeHandlesWin.cpp http/SecurityStepWin.cpp http/HttpExchange.cpp http/FileWriter.cpp
-  proxy/ProxyLoop.cpp
   diagnostics/EventSource.cpp diagnostics/RequestReport.cpp diagnostics/RequestTimerWin.cpp
   tcp/TcpTransport.cpp tcp/FramePayload.cpp)
 orvisto_own_sources(orvisto_win)
 target_compile_definitions(orvisto_win PUBLIC ORVISTO_BUILDING_DLL)
 target_link_libraries(orvisto_win PUBLIC orvisto_core ws2_32 advapi32 secur32)
-# The core's attempt loop and exchange record call down into the exchange,
+# The core's proxy walk, attempt loop and exchange record call down into the exchange,
 # the SSPI step and the record's Windows half here: the two archives need
 # each other, so the linker is given them both again after the core.
 target_link_libraries(orvisto_core INTERFACE $<LINK_ONLY:orvisto_win>)

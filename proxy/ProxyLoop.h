@@ -1,4 +1,6 @@
-/* Choosing the proxies of a request and walking them. Windows only. */
+/* Choosing the proxies of a request and walking them. Platform-free: the
+ * exchange, the SSPI step and the record's Windows half are reached through
+ * their declarations. */
 #ifndef ORVISTO_PROXYLOOP_H
 #define ORVISTO_PROXYLOOP_H
 
