@@ -28,32 +28,54 @@ std::string Quoted(const std::string& text)
 }
 
 /* The prologue's body. print is the evaluator's own line on standard output,
- * which the tool has pointed at standard error. The helpers with a name to
- * resolve see the mapped address instead of the name, so that isInNet and
- * dnsResolve agree with each other. */
+ * which the tool has pointed at standard error. A mapped name has the list
+ * of addresses given for it, IPv4 and IPv6: the helpers with a name to
+ * resolve see those instead of the name, so that isInNet, dnsResolve and
+ * the IPv6-aware helpers agree with each other. The IPv4-only helpers see
+ * the first IPv4 address, and a name mapped to IPv6 alone as unknown. */
 const char WRAPPERS[] =
     "var g=(function(){return this;})();"
     "function has(h){return Object.prototype.hasOwnProperty.call(names,String(h));}"
+    "function v4(h){var l=names[h].filter(function(a){return a.indexOf(':')<0;});"
+    "return l.length?l[0]:null;}"
     "function show(v){return typeof v==='string'?'\"'+v+'\"':String(v);}"
     "function wrap(name,how){var orig=g[name];if(typeof orig!=='function')return;"
     "g[name]=function(){var a=Array.prototype.slice.call(arguments);"
     "var r=how?how.apply(null,[orig].concat(a)):orig.apply(null,a);"
     "if(showCalls)print('* '+name+'('+a.map(show).join(', ')+') = '+show(r));return r;};}"
-    "wrap('dnsResolve',function(o,h){return has(h)?names[h]:o(h);});"
-    "wrap('isResolvable',function(o,h){return has(h)?true:o(h);});"
+    "wrap('dnsResolve',function(o,h){return has(h)?v4(h):o(h);});"
+    "wrap('isResolvable',function(o,h){return has(h)?v4(h)!==null:o(h);});"
     "wrap('myIpAddress',function(o){return myIp!==null?myIp:o();});"
-    "wrap('isInNet',function(o,h,p,m){return o(has(h)?names[h]:h,p,m);});"
-    "['dnsDomainIs','shExpMatch','isPlainHostName','localHostOrDomainIs','dnsDomainLevels']"
-    ".forEach(function(n){wrap(n);});";
+    "wrap('isInNet',function(o,h,p,m){if(!has(h))return o(h,p,m);"
+    "return v4(h)!==null&&o(v4(h),p,m);});"
+    "wrap('dnsResolveEx',function(o,h){return has(h)?names[h].join(';'):o(h);});"
+    "wrap('isResolvableEx',function(o,h){return has(h)?true:o(h);});"
+    "wrap('myIpAddressEx',function(o){return myIp!==null?myIp:o();});"
+    "wrap('isInNetEx',function(o,h,p){if(!has(h))return o(h,p);"
+    "return names[h].some(function(a){return o(a,p);});});"
+    "['dnsDomainIs','shExpMatch','isPlainHostName','localHostOrDomainIs','dnsDomainLevels',"
+    "'sortIpAddressList','getClientVersion','convert_addr','weekdayRange','dateRange',"
+    "'timeRange'].forEach(function(n){wrap(n);});";
 
 } // namespace
 
 std::string PacPrologue(const PacOverrides& overrides)
 {
+    /* A name given more than once has all its addresses, in the order given. */
     std::string names = "{";
-    for (size_t i = 0; i < overrides.names.size(); i++)
-        names += (i ? "," : "") + Quoted(overrides.names[i].first) + ":" +
-                 Quoted(overrides.names[i].second);
+    for (size_t i = 0; i < overrides.names.size(); i++) {
+        const std::string& name = overrides.names[i].first;
+        bool seen = false;
+        for (size_t j = 0; j < i; j++)
+            seen = seen || overrides.names[j].first == name;
+        if (seen)
+            continue;
+        std::string addresses;
+        for (const auto& pair : overrides.names)
+            if (pair.first == name)
+                addresses += (addresses.empty() ? "" : ",") + Quoted(pair.second);
+        names += (names.size() > 1 ? "," : "") + Quoted(name) + ":[" + addresses + "]";
+    }
     names += "}";
     return "(function(){var names=" + names +
            ";var myIp=" + (overrides.myIp.empty() ? std::string("null") : Quoted(overrides.myIp)) +

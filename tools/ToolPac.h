@@ -9,8 +9,9 @@
 
 /* What the helper functions answer instead of asking the system. */
 struct PacOverrides {
-    std::string myIp;                                       /* "" : ask */
-    std::vector<std::pair<std::string, std::string>> names; /* name, address */
+    std::string myIp; /* "" : ask */
+    /* name, address (IPv4 or IPv6); a name may come with several */
+    std::vector<std::pair<std::string, std::string>> names;
     bool showCalls = false; /* a line per helper call, on standard error */
 };
 

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "Common/JSInterpreter/PacAddressFunctions.h"
 #include "Common/JSInterpreter/PacFunctions.h"
 #include "Orvisto.h"
 #include "ToolCommands.h"
@@ -40,8 +41,10 @@ std::string ReadOverrides(const ToolArgs& args, PacOverrides* overrides)
         std::string pair =
             pairs.substr(at, end == std::string::npos ? std::string::npos : end - at);
         size_t equals = pair.find('=');
-        if (equals == std::string::npos || equals == 0 || !IsDotted(pair.substr(equals + 1)))
-            return "--resolve '" + pair + "' is not NAME=ADDRESS with a dotted IPv4 address";
+        IpAddress address;
+        if (equals == std::string::npos || equals == 0 ||
+            !ReadIpAddress(pair.substr(equals + 1).c_str(), &address))
+            return "--resolve '" + pair + "' is not NAME=ADDRESS with an IPv4 or IPv6 address";
         overrides->names.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
         at = end == std::string::npos ? pairs.size() + 1 : end + 1;
     }

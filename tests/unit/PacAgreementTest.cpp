@@ -4,11 +4,11 @@
 // Every answer must be the same unless the table marks the pair with the
 // reason the two differ by design; a marked pair that agrees is a stale
 // mark and fails too.
+// The table also holds the library's answer for each pair, which the
+// Windows build is held to as well.
 //
-// Both evaluators run the scripts behind the same prologue, which makes a
-// resolving helper throw for any name that could reach a name server: the
-// corpus resolves only literal addresses, localhost and names with a label
-// too long for a query.
+// Both evaluators run the scripts behind the same prologue (PacCorpus.h),
+// which keeps every name look-up off the network.
 #include <gtest/gtest.h>
 
 #include <stdint.h>
@@ -25,6 +25,7 @@
 
 #include "Common/JSInterpreter/PacEvaluator.h"
 #include "Common/JSInterpreter/PacTimeFunctions.h"
+#include "PacCorpus.h"
 #include "proxy/ProxyList.h"
 
 namespace {
@@ -34,92 +35,6 @@ const char PYTHON[] = "/usr/bin/python3";
 const char FAKETIME_LIBRARY[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 // Three hours east of UTC, so that "GMT" and local time differ.
 const char ZONE[] = "ORV-3";
-const char DEFAULT_MOMENT[] = "2026-12-23 13:30:15";
-const char MY_IP[] = "10.20.30.40";
-// How many rules the generated script has.
-const int GENERATED_RULES = 5000;
-
-const char SAFE_PROLOGUE[] =
-    "(function() { var g = this;"
-    " function safe(h) { h = String(h); return h == 'localhost' || h.indexOf(':') >= 0 ||"
-    "   /^(25[0-5]|2[0-4]\\d|1?\\d?\\d)(\\.(25[0-5]|2[0-4]\\d|1?\\d?\\d)){3}$/.test(h) ||"
-    "   /[^.]{64}/.test(h); }"
-    " ['dnsResolve', 'isResolvable', 'dnsResolveEx', 'isResolvableEx', 'isInNet', 'isInNetEx']"
-    " .forEach(function(n) { var f = g[n]; if (typeof f != 'function') return;"
-    "   g[n] = function(h) { if (!safe(h)) throw new Error('unsafe name ' + h);"
-    "     return f.apply(null, arguments); }; });"
-    "})();\n";
-
-// The library's own local address comes from the name service; the other
-// evaluator is told it with setmyip.
-const char MY_IP_PROLOGUE[] = "myIpAddress = function() { return '10.20.30.40'; };"
-                              "myIpAddressEx = function() { return '10.20.30.40'; };\n";
-
-struct Pair {
-    std::string script;
-    std::string moment;
-    std::string url;
-    std::string host;
-    std::string reason; // why the answers differ by design; "" when they must agree
-};
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Rules of the shapes the corporate script has, many times over.
-std::string GeneratedScript()
-{
-    std::string script = "function FindProxyForURL(url, host) {\n";
-    for (int i = 0; i < GENERATED_RULES; i++) {
-        const std::string n = std::to_string(i);
-        switch (i % 4) {
-        case 0:
-            script += "  if (dnsDomainIs(host, '.g" + n + ".example')) return 'PROXY p" +
-                      std::to_string(i % 97) + ".gen.lan:" + std::to_string(3000 + i % 50) + "';\n";
-            break;
-        case 1:
-            script += "  if (shExpMatch(host, '*.h" + n + ".example')) return 'PROXY q" +
-                      std::to_string(i % 13) + ".gen.lan:8080; DIRECT';\n";
-            break;
-        case 2:
-            script += "  if (shExpMatch(url, 'http://*/path" + n + "/*')) return 'DIRECT';\n";
-            break;
-        default:
-            script += "  if (localHostOrDomainIs(host, 'box" + n + ".gen.lan')) return 'PROXY r" +
-                      n + ".gen.lan:3128';\n";
-            break;
-        }
-    }
-    return script + "  return 'PROXY last.gen.lan:3128; DIRECT';\n}\n";
-}
-
-std::vector<Pair> ReadPairs()
-{
-    std::vector<Pair> pairs;
-    std::ifstream in(CORPUS + "pairs.tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::vector<std::string> fields;
-        std::stringstream split(line);
-        std::string field;
-        while (std::getline(split, field, '\t'))
-            fields.push_back(field);
-        EXPECT_GE(fields.size(), 4u) << line;
-        if (fields.size() < 4)
-            continue;
-        Pair pair = {fields[0], fields[1] == "-" ? DEFAULT_MOMENT : fields[1], fields[2], fields[3],
-                     fields.size() > 4 ? fields[4] : ""};
-        pairs.push_back(pair);
-    }
-    return pairs;
-}
 
 int64_t clockSeconds = 0;
 
@@ -142,9 +57,9 @@ int64_t SecondsOf(const std::string& moment)
 }
 
 // The library's answer in the form the other side's is printed in.
-std::string OurAnswer(const std::string& script, const Pair& pair)
+std::string OurAnswer(const std::string& script, const PacPair& pair)
 {
-    const std::string whole = std::string(SAFE_PROLOGUE) + MY_IP_PROLOGUE + script;
+    const std::string whole = std::string(PAC_SAFE_PROLOGUE) + PAC_MY_IP_PROLOGUE + script;
     ProxyList list = {0, nullptr, 0, nullptr, 0};
     testing::internal::CaptureStdout();
     const int found = EvaluatePacScript(whole.data(), static_cast<uint32_t>(whole.size()),
@@ -165,22 +80,22 @@ std::string OurAnswer(const std::string& script, const Pair& pair)
 
 // The other evaluator's answers for pairs that share script and moment.
 std::vector<std::string> TheirAnswers(const std::string& script, const std::string& moment,
-                                      const std::vector<const Pair*>& pairs)
+                                      const std::vector<const PacPair*>& pairs)
 {
     const std::string dir = testing::TempDir();
     const std::string stem = dir + "/pac12-agreement-" + std::to_string(getpid());
     const std::string scriptPath = stem + ".pac";
     const std::string pairsPath = stem + ".pairs";
-    std::ofstream(scriptPath, std::ios::binary) << SAFE_PROLOGUE << script;
+    std::ofstream(scriptPath, std::ios::binary) << PAC_SAFE_PROLOGUE << script;
     {
         std::ofstream out(pairsPath, std::ios::binary);
-        for (const Pair* pair : pairs)
+        for (const PacPair* pair : pairs)
             out << pair->url << '\t' << pair->host << '\n';
     }
     const std::string command = std::string("env TZ=") + ZONE + " 'FAKETIME=@" + moment +
                                 "' FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD=" + FAKETIME_LIBRARY +
                                 " " + PYTHON + " " + CORPUS + "pacparser_answers.py " + scriptPath +
-                                " " + MY_IP + " " + pairsPath + " 2>/dev/null";
+                                " " + PAC_CORPUS_MY_IP + " " + pairsPath + " 2>/dev/null";
     std::vector<std::string> answers;
     FILE* out = popen(command.c_str(), "r");
     EXPECT_NE(nullptr, out) << command;
@@ -215,19 +130,19 @@ TEST_F(PacAgreement, CorpusAnswersAsTheIndependentEvaluatorDoes)
     ASSERT_EQ(0, access(FAKETIME_LIBRARY, R_OK)) << "libfaketime is missing: run scripts/setup";
     ASSERT_EQ(0, system("/usr/bin/python3 -c 'import pacparser' 2>/dev/null"))
         << "python3-pacparser is missing: run scripts/setup";
-    const std::vector<Pair> pairs = ReadPairs();
+    const std::vector<PacPair> pairs = ReadPacPairs(CORPUS + "pairs.tsv");
     ASSERT_GE(pairs.size(), 500u);
 
     // Pairs that share a script and a moment go to one run of the other side.
-    std::map<std::pair<std::string, std::string>, std::vector<const Pair*>> groups;
-    for (const Pair& pair : pairs)
+    std::map<std::pair<std::string, std::string>, std::vector<const PacPair*>> groups;
+    for (const PacPair& pair : pairs)
         groups[{pair.script, pair.moment}].push_back(&pair);
     std::map<std::string, std::string> scripts;
     int identical = 0, byDesign = 0;
     for (const auto& group : groups) {
         const std::string& name = group.first.first;
         if (!scripts.count(name))
-            scripts[name] = name == "generated" ? GeneratedScript() : ReadText(CORPUS + name);
+            scripts[name] = ReadPacCorpusScript(CORPUS, name);
         const std::string& script = scripts[name];
         ASSERT_FALSE(script.empty()) << name;
         const std::vector<std::string> theirs =
@@ -235,9 +150,10 @@ TEST_F(PacAgreement, CorpusAnswersAsTheIndependentEvaluatorDoes)
         ASSERT_EQ(group.second.size(), theirs.size()) << name << " at " << group.first.second;
         clockSeconds = SecondsOf(group.first.second);
         for (size_t i = 0; i < theirs.size(); i++) {
-            const Pair& pair = *group.second[i];
+            const PacPair& pair = *group.second[i];
             const std::string ours = OurAnswer(script, pair);
             const std::string where = name + " " + pair.moment + " " + pair.url + " " + pair.host;
+            EXPECT_EQ(pair.answer, ours) << "the library's answer changed: " << where;
             if (ours == theirs[i]) {
                 identical++;
                 EXPECT_EQ("", pair.reason) << "marked, yet the answers agree: " << where;
