@@ -118,11 +118,24 @@ class PacAgreement : public testing::Test {
 protected:
     void SetUp() override
     {
+        const char* zone = getenv("TZ");
+        hadZone = zone != nullptr;
+        savedZone = zone ? zone : "";
         setenv("TZ", ZONE, 1);
         tzset();
         SetPacClock(FixedClock);
     }
-    void TearDown() override { SetPacClock(nullptr); }
+    void TearDown() override
+    {
+        SetPacClock(nullptr);
+        if (hadZone)
+            setenv("TZ", savedZone.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    bool hadZone = false;
+    std::string savedZone;
 };
 
 TEST_F(PacAgreement, CorpusAnswersAsTheIndependentEvaluatorDoes)
