@@ -348,15 +348,19 @@ std::string LibraryReason()
     for (auto e = events.rbegin(); e != events.rend(); ++e) {
         if (e->type != EVENTLOG_ERROR_TYPE)
             continue;
-        std::string text = e->text;
+        /* The screen's text: the caller's strings in it came from the
+         * system's code page, not from Windows-1251. */
+        std::string text = e->utf8;
         const char* bracket = strchr(REPORT_REQUEST, '(');
-        size_t cut =
-            bracket ? text.find(std::string(REPORT_REQUEST, bracket + 1)) : std::string::npos;
-        if (cut != std::string::npos)
-            text.resize(cut);
+        if (bracket) {
+            const std::string lead = Utf8FromCp1251(std::string(REPORT_REQUEST, bracket + 1));
+            const size_t cut = text.find(lead);
+            if (cut != std::string::npos)
+                text.resize(cut);
+        }
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
-        return Utf8FromCp1251(ShortenRuns(text));
+        return ShortenRuns(text);
     }
     return "";
 }
@@ -414,7 +418,7 @@ int FinishRequest(Request* request, int result)
         if (result == RESULT_OK && !request->file.empty() && !request->silent) {
             long long size = FileSize(request->file);
             fprintf(stderr, "saved %s: %lld bytes, %s\n", request->file.c_str(), size,
-                    RateText(double(size), ms).c_str());
+                    RateText(static_cast<double>(size), ms).c_str());
         }
     }
     if (request->response.data)

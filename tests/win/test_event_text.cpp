@@ -123,8 +123,8 @@ TEST(EventText, CallerStringsKeepTheirLettersInAReport)
     }
 }
 
-// The tool's -v shows the same text in UTF-8, the user name taken from its
-// command line in the ANSI code page.
+// The tool's -v and its one-line reason show the same text in UTF-8, the
+// user name taken from its command line in the ANSI code page.
 TEST(EventText, ToolShowsTheEventInUtf8)
 {
     const std::wstring name = NameOfThisCodePage();
@@ -138,4 +138,10 @@ TEST(EventText, ToolShowsTheEventInUtf8)
     EXPECT_TRUE(Contains(run.err, BytesIn(CP_UTF8, L"\u0412\u0438\u043D\u0438\u043A\u043B\u0430 "
                                                    L"\u043F\u043E\u043C\u0438\u043B\u043A\u0430")))
         << run.err;
+    // Without -v the one-line reason is the same text.
+    ToolRun quiet =
+        RunTool({"-x", port, "-U", BytesIn(CP_ACP, name) + ":secret", "http://127.0.0.1/"});
+    EXPECT_NE(0u, quiet.exitCode);
+    EXPECT_TRUE(Contains(quiet.err, "orvisto: ")) << quiet.err;
+    EXPECT_TRUE(Contains(quiet.err, shown)) << quiet.err;
 }
