@@ -59,10 +59,10 @@ double Feed(const std::string& response, int32_t* bodyLength, int32_t* capacity)
             break;
         size_t count = response.size() - fed;
         count = count < RECEIVE_SIZE ? count : RECEIVE_SIZE;
-        count = count < size_t(room) ? count : size_t(room);
+        count = count < static_cast<size_t>(room) ? count : static_cast<size_t>(room);
         memcpy(space, response.data() + fed, count);
         fed += count;
-        status = AddReceivedBytes(&a, int32_t(count));
+        status = AddReceivedBytes(&a, static_cast<int32_t>(count));
     }
     int32_t offset = 0;
     *bodyLength = -1;
@@ -82,15 +82,16 @@ int main()
     printf("%10s %12s %12s %8s %16s %16s\n", "body MB", "chunked MB/s", "length MB/s", "body ok",
            "chunked block MB", "length block MB");
     for (size_t size : sizes) {
-        const double mb = double(size) / 1048576.0;
+        const double mb = static_cast<double>(size) / 1048576.0;
         int32_t chunkedBody = 0, lengthBody = 0, chunkedBlock = 0, lengthBlock = 0;
         double chunked = Feed(ChunkedResponse(size), &chunkedBody, &chunkedBlock);
         double length = Feed(LengthResponse(size), &lengthBody, &lengthBlock);
-        bool ok =
-            chunked > 0 && length > 0 && size_t(chunkedBody) == size && size_t(lengthBody) == size;
+        bool ok = chunked > 0 && length > 0 && static_cast<size_t>(chunkedBody) == size &&
+                  static_cast<size_t>(lengthBody) == size;
         printf("%10.0f %12.0f %12.0f %8s %16.1f %16.1f\n", mb, chunked > 0 ? mb / chunked : 0.0,
-               length > 0 ? mb / length : 0.0, ok ? "yes" : "NO", double(chunkedBlock) / 1048576.0,
-               double(lengthBlock) / 1048576.0);
+               length > 0 ? mb / length : 0.0, ok ? "yes" : "NO",
+               static_cast<double>(chunkedBlock) / 1048576.0,
+               static_cast<double>(lengthBlock) / 1048576.0);
         if (!ok)
             return 1;
     }

@@ -59,7 +59,7 @@ int Fail(const char* why)
 int Report(const Span& span, const Memory& baseline, const Memory& after, double load = 0)
 {
     printf("ok %.6f %llu %.6f\n", Seconds(span.total),
-           (unsigned long long)PeakAbove(baseline, after), load);
+           static_cast<unsigned long long>(PeakAbove(baseline, after)), load);
     return 0;
 }
 
@@ -82,7 +82,7 @@ struct Download {
 
 bool BodyIsRight(const Download& d, const void* data, uint64_t length)
 {
-    return length == d.length && CrcOf(data, size_t(length)) == d.crc;
+    return length == d.length && CrcOf(data, static_cast<size_t>(length)) == d.crc;
 }
 
 bool FileIsRight(const Download& d)
@@ -156,8 +156,8 @@ int OtherDownload(const Download& d, bool winhttp)
         const int length = snprintf(request, sizeof request,
                                     "GET %s HTTP/1.1\r\nAccept: */*\r\nHost: %s:%s\r\n\r\n",
                                     UrlOf(d.host, d.port, d.path).c_str(), d.host, d.port);
-        ok = ok &&
-             PlainExchange(d.host, atoi(d.port), request, size_t(length), &warm, &sink, &status);
+        ok = ok && PlainExchange(d.host, atoi(d.port), request, static_cast<size_t>(length), &warm,
+                                 &sink, &status);
     }
     if (sink.toFile)
         ok = CloseFileSink(&sink.file) && ok;
@@ -188,7 +188,7 @@ int RunDownload(char** argv)
     d.path = argv[3];
     d.file = strcmp(argv[4], "-") == 0 ? nullptr : argv[4];
     d.length = _strtoui64(argv[5], nullptr, 10);
-    d.crc = uint32_t(strtoul(argv[6], nullptr, 16));
+    d.crc = static_cast<uint32_t>(strtoul(argv[6], nullptr, 16));
     if (strcmp(d.side, "library") == 0)
         return LibraryDownload(d);
     if (strcmp(d.side, "plain") == 0 || strcmp(d.side, "winhttp") == 0)
@@ -328,7 +328,7 @@ int RunPacGet(char** argv)
     const std::string url = UrlOf("localhost", argv[2], argv[3]);
     const int count = atoi(argv[4]);
     const char* pacUrl = argv[5];
-    const uint32_t length = uint32_t(strtoul(argv[6], nullptr, 10));
+    const uint32_t length = static_cast<uint32_t>(strtoul(argv[6], nullptr, 10));
     if (count < 1)
         return Fail("bad count");
     IOrvisto* connector = LoadConnector();

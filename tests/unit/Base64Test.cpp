@@ -12,7 +12,8 @@ namespace {
 
 std::string Encode(const std::string& bytes)
 {
-    ByteBuffer input = {(uint32_t)bytes.size(), (unsigned char*)bytes.data()};
+    ByteBuffer input = {static_cast<uint32_t>(bytes.size()),
+                        reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()))};
     char* text = nullptr;
     EXPECT_EQ(1, Base64EncodeToString(&input, &text));
     std::string result = text ? text : "<null>";
@@ -24,11 +25,11 @@ std::string Encode(const std::string& bytes)
 std::string Decode(const std::string& text)
 {
     ByteBuffer output = {0, nullptr};
-    if (!Base64Decode((uint32_t)text.size(), text.data(), &output)) {
+    if (!Base64Decode(static_cast<uint32_t>(text.size()), text.data(), &output)) {
         EXPECT_EQ(nullptr, output.data) << "a refused text left output behind";
         return "<fail>";
     }
-    std::string result((const char*)output.data, output.length);
+    std::string result(reinterpret_cast<const char*>(output.data), output.length);
     FreeByteBuffer(&output);
     return result;
 }
@@ -57,7 +58,7 @@ TEST(Base64, EncodesGroupsAndPadding)
 TEST(Base64, EncodeWritesExactlyItsLengthAndNoZero)
 {
     const unsigned char bytes[] = {'a', 'b', 'c', 'd'};
-    ByteBuffer input = {sizeof bytes, (unsigned char*)bytes};
+    ByteBuffer input = {sizeof bytes, const_cast<unsigned char*>(bytes)};
     unsigned char out[12];
     memset(out, '#', sizeof out);
     ByteBuffer output = {0, out};
@@ -81,7 +82,7 @@ TEST(Base64, LengthRefusesInputsWhoseTextWouldOverflow)
     ByteBuffer output = {123, nullptr};
     EXPECT_EQ(0, Base64Encode(&huge, &output));
     EXPECT_EQ(0u, output.length);
-    char* text = (char*)"untouched";
+    char* text = const_cast<char*>("untouched");
     EXPECT_EQ(0, Base64EncodeToString(&huge, &text));
     EXPECT_EQ(nullptr, text);
 }
@@ -130,14 +131,14 @@ TEST(Base64, DecodeCharCoversTheAlphabet)
     for (unsigned i = 0; i < 64; i++)
         EXPECT_EQ(i, Base64DecodeChar(alphabet[i])) << alphabet[i];
     for (char c : {'=', '-', '_', ' ', '\0', '\x80', '\xff'})
-        EXPECT_EQ(0u, Base64DecodeChar(c)) << (int)c;
+        EXPECT_EQ(0u, Base64DecodeChar(c)) << static_cast<int>(c);
 }
 
 TEST(Base64, RoundTripsEveryByteValueAtEveryLength)
 {
     std::string bytes;
     for (int i = 0; i < 256; i++)
-        bytes += (char)(i * 7 + 3);
+        bytes += static_cast<char>(i * 7 + 3);
     for (size_t n = 1; n <= bytes.size(); n += 1) {
         const std::string part = bytes.substr(0, n);
         ASSERT_EQ(part, Decode(Encode(part))) << n;

@@ -43,10 +43,11 @@ Seen KeptWhole(const std::string& answer, const std::vector<size_t>& pieces)
             char* space = nullptr;
             int32_t room = 0;
             EXPECT_TRUE(ReserveResponseSpace(&a, &space, &room));
-            const size_t count = end - fed < size_t(room) ? end - fed : size_t(room);
+            const size_t count =
+                end - fed < static_cast<size_t>(room) ? end - fed : static_cast<size_t>(room);
             memcpy(space, answer.data() + fed, count);
             fed += count;
-            status = AddReceivedBytes(&a, int32_t(count));
+            status = AddReceivedBytes(&a, static_cast<int32_t>(count));
         }
     }
     if (status == ASSEMBLY_MORE)
@@ -55,10 +56,10 @@ Seen KeptWhole(const std::string& answer, const std::vector<size_t>& pieces)
     int32_t offset = 0;
     int32_t length = 0;
     if (status == ASSEMBLY_COMPLETE && LocateResponseBody(&a, &offset, &length))
-        seen.body.assign(a.data + offset, size_t(length));
+        seen.body.assign(a.data + offset, static_cast<size_t>(length));
     if (status == ASSEMBLY_TRUNCATED) {
         seen.held = a.held;
-        seen.start.assign(a.data, size_t(a.held));
+        seen.start.assign(a.data, static_cast<size_t>(a.held));
     }
     EndResponseAssembly(&a);
     return seen;
@@ -88,13 +89,14 @@ Seen Diverted(const std::string& answer, const std::vector<size_t>& pieces, bool
         char* space = nullptr;
         int32_t room = 0;
         EXPECT_TRUE(ReserveResponseSpace(&a, &space, &room));
-        const size_t count = pieceLeft < size_t(room) ? pieceLeft : size_t(room);
+        const size_t count =
+            pieceLeft < static_cast<size_t>(room) ? pieceLeft : static_cast<size_t>(room);
         memcpy(space, answer.data() + fed, count);
         fed += count;
         pieceLeft -= count;
         if (pieceLeft == 0 && ++pieceIndex < pieces.size())
             pieceLeft = pieces[pieceIndex];
-        status = AddReceivedBytes(&a, int32_t(count));
+        status = AddReceivedBytes(&a, static_cast<int32_t>(count));
     }
     if (status == ASSEMBLY_MORE)
         status = AddReceivedBytes(&a, 0);
@@ -104,10 +106,10 @@ Seen Diverted(const std::string& answer, const std::vector<size_t>& pieces, bool
         int32_t offset = 0;
         int32_t length = 0;
         if (status == ASSEMBLY_COMPLETE && LocateResponseBody(&a, &offset, &length))
-            seen.body.assign(a.data + offset, size_t(length));
+            seen.body.assign(a.data + offset, static_cast<size_t>(length));
         if (status == ASSEMBLY_TRUNCATED) {
             seen.held = a.held;
-            seen.start.assign(a.data, size_t(a.held));
+            seen.start.assign(a.data, static_cast<size_t>(a.held));
         }
         EndResponseAssembly(&a);
         return seen;
@@ -127,7 +129,7 @@ Seen Diverted(const std::string& answer, const std::vector<size_t>& pieces, bool
     const char* first = nullptr;
     int32_t count = 0;
     EXPECT_TRUE(DivertedBody(&a, &framing, &announced, &first, &count));
-    status = FeedBodyStream(&b, first, size_t(count));
+    status = FeedBodyStream(&b, first, static_cast<size_t>(count));
     /* The rest: in the same pieces, each no longer than the stream's room. */
     while (status == ASSEMBLY_MORE && fed < answer.size()) {
         size_t take = BodyStreamRoom(&b, pieceLeft);
@@ -181,7 +183,7 @@ std::string Pattern(size_t n)
 {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; i++)
-        s[i] = char((i * 131 + (i >> 7) + 17) & 0xFF);
+        s[i] = static_cast<char>((i * 131 + (i >> 7) + 17) & 0xFF);
     return s;
 }
 
@@ -314,7 +316,7 @@ TEST(BodyStream, AFileBodyTakesLengthsNoBlockHolds)
     for (int64_t sent = 0; sent < 5000000000ll && status == ASSEMBLY_MORE;) {
         const size_t take = BodyStreamRoom(&b, piece.size());
         status = FeedBodyStream(&b, piece.data(), take);
-        sent += int64_t(take);
+        sent += static_cast<int64_t>(take);
     }
     EXPECT_EQ(ASSEMBLY_COMPLETE, status);
     EXPECT_EQ(5000000000ll, b.decoded);
@@ -345,7 +347,8 @@ TEST(BodyStream, MemoryFollowsTheArrivingBytes)
         const size_t take = std::min<size_t>(100000, answer.size() - at);
         status = FeedBodyStream(&b, answer.data() + at, take);
         at += take;
-        const size_t bound = std::max<size_t>(2 * size_t(b.decoded), RESPONSE_GROWTH_FLOOR);
+        const size_t bound =
+            std::max<size_t>(2 * static_cast<size_t>(b.decoded), RESPONSE_GROWTH_FLOOR);
         EXPECT_LE(b.block.committed, bound + 4096);
     }
     ASSERT_EQ(ASSEMBLY_COMPLETE, status);

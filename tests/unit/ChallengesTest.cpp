@@ -21,7 +21,7 @@ std::string Parse(const std::string& response)
     char* copy = static_cast<char*>(malloc(response.size() ? response.size() : 1));
     memcpy(copy, response.data(), response.size());
     ChallengeList* list = nullptr;
-    ParseProxyChallenges(copy, (int32_t)response.size(), &list);
+    ParseProxyChallenges(copy, static_cast<int32_t>(response.size()), &list);
     free(copy);
     if (!list)
         return "none";
@@ -37,7 +37,8 @@ std::string Parse(const std::string& response)
             text += " ";
         text += std::to_string(k) + ":" + (list->schemeName[k] ? list->schemeName[k] : "-");
         if (token.data)
-            text += "[" + std::string((const char*)token.data, token.length) + "]";
+            text +=
+                "[" + std::string(reinterpret_cast<const char*>(token.data), token.length) + "]";
     }
     FreeChallengeList(list);
     return text;

@@ -19,7 +19,7 @@ TEST(StringList, ReserveDoublesFromOne)
         uint32_t capacity = c.capacity;
         int* array = capacity ? static_cast<int*>(calloc(capacity, sizeof(int))) : nullptr;
         for (uint32_t i = 0; i < c.inUse; i++)
-            array[i] = (int)(100 + i);
+            array[i] = static_cast<int>(100 + i);
         int* before = array;
         void* block = array;
         ASSERT_EQ(1, ReserveStringList(c.toAdd, c.inUse, sizeof(int), &block, &capacity));

@@ -45,12 +45,12 @@ bool FeedUpTo(ResponseAssembly* a, const std::string& response, size_t end, Feed
         }
         if (watch)
             watch(*a, heldBefore);
-        size_t count = std::min(end - feeding->fed, size_t(room));
+        size_t count = std::min(end - feeding->fed, static_cast<size_t>(room));
         if (receiveMax)
             count = std::min(count, receiveMax());
         memcpy(space, response.data() + feeding->fed, count);
         feeding->fed += count;
-        feeding->status = AddReceivedBytes(a, int32_t(count));
+        feeding->status = AddReceivedBytes(a, static_cast<int32_t>(count));
         EXPECT_LE(a->held, a->capacity);
     }
     return true;
@@ -92,13 +92,13 @@ Outcome Feed(const std::string& response, const std::vector<size_t>& pieces, boo
     outcome.fedWhenFinal = feeding.fed;
     if (close && outcome.status == ASSEMBLY_MORE)
         outcome.status = AddReceivedBytes(&a, 0);
-    outcome.held.assign(a.data, size_t(a.held));
+    outcome.held.assign(a.data, static_cast<size_t>(a.held));
     int32_t offset = 0;
     int32_t length = 0;
     if (LocateResponseBody(&a, &offset, &length)) {
         EXPECT_GE(offset, 0);
         EXPECT_LE(int64_t(offset) + length, a.held);
-        outcome.body.assign(a.data + offset, size_t(length));
+        outcome.body.assign(a.data + offset, static_cast<size_t>(length));
     }
     EndResponseAssembly(&a);
     return outcome;
@@ -359,7 +359,7 @@ Growth WatchGrowth(const std::string& response, bool close, int64_t due = 0)
     };
     Feeding feeding;
     FeedUpTo(
-        &a, response, response.size(), &feeding, [] { return size_t(40000); }, watch);
+        &a, response, response.size(), &feeding, [] { return static_cast<size_t>(40000); }, watch);
     growth.status = feeding.status;
     if (close && growth.status == ASSEMBLY_MORE)
         growth.status = AddReceivedBytes(&a, 0);
@@ -381,15 +381,16 @@ TEST(ResponseAssembly, BlockGrowsWithTheBytesNeverPastTheDueLength)
 
     /* Less than the floor announced: one step, to exactly the due length. */
     const std::string small = LengthHead(1000000) + std::string(1000000, 'x');
-    Growth got = WatchGrowth(small, false, int64_t(small.size()));
+    Growth got = WatchGrowth(small, false, static_cast<int64_t>(small.size()));
     EXPECT_EQ(ASSEMBLY_COMPLETE, got.status);
     EXPECT_EQ((std::vector<int32_t>{RESPONSE_INITIAL_CAPACITY, int32_t(small.size())}),
               got.capacities);
 
     /* More: the floor, then doubling as the bytes come, ending at the due
      * length rather than at the next power of two. */
-    const std::string large = LengthHead(5 * int64_t(F)) + std::string(5 * size_t(F), 'x');
-    got = WatchGrowth(large, false, int64_t(large.size()));
+    const std::string large =
+        LengthHead(5 * static_cast<int64_t>(F)) + std::string(5 * static_cast<size_t>(F), 'x');
+    got = WatchGrowth(large, false, static_cast<int64_t>(large.size()));
     EXPECT_EQ(ASSEMBLY_COMPLETE, got.status);
     EXPECT_EQ(
         (std::vector<int32_t>{RESPONSE_INITIAL_CAPACITY, F, 2 * F, 4 * F, int32_t(large.size())}),
@@ -397,11 +398,13 @@ TEST(ResponseAssembly, BlockGrowsWithTheBytesNeverPastTheDueLength)
 
     /* A body ended by the close, and a head that never ends, grow the same
      * bounded way. */
-    const std::string open = "HTTP/1.0 200 OK\r\n\r\n" + std::string(3 * size_t(F), 'y');
+    const std::string open =
+        "HTTP/1.0 200 OK\r\n\r\n" + std::string(3 * static_cast<size_t>(F), 'y');
     got = WatchGrowth(open, true);
     EXPECT_EQ(ASSEMBLY_COMPLETE, got.status);
     EXPECT_EQ((std::vector<int32_t>{RESPONSE_INITIAL_CAPACITY, F, 2 * F, 4 * F}), got.capacities);
-    const std::string endlessHead = "HTTP/1.1 200 OK\r\nX: " + std::string(3 * size_t(F), 'h');
+    const std::string endlessHead =
+        "HTTP/1.1 200 OK\r\nX: " + std::string(3 * static_cast<size_t>(F), 'h');
     got = WatchGrowth(endlessHead, false);
     EXPECT_EQ(ASSEMBLY_MORE, got.status);
     EXPECT_EQ((std::vector<int32_t>{RESPONSE_INITIAL_CAPACITY, F, 2 * F, 4 * F}), got.capacities);
@@ -412,9 +415,9 @@ TEST(ResponseAssembly, AHugeAnnouncedLengthIsNotTakenOnTrust)
     /* Announced: 256 MiB, or the most a block can take behind this head;
      * 70 KB arrive, then the close. The block stays at the floor. */
     const std::string probe = LengthHead(RESPONSE_MAX_CAPACITY);
-    const int64_t mostThatFits = RESPONSE_MAX_CAPACITY - int64_t(probe.size());
+    const int64_t mostThatFits = RESPONSE_MAX_CAPACITY - static_cast<int64_t>(probe.size());
     ASSERT_EQ(probe.size(), LengthHead(mostThatFits).size());
-    for (int64_t announced : {int64_t(268435000), mostThatFits}) {
+    for (int64_t announced : {static_cast<int64_t>(268435000), mostThatFits}) {
         const std::string head = LengthHead(announced);
         Growth got = WatchGrowth(head + std::string(70000, 'z'), true, announced + head.size());
         EXPECT_EQ(ASSEMBLY_TRUNCATED, got.status) << announced;
@@ -438,7 +441,7 @@ TEST(ResponseAssembly, ChunkedGrowthFollowsTheDecodedBytes)
     EXPECT_LT(got.capacities.back(), 2 * 1048576);
 
     response = CHUNKED_HEAD;
-    while (response.size() < 3 * size_t(RESPONSE_GROWTH_FLOOR))
+    while (response.size() < 3 * static_cast<size_t>(RESPONSE_GROWTH_FLOOR))
         response += "186a0\r\n" + std::string(100000, 'd') + "\r\n";
     response += "0\r\n\r\n";
     got = WatchGrowth(response, false);
@@ -524,7 +527,7 @@ TEST(ResponseAssembly, LargeChunkedBodyDecodesInPlace)
     std::mt19937 random(7);
     while (expected.size() < 2000000) {
         size_t size = 1 + random() % 5000;
-        std::string data(size, char('a' + random() % 26));
+        std::string data(size, static_cast<char>('a' + random() % 26));
         char line[32];
         snprintf(line, sizeof line, "%zx\r\n", size);
         response += line + data + "\r\n";
@@ -550,9 +553,9 @@ TEST(ResponseAssembly, AnAnswerThatMayQuoteCredentialsGrowsToTheSameBytes)
     std::string chunked = "HTTP/1.1 502 Bad Gateway\r\nTransfer-Encoding: chunked\r\n\r\n";
     std::string decoded;
     for (int i = 0; i < 300; i++) {
-        std::string data(10000 + i, char('a' + i % 26));
+        std::string data(10000 + i, static_cast<char>('a' + i % 26));
         char line[16];
-        snprintf(line, sizeof line, "%x\r\n", unsigned(data.size()));
+        snprintf(line, sizeof line, "%x\r\n", static_cast<unsigned>(data.size()));
         chunked += line + data + "\r\n";
         decoded += data;
     }
@@ -561,7 +564,8 @@ TEST(ResponseAssembly, AnAnswerThatMayQuoteCredentialsGrowsToTheSameBytes)
         "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n" + std::string(3 * 1024 * 1024, 'q');
     const std::string* responses[] = {&chunked, &closed};
     for (const std::string* response : responses) {
-        for (size_t piece : {size_t(1000), size_t(65536), response->size()}) {
+        for (size_t piece :
+             {static_cast<size_t>(1000), static_cast<size_t>(65536), response->size()}) {
             std::vector<size_t> pieces(response->size() / piece, piece);
             if (response->size() % piece)
                 pieces.push_back(response->size() % piece);

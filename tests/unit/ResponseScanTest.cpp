@@ -13,7 +13,7 @@ struct Exact {
     std::vector<char> bytes;
     explicit Exact(const std::string& text) : bytes(text.begin(), text.end()) {}
     const char* data() const { return bytes.data(); }
-    int32_t size() const { return int32_t(bytes.size()); }
+    int32_t size() const { return static_cast<int32_t>(bytes.size()); }
 };
 
 } // namespace
@@ -45,7 +45,7 @@ TEST(ResponseScan, FindBytesStaysInsideTheRange)
     for (const Case& c : cases) {
         std::string text(c.data);
         if (c.length != whole)
-            text = text.substr(0, size_t(c.length > 0 ? c.length : 0));
+            text = text.substr(0, static_cast<size_t>(c.length > 0 ? c.length : 0));
         Exact range(text);
         int32_t length = c.length > 0 || c.length == whole ? range.size() : c.length;
         EXPECT_EQ(c.offset, FindBytes(range.data(), length, c.pattern))
@@ -168,7 +168,8 @@ TEST(ResponseScan, FindHeaderFieldWalksRepeatedFields)
         if (!FindHeaderField(range.data() + from, range.size() - from, "Proxy-Authenticate",
                              &offset, &length))
             break;
-        fields.push_back(head.substr(size_t(from + offset), size_t(length)));
+        fields.push_back(
+            head.substr(static_cast<size_t>(from + offset), static_cast<size_t>(length)));
         from += offset + length; /* the line end that ended this field */
     }
     ASSERT_EQ(3u, fields.size());

@@ -63,7 +63,7 @@ protected:
             connector->SendPostRequestDirect(path.c_str(), &request, host, port, &response);
         post.responseFilled = response.data != nullptr;
         if (response.data)
-            post.body.assign((const char*)response.data, response.length);
+            post.body.assign(reinterpret_cast<const char*>(response.data), response.length);
         connector->FreeBuffer(&response);
         post.events = TakeCapturedEvents();
         return post;

@@ -86,7 +86,7 @@ std::string Canned(const std::string& answer, const std::string& split = "", boo
 unsigned char PatternByte(uint64_t i)
 {
     const uint64_t k = i % 65521;
-    return (unsigned char)((k * 131 + ((k * k) >> 7) + 17) & 0xFF);
+    return static_cast<unsigned char>((k * 131 + ((k * k) >> 7) + 17) & 0xFF);
 }
 
 /* The first mismatch of data against the pattern, or -1. */
@@ -94,7 +94,7 @@ int64_t PatternMismatch(const unsigned char* data, uint64_t length)
 {
     for (uint64_t i = 0; i < length; i++)
         if (data[i] != PatternByte(i))
-            return (int64_t)i;
+            return static_cast<int64_t>(i);
     return -1;
 }
 
@@ -148,7 +148,8 @@ void Exchange(const Call& call, Outcome* out)
     Orvisto connector;
     std::vector<char> text(call.capacity + GUARD, '\x5A');
     memset(text.data(), 0, call.capacity);
-    ByteBuffer request = {(uint32_t)call.request.size(), (unsigned char*)call.request.data()};
+    ByteBuffer request = {static_cast<uint32_t>(call.request.size()),
+                          reinterpret_cast<unsigned char*>(const_cast<char*>(call.request.data()))};
     out->result = HttpExchange(connector,
                                {call.host,
                                 call.port,
@@ -402,7 +403,7 @@ sockaddr_in g_connectTarget;
 /* Records the destination and refuses, so that no packet leaves loopback. */
 int WINAPI ConnectRefusedOffline(SOCKET, const sockaddr* address, int length)
 {
-    if (length >= (int)sizeof g_connectTarget)
+    if (length >= static_cast<int>(sizeof g_connectTarget))
         memcpy(&g_connectTarget, address, sizeof g_connectTarget);
     WSASetLastError(WSAECONNREFUSED);
     return SOCKET_ERROR;
@@ -459,7 +460,8 @@ TEST(HttpExchange, AuthenticationDemandsDeliverChallenges)
 
     // Without an ErrorText or a challenge reference the result is the same.
     Orvisto connector;
-    ByteBuffer request = {(uint32_t)call.request.size(), (unsigned char*)call.request.data()};
+    ByteBuffer request = {static_cast<uint32_t>(call.request.size()),
+                          reinterpret_cast<unsigned char*>(call.request.data())};
     EXPECT_EQ(RESULT_AUTH_FAILED,
               HttpExchange(connector, {LOOPBACK, SCRIPTED_PORT, &request, {nullptr, nullptr}},
                            nullptr, nullptr, {nullptr, 0}));
@@ -543,7 +545,8 @@ TEST(HttpExchange, SendsTheRequestWholeThroughShortSends)
                                        "Content-Length: %d\r\n\r\n",
                                        (int)body.size()) +
                                 body + "\r\n";
-    ScopedImport wrap("send", (void*)SendSevenBytes, (void**)&g_send);
+    ScopedImport wrap("send", reinterpret_cast<void*>(SendSevenBytes),
+                      reinterpret_cast<void**>(&g_send));
     ASSERT_TRUE(wrap.Patched());
     g_sendCalls = 0;
     Call call;
@@ -591,7 +594,8 @@ TEST(HttpExchange, SilentPeerEndsWithTheWaitMessage)
 {
     // The peer sends a response with no length and keeps the connection: it
     // is never complete, however much of it is held.
-    ScopedImport wrap("select", (void*)SelectShortWait, (void**)&g_select);
+    ScopedImport wrap("select", reinterpret_cast<void*>(SelectShortWait),
+                      reinterpret_cast<void**>(&g_select));
     ASSERT_TRUE(wrap.Patched());
     Call call;
     call.request = Get("/hold?body=everything");
@@ -605,8 +609,10 @@ TEST(HttpExchange, SilentPeerEndsWithTheWaitMessage)
 
 TEST(HttpExchange, HostsPortsAndAddresses)
 {
-    ScopedImport startup("WSAStartup", (void*)StartupRecorded, (void**)&g_startup);
-    ScopedImport lookup("gethostbyname", (void*)LookupOffline, (void**)&g_lookup);
+    ScopedImport startup("WSAStartup", reinterpret_cast<void*>(StartupRecorded),
+                         reinterpret_cast<void**>(&g_startup));
+    ScopedImport lookup("gethostbyname", reinterpret_cast<void*>(LookupOffline),
+                        reinterpret_cast<void**>(&g_lookup));
     ASSERT_TRUE(startup.Patched());
     ASSERT_TRUE(lookup.Patched());
     const std::string longHost = std::string(257, 'h') + ":23200";
@@ -679,8 +685,10 @@ TEST(HttpExchange, HostsPortsAndAddresses)
 
 TEST(HttpExchange, BroadcastAddressIsTakenWithoutLookUp)
 {
-    ScopedImport lookup("gethostbyname", (void*)LookupOffline, (void**)&g_lookup);
-    ScopedImport connectWrap("connect", (void*)ConnectRefusedOffline, (void**)&g_connect);
+    ScopedImport lookup("gethostbyname", reinterpret_cast<void*>(LookupOffline),
+                        reinterpret_cast<void**>(&g_lookup));
+    ScopedImport connectWrap("connect", reinterpret_cast<void*>(ConnectRefusedOffline),
+                             reinterpret_cast<void**>(&g_connect));
     ASSERT_TRUE(lookup.Patched());
     ASSERT_TRUE(connectWrap.Patched());
     g_lookups.clear();
@@ -857,7 +865,7 @@ TEST(HttpExchange, FileWrittenShortIsDeleted)
     call.wantResponse = false;
     Outcome out;
     Exchange(call, &out);
-    PatchImport(self, "kernel32.dll", "WriteFile", (void*)g_writeFile, nullptr);
+    PatchImport(self, "kernel32.dll", "WriteFile", reinterpret_cast<void*>(g_writeFile), nullptr);
     EXPECT_EQ(RESULT_FAILED, out.result);
     EXPECT_EQ(MSG_FILE_WRITE, out.message);
     EXPECT_FALSE(FileExists(path));

@@ -471,9 +471,11 @@ void PrintRow(const char* name, int mode, const Seen& s)
 {
     printf(
         "    {\"%s\", %d, {%d, %lld, H(%016llx), %d, %lld, H(%016llx), %lld, H(%016llx), %d}},\n",
-        name, mode, s.result, (long long)s.bodyLength, (unsigned long long)s.bodyHash,
-        s.errorEvents, (long long)s.eventLength, (unsigned long long)s.eventHash,
-        (long long)s.fileLength, (unsigned long long)s.fileHash, s.leftovers);
+        name, mode, s.result, static_cast<long long>(s.bodyLength),
+        static_cast<unsigned long long>(s.bodyHash), s.errorEvents,
+        static_cast<long long>(s.eventLength), static_cast<unsigned long long>(s.eventHash),
+        static_cast<long long>(s.fileLength), static_cast<unsigned long long>(s.fileHash),
+        s.leftovers);
 }
 
 const Row* FindRow(const std::string& name, int mode)
