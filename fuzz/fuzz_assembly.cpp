@@ -74,11 +74,11 @@ Result Feed(const char* response, size_t size, Pieces* pieces)
         size_t count = pieces ? pieces->Next() : size - fed;
         if (count > size - fed)
             count = size - fed;
-        if (count > size_t(room))
-            count = size_t(room);
+        if (count > static_cast<size_t>(room))
+            count = static_cast<size_t>(room);
         memcpy(space, response + fed, count);
         fed += count;
-        result.status = AddReceivedBytes(&a, int32_t(count));
+        result.status = AddReceivedBytes(&a, static_cast<int32_t>(count));
         CheckInvariants(a);
     }
     if (result.status == ASSEMBLY_MORE)
@@ -87,14 +87,14 @@ Result Feed(const char* response, size_t size, Pieces* pieces)
     FUZZ_CHECK(AddReceivedBytes(&a, 0) == result.status);
     CheckInvariants(a);
 
-    result.held.assign(a.data, size_t(a.held));
+    result.held.assign(a.data, static_cast<size_t>(a.held));
     result.cutCount = a.held;
     result.headLength = a.headLength;
     int32_t offset = 0;
     int32_t length = 0;
     result.hasBody = LocateResponseBody(&a, &offset, &length) == 1;
     if (result.hasBody)
-        result.body.assign(a.data + offset, size_t(length));
+        result.body.assign(a.data + offset, static_cast<size_t>(length));
 
     ByteBuffer out = {0, nullptr};
     if (TakeResponseBody(&a, &out)) {
@@ -131,11 +131,11 @@ Result FeedDiverted(const char* response, size_t size, Pieces* pieces, bool toMe
         size_t count = pieces->Next();
         if (count > size - fed)
             count = size - fed;
-        if (count > size_t(room))
-            count = size_t(room);
+        if (count > static_cast<size_t>(room))
+            count = static_cast<size_t>(room);
         memcpy(space, response + fed, count);
         fed += count;
-        result.status = AddReceivedBytes(&a, int32_t(count));
+        result.status = AddReceivedBytes(&a, static_cast<int32_t>(count));
     }
     if (result.status == ASSEMBLY_MORE)
         result.status = AddReceivedBytes(&a, 0);
@@ -152,7 +152,7 @@ Result FeedDiverted(const char* response, size_t size, Pieces* pieces, bool toMe
         setup.sinkContext = &sunk;
         /* A file takes chunks no block holds; here it is held to the block's
          * limit, so that it can be compared byte for byte. */
-        setup.decodedMax = int64_t(RESPONSE_MAX_CAPACITY) - a.headLength;
+        setup.decodedMax = static_cast<int64_t>(RESPONSE_MAX_CAPACITY) - a.headLength;
         if (setup.framing == FRAMING_CLOSE)
             setup.rawLimit = setup.decodedMax;
     }
@@ -164,7 +164,7 @@ Result FeedDiverted(const char* response, size_t size, Pieces* pieces, bool toMe
     const char* first = nullptr;
     int32_t count = 0;
     FUZZ_CHECK(DivertedBody(&a, &framing, &announced, &first, &count) == 1);
-    int status = FeedBodyStream(&b, first, size_t(count));
+    int status = FeedBodyStream(&b, first, static_cast<size_t>(count));
     while (status == ASSEMBLY_MORE && fed < size) {
         size_t take = BodyStreamRoom(&b, pieces->Next());
         FUZZ_CHECK(take > 0);

@@ -29,7 +29,7 @@ void CheckLines(int keepAlive, const std::string& scheme, const std::string& tok
     unsigned char* bytes = static_cast<unsigned char*>(malloc(tokenBytes.size() + 1));
     FUZZ_CHECK(bytes);
     memcpy(bytes, tokenBytes.data(), tokenBytes.size());
-    const ByteBuffer token = {uint32_t(tokenBytes.size()), bytes};
+    const ByteBuffer token = {static_cast<uint32_t>(tokenBytes.size()), bytes};
     ByteBuffer header = {0, nullptr};
     FUZZ_CHECK(BuildProxyAuthorization(keepAlive, scheme.c_str(), &token, &header));
     const std::string lines(reinterpret_cast<const char*>(header.data), header.length);

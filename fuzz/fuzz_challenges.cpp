@@ -25,7 +25,7 @@ std::string Expand(const uint8_t* data, size_t size)
         else if (data[i] == 0x02)
             text += HEAD_END;
         else
-            text += (char)data[i];
+            text += static_cast<char>(data[i]);
     }
     return text;
 }
@@ -40,7 +40,7 @@ void Check(const char* bytes, size_t size)
         return;
     memcpy(response, bytes, size);
     ChallengeList* list = nullptr;
-    ParseProxyChallenges(response, (int32_t)size, &list);
+    ParseProxyChallenges(response, static_cast<int32_t>(size), &list);
     if (list) {
         for (int k = 0; k < CHALLENGE_SLOTS; k++) {
             if (list->schemeName[k] && strlen(list->schemeName[k]) > size)

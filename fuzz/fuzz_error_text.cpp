@@ -21,9 +21,9 @@ std::string Expected(const std::string& message, uint32_t room, bool* whole)
 {
     *whole = room > 4 && room >= message.size() + 4;
     if (*whole)
-        return message + '\0' + std::string(room - message.size() - 1, char(MARK));
+        return message + '\0' + std::string(room - message.size() - 1, static_cast<char>(MARK));
     if (room <= 4)
-        return std::string(room, char(MARK));
+        return std::string(room, static_cast<char>(MARK));
     return message.substr(0, room - 4) + std::string("...", 4);
 }
 
@@ -66,12 +66,12 @@ void CheckAppend(const std::string& first, const std::string& second, uint32_t c
     char* buffer = MarkedBuffer(capacity);
     FUZZ_CHECK(SetErrorText(buffer, capacity, first.c_str()));
     AppendErrorText(buffer, capacity, second.c_str());
-    const uint32_t room = capacity - uint32_t(first.size());
+    const uint32_t room = capacity - static_cast<uint32_t>(first.size());
     bool secondWhole = false;
     std::string expected = Expected(second, room, &secondWhole);
     /* With no room for a cut mark the first message keeps its own zero. */
     if (room <= 4)
-        expected = std::string(1, '\0') + std::string(room - 1, char(MARK));
+        expected = std::string(1, '\0') + std::string(room - 1, static_cast<char>(MARK));
     FUZZ_CHECK(memcmp(buffer, first.data(), first.size()) == 0);
     FUZZ_CHECK(memcmp(buffer + first.size(), expected.data(), room) == 0);
     free(buffer);

@@ -84,13 +84,14 @@ void Reserve(Reader* in, std::vector<uint8_t>* model, void** array, uint32_t* ca
         return;
     }
     /* The old contents up to inUse elements are kept; the rest is zero. */
-    const size_t kept = size_t(inUse < oldCapacity ? inUse : oldCapacity) * elementSize;
+    const size_t kept =
+        static_cast<size_t>(inUse < oldCapacity ? inUse : oldCapacity) * elementSize;
     const uint8_t* bytes = static_cast<const uint8_t*>(*array);
     if (kept)
         FUZZ_CHECK(memcmp(bytes, model->data(), kept) == 0);
-    for (size_t i = kept; i < size_t(*capacity) * elementSize; i++)
+    for (size_t i = kept; i < static_cast<size_t>(*capacity) * elementSize; i++)
         FUZZ_CHECK(bytes[i] == 0);
-    model->assign(bytes, bytes + size_t(*capacity) * elementSize);
+    model->assign(bytes, bytes + static_cast<size_t>(*capacity) * elementSize);
     /* Fresh contents for the next growth to keep. */
     for (size_t i = 0; i < model->size(); i++)
         (*model)[i] = static_cast<uint8_t>(i * 7 + 1);

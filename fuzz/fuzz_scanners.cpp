@@ -17,7 +17,7 @@ const char* const FIELD_NAMES[] = {"Content-Length", "Transfer-Encoding", "Proxy
 
 static void ScanSearches(const char* data, int32_t length, const char* pattern)
 {
-    const int32_t m = int32_t(strlen(pattern));
+    const int32_t m = static_cast<int32_t>(strlen(pattern));
     const int32_t exact = FindBytes(data, length, pattern);
     if (exact >= 0)
         FUZZ_CHECK(exact + m <= length && memcmp(data + exact, pattern, size_t(m)) == 0);
