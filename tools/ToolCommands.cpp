@@ -91,9 +91,10 @@ const ToolOption OPT_PAC_URL = {"url", "URL", "the URL given to FindProxyForURL"
 const ToolOption OPT_PAC_HOST = {"host", "HOST",
                                  "the host given to FindProxyForURL (default: the host of --url)"};
 const ToolOption OPT_MY_IP = {"my-ip", "ADDRESS", "what myIpAddress() answers"};
-const ToolOption OPT_RESOLVE = {
-    "resolve", "NAME=ADDRESS",
-    "what the helpers resolve NAME to; may be given again for other names", 0, true};
+const ToolOption OPT_RESOLVE = {"resolve", "NAME=ADDRESS",
+                                "what the helpers resolve NAME to (IPv4 or IPv6); give it again "
+                                "for more addresses or other names",
+                                0, true};
 const ToolOption OPT_PAC_VERBOSE = {"verbose", nullptr,
                                     "a line for every helper call and its result", 'v'};
 const ToolOption OPT_COUNT = {"count", "N", "show: at most N events (default 20)"};
