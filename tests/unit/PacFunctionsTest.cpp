@@ -12,37 +12,9 @@
 
 namespace {
 
-// Evaluates expression inside FindProxyForURL and gives "type=value", or the
-// error that ended the call ("SyntaxError: ...").
-std::string Value(const std::string& expression)
-{
-    const std::string script = "function FindProxyForURL(url, host) { var v = (" + expression +
-                               "); return 'PROXY ' + typeof v + '=' + String(v) + ':1'; }";
-    PacOutcome out = RunPac(script);
-    if (out.result)
-        return out.entries.substr(0, out.entries.size() - 2);
-    const std::string failed = "failed: ";
-    size_t at = out.output.find(failed);
-    if (at == std::string::npos)
-        return "unexpected output: " + out.output;
-    std::string error = out.output.substr(at + failed.size());
-    return error.substr(0, error.find(':'));
-}
-
-struct Case {
-    const char* expression;
-    const char* value;
-};
-
-void ExpectValues(const Case* cases, size_t count)
-{
-    for (size_t i = 0; i < count; i++)
-        EXPECT_EQ(cases[i].value, Value(cases[i].expression)) << cases[i].expression;
-}
-
 TEST(PacFunctions, DnsDomainIs)
 {
-    const Case cases[] = {
+    const PacValueCase cases[] = {
         {"dnsDomainIs('host1.Dept1.LAN', '.dept1.lan')", "boolean=true"},
         {"dnsDomainIs('dept1.lan', '.dept1.lan')", "boolean=false"},
         {"dnsDomainIs('xdept1.lan', 'dept1.lan')", "boolean=true"},
@@ -52,12 +24,12 @@ TEST(PacFunctions, DnsDomainIs)
         // Missing arguments become the text undefined.
         {"dnsDomainIs('undefined')", "boolean=true"},
     };
-    ExpectValues(cases, sizeof cases / sizeof cases[0]);
+    ExpectPacValues(cases);
 }
 
 TEST(PacFunctions, ShExpMatch)
 {
-    const Case cases[] = {
+    const PacValueCase cases[] = {
         {"shExpMatch('file1.txt', 'file?.txt')", "boolean=true"},
         {"shExpMatch('file1.txt', 'file*.txt')", "boolean=true"},
         {"shExpMatch('host1.dept1.lan', '*.dept1.lan')", "boolean=true"},
@@ -74,12 +46,12 @@ TEST(PacFunctions, ShExpMatch)
         {"shExpMatch(5, '5')", "SyntaxError"},
         {"shExpMatch()", "SyntaxError"},
     };
-    ExpectValues(cases, sizeof cases / sizeof cases[0]);
+    ExpectPacValues(cases);
 }
 
 TEST(PacFunctions, IsInNet)
 {
-    const Case cases[] = {
+    const PacValueCase cases[] = {
         {"isInNet('10.1.2.3', '10.0.0.0', '255.0.0.0')", "boolean=true"},
         // The pattern is masked too.
         {"isInNet('10.1.2.3', '10.1.0.0', '255.0.0.0')", "boolean=true"},
@@ -102,12 +74,12 @@ TEST(PacFunctions, IsInNet)
         {"isInNet('10.1.2.3', '10.0.0.0', '0x0ff.0.0.0')", "SyntaxError"},
         {"isInNet('10.1.2.3', '10.0.0.0')", "SyntaxError"},
     };
-    ExpectValues(cases, sizeof cases / sizeof cases[0]);
+    ExpectPacValues(cases);
 }
 
 TEST(PacFunctions, NameLookups)
 {
-    const Case cases[] = {
+    const PacValueCase cases[] = {
         {"dnsResolve('localhost')", "string=127.0.0.1"},
         {"dnsResolve('10.20.30.40')", "string=10.20.30.40"},
         {"dnsResolve('" UNRESOLVABLE_HOST "')", "object=null"},
@@ -115,7 +87,7 @@ TEST(PacFunctions, NameLookups)
         {"isResolvable('localhost')", "boolean=true"},
         {"isResolvable('" UNRESOLVABLE_HOST "')", "boolean=false"},
     };
-    ExpectValues(cases, sizeof cases / sizeof cases[0]);
+    ExpectPacValues(cases);
 }
 
 TEST(PacFunctions, OwnAddress)
@@ -123,16 +95,16 @@ TEST(PacFunctions, OwnAddress)
     if (!OwnNameIsInHostsFile())
         GTEST_SKIP()
             << "this computer's name is not in the hosts file: a look-up would ask a name server";
-    const Case cases[] = {
+    const PacValueCase cases[] = {
         {"/^\\d+\\.\\d+\\.\\d+\\.\\d+$/.test(myIpAddress())", "boolean=true"},
         {"typeof myIpAddress('ignored')", "string=string"},
     };
-    ExpectValues(cases, sizeof cases / sizeof cases[0]);
+    ExpectPacValues(cases);
 }
 
 TEST(PacFunctions, HostNameShapes)
 {
-    const Case cases[] = {
+    const PacValueCase cases[] = {
         {"isPlainHostName('host1')", "boolean=true"},
         {"isPlainHostName('host1.dept1.lan')", "boolean=false"},
         {"isPlainHostName('')", "boolean=true"},
@@ -147,22 +119,22 @@ TEST(PacFunctions, HostNameShapes)
         {"dnsDomainLevels('')", "number=0"},
         {"dnsDomainLevels()", "number=0"},
     };
-    ExpectValues(cases, sizeof cases / sizeof cases[0]);
+    ExpectPacValues(cases);
 }
 
 TEST(PacFunctions, ArgumentsAreConvertedToText)
 {
-    const Case cases[] = {
+    const PacValueCase cases[] = {
         {"dnsDomainLevels(1.5)", "number=1"},
         {"isPlainHostName({ toString: function () { return 'a.b'; } })", "boolean=false"},
         {"dnsDomainIs({ toString: function () { throw new TypeError('no'); } }, 'x')", "TypeError"},
     };
-    ExpectValues(cases, sizeof cases / sizeof cases[0]);
+    ExpectPacValues(cases);
 }
 
 TEST(PacFunctions, OnlyTheHelperFunctionsAreThere)
 {
-    const Case cases[] = {
+    const PacValueCase cases[] = {
         {"typeof dnsDomainIs + typeof isInNet + typeof myIpAddress",
          "string=functionfunctionfunction"},
         {"[dnsDomainIs.length, shExpMatch.length, isInNet.length, myIpAddress.length, "
@@ -177,7 +149,7 @@ TEST(PacFunctions, OnlyTheHelperFunctionsAreThere)
         {"typeof alertOnce + typeof FindProxyForURLEx + typeof dnsResolveAll",
          "string=undefinedundefinedundefined"},
     };
-    ExpectValues(cases, sizeof cases / sizeof cases[0]);
+    ExpectPacValues(cases);
 }
 
 TEST(PacFunctions, ReadDottedAddressIsStrict)
