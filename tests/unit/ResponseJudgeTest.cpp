@@ -21,6 +21,7 @@
 #include "Common/ByteBuffer.h"
 #include "Common/ErrorText.h"
 #include "Common/Messages.h"
+#include "ErrorTextRule.h"
 #include "http/Challenges.h"
 #include "http/FileWriter.h"
 #include "http/ResponseJudge.h"
@@ -109,22 +110,6 @@ std::string Base64(const std::string& bytes)
     std::string encoded = text ? text : "";
     free(text);
     return encoded;
-}
-
-/* What the ErrorText rule leaves in a buffer of capacity bytes for message
- * followed by answer: the answer only behind a message that went in whole. */
-std::string ByRule(const std::string& message, const std::string& answer, uint32_t capacity)
-{
-    if (capacity <= 4)
-        return "";
-    if (capacity < message.size() + 4)
-        return message.substr(0, capacity - 4) + "...";
-    const size_t room = capacity - message.size();
-    if (room >= answer.size() + 4)
-        return message + answer;
-    if (room > 4)
-        return message + answer.substr(0, room - 4) + "...";
-    return message;
 }
 
 /* The pieces a peer sends: the answer cut at the given offsets. A receive

@@ -20,6 +20,7 @@
 #include "Common/ByteBuffer.h"
 #include "Common/Messages.h"
 #include "DLL/Connector.h"
+#include "ErrorTextRule.h"
 #include "ImportPatch.h"
 #include "PeerFiles.h"
 #include "TestText.h"
@@ -37,22 +38,6 @@ const int REFUSED_PORT = 23209;
 const uint32_t CAPACITY = 1025;
 
 /* ---- expected texts ---- */
-
-/* What the ErrorText rule leaves in a buffer of capacity bytes for message
- * followed by answer. */
-std::string ByRule(const std::string& message, const std::string& answer, uint32_t capacity)
-{
-    if (capacity <= 4)
-        return "";
-    if (capacity < message.size() + 4)
-        return message.substr(0, capacity - 4) + "...";
-    const size_t room = capacity - message.size();
-    if (room >= answer.size() + 4)
-        return message + answer;
-    if (room > 4)
-        return message + answer.substr(0, room - 4) + "...";
-    return message;
-}
 
 /* The message of an answer-carrying failure over the held response bytes. */
 std::string AnswerMessage(const char* format, const std::string& held, int status = -1,
