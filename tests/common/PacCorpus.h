@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "proxy/ProxyList.h"
+
 /* Makes a resolving helper throw for any name that could reach a name
  * server: the corpus resolves only literal addresses, localhost and names
  * with a label too long for a query. */
@@ -111,6 +113,20 @@ inline std::string ReadPacCorpusScript(const std::string& folder, const std::str
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// A proxy list as the table writes answers: "DIRECT" or "PROXY host:port",
+// joined by "; ". The list is freed.
+inline std::string TakeListText(ProxyList* list)
+{
+    std::string answer;
+    for (uint32_t i = 0; i < list->count; i++) {
+        answer += i ? "; " : "";
+        answer += list->hosts[i] ? std::string("PROXY ") + list->hosts[i] + ":" + list->ports[i]
+                                 : std::string("DIRECT");
+    }
+    FreeProxyList(list);
+    return answer;
 }
 
 #endif

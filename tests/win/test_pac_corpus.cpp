@@ -58,14 +58,7 @@ std::string Evaluate(const std::string& script, const PacPair& pair)
     EXPECT_EQ(std::string::npos, said.find("unsafe name")) << pair.host << ": " << said;
     if (!found)
         return "(failed)";
-    std::string answer;
-    for (uint32_t i = 0; i < list.count; i++) {
-        answer += i ? "; " : "";
-        answer += list.hosts[i] ? std::string("PROXY ") + list.hosts[i] + ":" + list.ports[i]
-                                : std::string("DIRECT");
-    }
-    FreeProxyList(&list);
-    return answer;
+    return TakeListText(&list);
 }
 
 TEST_F(PacCorpus, AnswersAsTheTableHoldsThem)
