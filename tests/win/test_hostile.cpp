@@ -47,6 +47,8 @@ const uint64_t MiB = 1 << 20;
 const int CHILD_GRACE_SECONDS = 20;
 /* Children run side by side; more would make the time bounds mean less. */
 const int PARALLEL_CHILDREN = 4;
+/* How long a stopped child may take to go. */
+const DWORD TERMINATE_WAIT_MS = 10000;
 /* The library prints one line per failed PAC evaluation, never a script. */
 const size_t OUTPUT_BOUND = 64 * 1024;
 /* Time for a connection that should not exist to reach the peer's log. */
@@ -443,15 +445,19 @@ std::string OwnPath()
     return std::string(path, length);
 }
 
+std::mutex& ChildStartLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 RowFigures RunRowInChild(size_t index)
 {
     const HostileRow& row = Rows()[index];
     RowFigures figures;
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 1 << 16))
+    if (!CreatePipe(&readEnd, &writeEnd, nullptr, 1 << 16))
         return figures;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     std::string command = "\"" + OwnPath() +
                           "\" --gtest_also_run_disabled_tests --gtest_brief=1"
                           " --gtest_filter=DISABLED_HostileChild.OneRow " +
@@ -465,9 +471,17 @@ RowFigures RunRowInChild(size_t index)
     PROCESS_INFORMATION process = {};
     std::vector<char> commandLine(command.begin(), command.end());
     commandLine.push_back('\0');
-    BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  nullptr, &startup, &process);
-    CloseHandle(writeEnd);
+    BOOL started;
+    {
+        /* Children start from several threads at once: the write end is
+         * inheritable only while its own child is made, so that no other
+         * child takes it along and holds the pipe open past its writer. */
+        std::lock_guard<std::mutex> one(ChildStartLock());
+        SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 nullptr, &startup, &process);
+        CloseHandle(writeEnd);
+    }
     if (!started) {
         CloseHandle(readEnd);
         return figures;
@@ -489,7 +503,7 @@ RowFigures RunRowInChild(size_t index)
     figures.finished = WaitForSingleObject(process.hProcess, limitMs) == WAIT_OBJECT_0;
     if (!figures.finished) {
         TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, INFINITE);
+        WaitForSingleObject(process.hProcess, TERMINATE_WAIT_MS);
     }
     reader.join();
     CloseHandle(readEnd);
