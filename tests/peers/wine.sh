@@ -15,6 +15,8 @@ SERVER_END_SECONDS=10
 # that goes away in the middle of a run leaves its reason there.
 server_log=$prefix/wineserver.log
 start_server() {
+  # A server that crashes leaves a core in its folder for the next look.
+  ulimit -c unlimited 2>/dev/null || true
   "$server" -p </dev/null >>"$server_log" 2>&1 && return 0
   if ! timeout "$SERVER_END_SECONDS" "$server" -w </dev/null >/dev/null 2>&1; then
     echo "wine.sh: using the wineserver that runs for $prefix"

@@ -136,11 +136,22 @@ void SendOne(const OrvistoHost& host, const Road& road, int thread, int request,
     }
 }
 
-void PrintFigures(const char* when, const ProcessFigures& figures)
+/* What the soak compares between its two checkpoints. */
+struct SoakFigures {
+    ProcessFigures memory;
+    int64_t handles;
+};
+
+SoakFigures TakeSoakFigures()
+{
+    return {TakeProcessFigures(), CountProcessHandles()};
+}
+
+void PrintFigures(const char* when, const SoakFigures& figures)
 {
     printf("  %-22s handles %lld, working set %.2f MiB, pagefile usage %.2f MiB\n", when,
-           static_cast<long long>(figures.handles), figures.workingSet / 1048576.0,
-           figures.pagefileUsage / 1048576.0);
+           static_cast<long long>(figures.handles), figures.memory.workingSet / 1048576.0,
+           figures.memory.pagefileUsage / 1048576.0);
 }
 
 double Change(uint64_t first, uint64_t last)
@@ -173,13 +184,13 @@ TEST(Soak, ServiceRequestsDirectAndThroughSquidStayCorrectAndFlat)
         });
     checkpoint.WaitForAll();
     size_t firstErrors = ErrorEvents(TakeCapturedEvents()).size();
-    ProcessFigures first = TakeProcessFigures();
+    SoakFigures first = TakeSoakFigures();
     checkpoint.Release();
     checkpoint.WaitForAll();
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     size_t lastErrors = ErrorEvents(TakeCapturedEvents()).size();
-    ProcessFigures last = TakeProcessFigures();
+    SoakFigures last = TakeSoakFigures();
     checkpoint.Release();
     for (std::thread& worker : workers)
         worker.join();
@@ -202,7 +213,7 @@ TEST(Soak, ServiceRequestsDirectAndThroughSquidStayCorrectAndFlat)
     PrintFigures(Format("after %d requests", requests).c_str(), last);
     printf("  change: handles %+.2f%%, working set %+.2f%%\n",
            100 * Change(first.handles, last.handles),
-           100 * Change(first.workingSet, last.workingSet));
+           100 * Change(first.memory.workingSet, last.memory.workingSet));
 
     EXPECT_EQ(0, total.failed) << total.firstProblem;
     EXPECT_EQ(0, total.crossed) << total.firstProblem;
@@ -210,5 +221,5 @@ TEST(Soak, ServiceRequestsDirectAndThroughSquidStayCorrectAndFlat)
     EXPECT_EQ(0u, firstErrors + lastErrors);
     ASSERT_GT(first.handles, 0) << "the handle table could not be read";
     EXPECT_LE(std::abs(Change(first.handles, last.handles)), FLAT_SHARE);
-    EXPECT_LE(std::abs(Change(first.workingSet, last.workingSet)), FLAT_SHARE);
+    EXPECT_LE(std::abs(Change(first.memory.workingSet, last.memory.workingSet)), FLAT_SHARE);
 }

@@ -105,7 +105,7 @@ int64_t CountProcessHandles()
 
 ProcessFigures TakeProcessFigures()
 {
-    ProcessFigures figures = {0, 0, 0, CountProcessHandles()};
+    ProcessFigures figures = {0, 0, 0};
     PROCESS_MEMORY_COUNTERS counters = {};
     counters.cb = sizeof counters;
     if (K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) {
