@@ -4,103 +4,36 @@
 #define PSAPI_VERSION 2
 #include <psapi.h>
 
-#include <vector>
-
 namespace {
 
-/* Information classes of NtQuerySystemInformation: the extended table has
- * full-width process ids; the old one is what older systems offer. */
-const ULONG SYSTEM_HANDLE_INFORMATION = 16;
-const ULONG SYSTEM_EXTENDED_HANDLE_INFORMATION = 64;
-const LONG STATUS_INFO_LENGTH_MISMATCH = static_cast<LONG>(0xC0000004);
-/* The table is re-asked with a larger buffer at most this often: handles
- * opened between two calls can make one buffer too small again. */
-const int TABLE_ATTEMPTS = 8;
-
-struct HandleEntry {
-    USHORT processId;
-    USHORT creatorBackTraceIndex;
-    UCHAR objectType;
-    UCHAR attributes;
-    USHORT handle;
-    PVOID object;
-    ULONG grantedAccess;
-};
-
-struct HandleTable {
-    ULONG count;
-    HandleEntry entries[1];
-};
-
-struct ExtendedHandleEntry {
-    PVOID object;
-    ULONG_PTR processId;
-    ULONG_PTR handle;
-    ULONG grantedAccess;
-    USHORT creatorBackTraceIndex;
-    USHORT objectType;
-    ULONG attributes;
-    ULONG reserved;
-};
-
-struct ExtendedHandleTable {
-    ULONG_PTR count;
-    ULONG_PTR reserved;
-    ExtendedHandleEntry entries[1];
-};
-
-typedef LONG(WINAPI* QuerySystemInformationFn)(ULONG, PVOID, ULONG, PULONG);
-
-QuerySystemInformationFn QueryFunction()
-{
-    static QuerySystemInformationFn query =
-        reinterpret_cast<QuerySystemInformationFn>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-    return query;
-}
-
-bool QueryTable(ULONG infoClass, std::vector<unsigned char>* table)
-{
-    QuerySystemInformationFn query = QueryFunction();
-    if (!query)
-        return false;
-    table->resize(1 << 20);
-    for (int attempt = 0; attempt < TABLE_ATTEMPTS; attempt++) {
-        ULONG needed = 0;
-        LONG status = query(infoClass, table->data(), static_cast<ULONG>(table->size()), &needed);
-        if (status == STATUS_INFO_LENGTH_MISMATCH) {
-            table->resize(needed > table->size() ? needed + (1 << 16) : table->size() * 2);
-            continue;
-        }
-        return status >= 0;
-    }
-    return false;
-}
+/* The probe of the process's own handle values ends after this many values
+ * in a row name no handle: handles are given out lowest free first, so the
+ * table has few gaps, and none this long below its last handle. */
+const int HANDLE_PROBE_GAP = 4096;
 
 } // namespace
 
 int64_t CountProcessHandles()
 {
-    std::vector<unsigned char> table;
-    const ULONG_PTR self = GetCurrentProcessId();
-    if (QueryTable(SYSTEM_EXTENDED_HANDLE_INFORMATION, &table)) {
-        const ExtendedHandleTable* handles =
-            reinterpret_cast<const ExtendedHandleTable*>(table.data());
-        int64_t count = 0;
-        for (ULONG_PTR i = 0; i < handles->count; i++)
-            count += handles->entries[i].processId == self;
-        if (count > 0)
-            return count;
+    DWORD count = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0)
+        return count;
+    /* Wine answers 0 there. Each handle value of this process is asked for
+     * instead: the system-wide handle list would give the figure too, but
+     * Wine's server has crashed building it while other processes started
+     * and ended, and every program of the run went down with it. */
+    int64_t found = 0;
+    int misses = 0;
+    for (uintptr_t value = 4; misses < HANDLE_PROBE_GAP; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            found++;
+            misses = 0;
+        } else {
+            misses++;
+        }
     }
-    if (QueryTable(SYSTEM_HANDLE_INFORMATION, &table)) {
-        const HandleTable* handles = reinterpret_cast<const HandleTable*>(table.data());
-        int64_t count = 0;
-        for (ULONG i = 0; i < handles->count; i++)
-            count += handles->entries[i].processId == static_cast<USHORT>(self);
-        if (count > 0)
-            return count;
-    }
-    return -1;
+    return found > 0 ? found : -1;
 }
 
 ProcessFigures TakeProcessFigures()

@@ -15,12 +15,10 @@ struct ProcessFigures {
 
 ProcessFigures TakeProcessFigures();
 
-/* The process's open handles, counted in the system's handle table (which
- * Wine fills although GetProcessHandleCount gives 0 there); -1 on failure.
- * The table holds every process's handles, and Wine's server has crashed
- * walking it (a segmentation fault in that walk, left as a core) while many
- * test processes started and ended beside it, which took every program of
- * the run down with it: count handles only where they are the figure. */
+/* The process's open handles: GetProcessHandleCount, or under Wine (which
+ * answers 0 there) the handle values this process can look up; -1 on
+ * failure. Only this process's own table is read: the system-wide handle
+ * list crashes Wine's server when other processes start and end beside it. */
 int64_t CountProcessHandles();
 
 #endif
