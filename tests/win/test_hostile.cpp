@@ -47,6 +47,8 @@ const uint64_t MiB = 1 << 20;
 const int CHILD_GRACE_SECONDS = 20;
 /* Children run side by side; more would make the time bounds mean less. */
 const int PARALLEL_CHILDREN = 4;
+/* What the test framework prints first in a child, before any row runs. */
+const char CHILD_BANNER[] = "Running main()";
 /* How long a stopped child may take to go. */
 const DWORD TERMINATE_WAIT_MS = 10000;
 /* The library prints one line per failed PAC evaluation, never a script. */
@@ -451,8 +453,9 @@ std::mutex& ChildStartLock()
     return lock;
 }
 
-RowFigures RunRowInChild(size_t index)
+RowFigures RunChildOnce(size_t index, bool* started)
 {
+    *started = false;
     const HostileRow& row = Rows()[index];
     RowFigures figures;
     HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -471,18 +474,18 @@ RowFigures RunRowInChild(size_t index)
     PROCESS_INFORMATION process = {};
     std::vector<char> commandLine(command.begin(), command.end());
     commandLine.push_back('\0');
-    BOOL started;
+    BOOL created;
     {
         /* Children start from several threads at once: the write end is
          * inheritable only while its own child is made, so that no other
          * child takes it along and holds the pipe open past its writer. */
         std::lock_guard<std::mutex> one(ChildStartLock());
         SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-        started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+        created = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                  nullptr, &startup, &process);
         CloseHandle(writeEnd);
     }
-    if (!started) {
+    if (!created) {
         CloseHandle(readEnd);
         return figures;
     }
@@ -510,6 +513,20 @@ RowFigures RunRowInChild(size_t index)
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     ReadFigures(output, &figures);
+    *started = output.find(CHILD_BANNER) != std::string::npos;
+    return figures;
+}
+
+/* One row in a child process of its own. A child that never reached its
+ * main (Wine now and then fails to start a process under load, with
+ * 0xC0000142, and the child then prints nothing) is started once more; a
+ * child that ran is judged on what it did. */
+RowFigures RunRowInChild(size_t index)
+{
+    bool started = false;
+    RowFigures figures = RunChildOnce(index, &started);
+    if (!figures.reported && !started)
+        figures = RunChildOnce(index, &started);
     return figures;
 }
 

@@ -16,6 +16,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -46,6 +47,10 @@ const SoakSize LONG_SOAK = {64, 1000, 16};
 const SoakSize SHORT_SOAK = {16, 20, 5};
 /* Handles and memory may differ by this share between the two figures. */
 const double FLAT_SHARE = 0.01;
+/* A handle or two may come and go with the system's own threads between the
+ * checkpoints; a leak on the request path grows with the requests (240 of
+ * them between the checkpoints of the short form, 62,976 in the long one). */
+const int64_t HANDLE_SLACK = 2;
 
 SoakSize ChosenSize()
 {
@@ -220,6 +225,9 @@ TEST(Soak, ServiceRequestsDirectAndThroughSquidStayCorrectAndFlat)
     EXPECT_EQ(requests, total.answered);
     EXPECT_EQ(0u, firstErrors + lastErrors);
     ASSERT_GT(first.handles, 0) << "the handle table could not be read";
-    EXPECT_LE(std::abs(Change(first.handles, last.handles)), FLAT_SHARE);
+    const int64_t handleRoom =
+        std::max(HANDLE_SLACK, static_cast<int64_t>(FLAT_SHARE * first.handles));
+    EXPECT_LE(std::abs(last.handles - first.handles), handleRoom)
+        << first.handles << " -> " << last.handles << " handles";
     EXPECT_LE(std::abs(Change(first.memory.workingSet, last.memory.workingSet)), FLAT_SHARE);
 }
