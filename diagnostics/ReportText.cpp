@@ -5,10 +5,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "Common/CredentialMask.h"
 #include "Common/Messages.h"
+#include "Common/ShownBase64.h"
 #include "Common/TextCut.h"
-#include "diagnostics/CredentialMask.h"
-#include "diagnostics/ShownBase64.h"
 
 namespace {
 

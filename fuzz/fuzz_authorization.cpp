@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Common/Base64.h"
+#include "Common/BasicCredentials.h"
 #include "Common/ByteBuffer.h"
 #include "FuzzCheck.h"
 #include "proxy/AuthorizationHeader.h"

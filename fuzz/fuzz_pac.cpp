@@ -14,8 +14,8 @@
 #include <string>
 
 #include "Common/JSInterpreter/PacEvaluator.h"
+#include "Common/ProxyList.h"
 #include "FuzzCheck.h"
-#include "proxy/ProxyList.h"
 #include "proxy/SplitUrl.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include "Common/AsciiText.h"
 #include "Common/JSInterpreter/PacAnswer.h"
+#include "Common/ProxyList.h"
 #include "FuzzCheck.h"
-#include "proxy/ProxyList.h"
 
 namespace {
 

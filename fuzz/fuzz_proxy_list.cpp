@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Common/ProxyList.h"
 #include "FuzzCheck.h"
-#include "proxy/ProxyList.h"
 
 namespace {
 

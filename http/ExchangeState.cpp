@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "diagnostics/CredentialMask.h"
+#include "Common/CredentialMask.h"
 #include "http/ExchangeHandles.h"
 #include "http/SecurityStep.h"
 

@@ -17,11 +17,11 @@
 #include <string.h>
 
 #include "Common/ByteBuffer.h"
+#include "Common/CredentialMask.h"
 #include "Common/ErrorText.h"
 #include "Common/Messages.h"
 #include "Common/NameLookup.h"
 #include "Common/TextNumber.h"
-#include "diagnostics/CredentialMask.h"
 #include "http/BodyStream.h"
 #include "http/ExchangeHandlesWin.h"
 #include "http/ExchangeState.h"

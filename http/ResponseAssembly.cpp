@@ -26,7 +26,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "diagnostics/CredentialMask.h"
+#include "Common/CredentialMask.h"
 #include "http/ResponseScan.h"
 
 /* Where the chunk decoder stands. */

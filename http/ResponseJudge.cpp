@@ -13,8 +13,8 @@
 
 #include "Common/ByteBuffer.h"
 #include "Common/Messages.h"
+#include "Common/ShownBase64.h"
 #include "Orvisto.h"
-#include "diagnostics/ShownBase64.h"
 #include "http/Challenges.h"
 #include "http/ResponseScan.h"
 

@@ -21,8 +21,8 @@
 #ifndef ORVISTO_RESPONSEJUDGE_H
 #define ORVISTO_RESPONSEJUDGE_H
 
+#include "Common/CredentialMask.h"
 #include "Common/ErrorText.h"
-#include "diagnostics/CredentialMask.h"
 #include "http/BodyStream.h"
 #include "http/BodyTarget.h"
 #include "http/FileWriter.h"

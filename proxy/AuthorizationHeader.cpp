@@ -45,13 +45,3 @@ int BuildProxyAuthorization(int keepAlive, const char* schemeName, const ByteBuf
     memcpy(out, CRLF, sizeof CRLF - 1);
     return 1;
 }
-
-int FormatBasicCredentials(const char* user, const char* password, char* text, uint32_t* length)
-{
-    const int written =
-        snprintf(text, BASIC_CREDENTIALS_SIZE, "%s:%s", user ? user : "", password ? password : "");
-    if (written < 0 || written >= BASIC_CREDENTIALS_SIZE)
-        return 0;
-    *length = static_cast<uint32_t>(written);
-    return 1;
-}

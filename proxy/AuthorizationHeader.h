@@ -1,14 +1,10 @@
-/* The authorization lines of one attempt towards a proxy, and the Basic
- * credentials text they carry. Platform-free. */
+/* The authorization lines of one attempt towards a proxy. Platform-free. */
 #ifndef ORVISTO_AUTHORIZATIONHEADER_H
 #define ORVISTO_AUTHORIZATIONHEADER_H
 
 #include <stdint.h>
 
 #include "Orvisto.h"
-
-/* Basic credentials "user:password" hold at most 271 characters. */
-enum { BASIC_CREDENTIALS_SIZE = 272 };
 
 /*
  * keepAlive  non-zero: the "Proxy-Connection: Keep-Alive" line goes first
@@ -21,13 +17,5 @@ enum { BASIC_CREDENTIALS_SIZE = 272 };
  */
 int BuildProxyAuthorization(int keepAlive, const char* schemeName, const ByteBuffer* token,
                             ByteBuffer* header);
-
-/*
- * "user:password" into text (BASIC_CREDENTIALS_SIZE bytes, zero-terminated),
- * its length into *length. Returns 1, or 0 when the credentials do not fit:
- * cut short they would go out wrong, so they are refused instead. The caller
- * wipes text after use.
- */
-int FormatBasicCredentials(const char* user, const char* password, char* text, uint32_t* length);
 
 #endif

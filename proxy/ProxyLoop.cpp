@@ -18,11 +18,11 @@
 #include "Common/ErrorText.h"
 #include "Common/JSInterpreter/PacEvaluator.h"
 #include "Common/Messages.h"
+#include "Common/ProxyList.h"
 #include "Common/TextNumber.h"
 #include "http/ExchangeState.h"
 #include "http/RequestHead.h"
 #include "proxy/ProxyAuth.h"
-#include "proxy/ProxyList.h"
 #include "proxy/SplitUrl.h"
 
 namespace {

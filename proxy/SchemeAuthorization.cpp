@@ -15,8 +15,9 @@
 #include <stdint.h>
 
 #include "Common/AsciiText.h"
+#include "Common/BasicCredentials.h"
 #include "Common/ByteBuffer.h"
-#include "diagnostics/CredentialMask.h"
+#include "Common/CredentialMask.h"
 #include "http/Challenges.h"
 #include "http/ExchangeState.h"
 #include "http/Schemes.h"

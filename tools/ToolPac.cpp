@@ -4,7 +4,7 @@
 #include <stdio.h>
 
 #include "Common/JSInterpreter/PacEvaluator.h"
-#include "proxy/ProxyList.h"
+#include "Common/ProxyList.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "Common/AsciiText.h"
 #include "Common/JSInterpreter/PacDiagnostic.h"
-#include "proxy/ProxyList.h"
+#include "Common/ProxyList.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-#include "proxy/ProxyList.h"
+#include "Common/ProxyList.h"
 
 /*
  * Splits answer (length bytes; the buffer must hold length + 1 bytes and may

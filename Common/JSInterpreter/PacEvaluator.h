@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "proxy/ProxyList.h"
+#include "Common/ProxyList.h"
 
 /* One evaluation (top-level code and the call together) ends after this. */
 enum { PAC_TIME_LIMIT_MS = 10000 };

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "Common/JSInterpreter/PacEvaluator.h"
-#include "proxy/ProxyList.h"
+#include "Common/ProxyList.h"
 
 namespace pactiming {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "proxy/ProxyList.h"
+#include "Common/ProxyList.h"
 
 /* Makes a resolving helper throw for any name that could reach a name
  * server: the corpus resolves only literal addresses, localhost and names

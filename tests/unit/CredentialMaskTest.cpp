@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "Common/CredentialMask.h"
 #include "Orvisto.h"
-#include "diagnostics/CredentialMask.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 
 #include "Common/JSInterpreter/PacEvaluator.h"
 #include "Common/JSInterpreter/PacTimeFunctions.h"
+#include "Common/ProxyList.h"
 #include "PacCorpus.h"
-#include "proxy/ProxyList.h"
 
 namespace {
 

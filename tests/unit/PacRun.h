@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Common/JSInterpreter/PacEvaluator.h"
-#include "proxy/ProxyList.h"
+#include "Common/ProxyList.h"
 
 struct PacOutcome {
     int result = 0;

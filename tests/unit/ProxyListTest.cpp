@@ -2,7 +2,7 @@
 
 #include <stdlib.h>
 
-#include "proxy/ProxyList.h"
+#include "Common/ProxyList.h"
 
 TEST(StringList, ReserveDoublesFromOne)
 {

@@ -7,7 +7,7 @@
 
 #include "Common/Base64.h"
 #include "Common/ByteBuffer.h"
-#include "diagnostics/CredentialMask.h"
+#include "Common/CredentialMask.h"
 #include "diagnostics/ReportText.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "Common/Base64.h"
 #include "Common/ByteBuffer.h"
-#include "diagnostics/ShownBase64.h"
+#include "Common/ShownBase64.h"
 
 namespace {
 

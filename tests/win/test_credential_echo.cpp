@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "Common/ByteBuffer.h"
+#include "Common/CredentialMask.h"
 #include "Common/ErrorText.h"
 #include "Common/Messages.h"
 #include "EventCapture.h"
 #include "OrvistoHost.h"
 #include "SspiBridge.h"
 #include "TestText.h"
-#include "diagnostics/CredentialMask.h"
 #include "http/ExchangeState.h"
 #include "http/HttpExchange.h"
 #include "proxy/ProxyAuth.h"

@@ -15,10 +15,10 @@
 #include <string>
 
 #include "Common/JSInterpreter/PacEvaluator.h"
+#include "Common/ProxyList.h"
 #include "OrvistoHost.h"
 #include "PacCorpus.h"
 #include "PeerFiles.h"
-#include "proxy/ProxyList.h"
 
 namespace {
 

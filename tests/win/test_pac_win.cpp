@@ -13,7 +13,7 @@
 #include <string>
 
 #include "Common/JSInterpreter/PacEvaluator.h"
-#include "proxy/ProxyList.h"
+#include "Common/ProxyList.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "proxy/ProxyList.h"
+#include "Common/ProxyList.h"
 
 #include <stdlib.h>
 #include <string.h>

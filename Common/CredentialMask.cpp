@@ -14,14 +14,14 @@
  * Every look-ahead reads the whole input, not only what will show, so a
  * secret cut by the output limit is still recognised.
  */
-#include "diagnostics/CredentialMask.h"
+#include "Common/CredentialMask.h"
 
 #include <string.h>
 
 #include "Common/AsciiText.h"
 #include "Common/Base64.h"
+#include "Common/BasicCredentials.h"
 #include "Common/ByteBuffer.h"
-#include "proxy/AuthorizationHeader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "diagnostics/ShownBase64.h"
+#include "Common/ShownBase64.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -14,7 +14,7 @@
 
 #include <stdint.h>
 
-#include "diagnostics/CredentialMask.h"
+#include "Common/CredentialMask.h"
 
 /*
  * Masks data[0..length) by the credential rule (secrets may be null: field
