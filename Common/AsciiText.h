@@ -44,6 +44,17 @@ inline bool IsCSpace(char c)
     return IsHttpSpace(c) || c == '\v' || c == '\f';
 }
 
+/* The value of a hex digit (0-9, a-f, A-F), or -1 for any other byte. */
+inline int AsciiHexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = AsciiLower(c);
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
 /* The first length bytes of a and b are equal with A-Z folded. */
 inline bool AsciiEqualNoCase(const char* a, const char* b, size_t length)
 {

@@ -373,19 +373,6 @@ int IsChunked(const char* data, int32_t length)
  * zeros: every count of the decoders is 32 bits. */
 enum { CHUNK_SIZE_MAX_DIGITS = 8 };
 
-namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = AsciiLower(c);
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-} // namespace
-
 ChunkSizeResult ParseChunkSize(const char* data, int32_t length, int32_t* lineLength,
                                uint32_t* size)
 {
@@ -406,10 +393,10 @@ ChunkSizeResult ParseChunkSize(const char* data, int32_t length, int32_t* lineLe
         i++;
     uint32_t value = 0;
     int32_t digits = 0;
-    for (; i < sizeEnd && HexValue(data[i]) >= 0; i++, digits++) {
+    for (; i < sizeEnd && AsciiHexValue(data[i]) >= 0; i++, digits++) {
         if (digits == CHUNK_SIZE_MAX_DIGITS)
             return CHUNK_SIZE_INVALID;
-        value = (value << 4) | static_cast<uint32_t>(HexValue(data[i]));
+        value = (value << 4) | static_cast<uint32_t>(AsciiHexValue(data[i]));
     }
     if (i == first)
         return CHUNK_SIZE_INVALID;

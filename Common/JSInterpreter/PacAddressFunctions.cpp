@@ -13,6 +13,7 @@
 
 #include <string.h>
 
+#include "Common/AsciiText.h"
 #include "Common/JSInterpreter/PacFunctions.h"
 #include "Common/JSInterpreter/PacSandbox.h"
 
@@ -26,24 +27,13 @@ const char CLIENT_VERSION[] = "1.0";
 /* gethostname may give up to 255 bytes and its zero. */
 const uint32_t LOCAL_NAME_SIZE = 256;
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 /* One group of 1 to 4 hex digits at *at; moves *at past it. */
 int ReadHexGroup(const char** at, unsigned* value)
 {
     int digits = 0;
     *value = 0;
-    while (digits < 5 && HexValue(**at) >= 0) {
-        *value = *value * 16 + static_cast<unsigned>(HexValue(**at));
+    while (digits < 5 && AsciiHexValue(**at) >= 0) {
+        *value = *value * 16 + static_cast<unsigned>(AsciiHexValue(**at));
         (*at)++;
         digits++;
     }

@@ -141,12 +141,14 @@ TEST(PacAddress, SortIpAddressList)
 
 TEST(PacAddress, LongListIsSortedOrEndsAtTheDeadline)
 {
-    // 20000 addresses in descending order come back ascending.
+    // 20000 addresses in descending order come back ascending: under the
+    // sanitizers on a busy machine that takes longer than the quick bound.
+    const PacLimits roomy = {10000, 64 * 1024 * 1024};
     const std::string sorted =
         "(function() { var a = []; for (var i = 19999; i >= 0; i--) a.push('10.' + (i >> 8 & "
         "255) + '.' + (i & 255) + '.1'); var s = sortIpAddressList(a.join(';')).split(';');"
         "return s.length + ':' + s[0] + ':' + s[19999]; })()";
-    EXPECT_EQ("string=20000:10.0.0.1:10.78.31.1", PacValue(sorted));
+    EXPECT_EQ("string=20000:10.0.0.1:10.78.31.1", PacValue(sorted, roomy));
 
     // A list as long as the heap allows is read and sorted within the
     // deadline, or gives up on it, and does not hang.

@@ -68,12 +68,12 @@ inline std::string Answering(const std::string& expression)
 // Evaluates expression inside FindProxyForURL and gives "type=value", or the
 // name of the error that ended the call ("SyntaxError"). A ';' in the value
 // comes back as '|', so that it does not split the answer.
-inline std::string PacValue(const std::string& expression)
+inline std::string PacValue(const std::string& expression, const PacLimits& limits = QUICK_LIMITS)
 {
     const std::string script = "function FindProxyForURL(url, host) { var v = (" + expression +
                                "); return 'PROXY ' + typeof v + '=' + "
                                "String(v).split(';').join('|') + ':1'; }";
-    PacOutcome out = RunPac(script);
+    PacOutcome out = RunPacWithin(limits, script);
     if (out.result)
         return out.entries.substr(0, out.entries.size() - 2);
     const std::string failed = "failed: ";

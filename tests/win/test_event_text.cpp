@@ -23,17 +23,6 @@ namespace {
 // Nothing listens there: every request fails at once and is reported.
 const char REFUSED_PORT[] = "1";
 
-std::string BytesIn(UINT codePage, const std::wstring& wide)
-{
-    int bytes = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()),
-                                    nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
-    if (bytes > 0)
-        WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), &text[0],
-                            bytes, nullptr, nullptr);
-    return text;
-}
-
 // A user name with a letter beyond ASCII that the ANSI code page has: a
 // Western one for 1252, a Cyrillic one for 1251.
 std::wstring NameOfThisCodePage()

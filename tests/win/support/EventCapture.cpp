@@ -34,19 +34,6 @@ std::wstring WideFrom(UINT codePage, const std::string& text)
     return wide;
 }
 
-std::string BytesFrom(UINT codePage, const std::wstring& wide)
-{
-    if (wide.empty())
-        return std::string();
-    int bytes = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()),
-                                    nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
-    if (bytes > 0)
-        WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), &text[0],
-                            bytes, nullptr, nullptr);
-    return text;
-}
-
 CapturedEvent Recorded(HANDLE log, WORD type, WORD category, DWORD id, PSID sid, WORD count,
                        DWORD dataSize)
 {
@@ -92,7 +79,7 @@ BOOL WINAPI RecordingReportWide(HANDLE log, WORD type, WORD category, DWORD id, 
         std::lock_guard<std::mutex> guard(lock);
         CapturedEvent e = Recorded(log, type, category, id, sid, count, dataSize);
         e.wideText = (count > 0 && strings && strings[0]) ? strings[0] : L"";
-        e.text = BytesFrom(CP_LIBRARY, e.wideText);
+        e.text = BytesIn(CP_LIBRARY, e.wideText);
         e.wide = true;
         events.push_back(e);
     }
@@ -145,4 +132,17 @@ std::vector<CapturedEvent> ErrorEvents(const std::vector<CapturedEvent>& events)
         if (e.type == EVENTLOG_ERROR_TYPE)
             errors.push_back(e);
     return errors;
+}
+
+std::string BytesIn(UINT codePage, const std::wstring& wide)
+{
+    if (wide.empty())
+        return std::string();
+    int bytes = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()),
+                                    nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), &text[0],
+                            bytes, nullptr, nullptr);
+    return text;
 }

@@ -37,4 +37,7 @@ std::vector<CapturedEvent> TakeCapturedEvents();
  * machine adds a warning that says nothing about the transfer. */
 std::vector<CapturedEvent> ErrorEvents(const std::vector<CapturedEvent>& events);
 
+/* wide in codePage's bytes ('?' for a character it lacks). */
+std::string BytesIn(UINT codePage, const std::wstring& wide);
+
 #endif
