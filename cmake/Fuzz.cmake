@@ -41,7 +41,7 @@ add_library(orvisto_fuzz_core STATIC
   ${FUZZ_MESSAGES}
   Common/ProxyList.cpp proxy/SplitUrl.cpp
   diagnostics/ReportText.cpp Common/ErrorText.cpp Common/TextCut.cpp
-  Common/JSInterpreter/PacEvaluator.cpp Common/JSInterpreter/PacFunctions.cpp
+  Common/JSInterpreter/PacEvaluator.cpp Common/JSInterpreter/PacFunctions.cpp Common/JSInterpreter/PacArguments.cpp Common/JSInterpreter/DottedAddress.cpp
   Common/JSInterpreter/ShellMatch.cpp Common/JSInterpreter/PacAnswer.cpp
   Common/JSInterpreter/PacSandbox.cpp Common/JSInterpreter/FloatControl.cpp
   Common/JSInterpreter/PacTimeFunctions.cpp Common/JSInterpreter/PacAddressFunctions.cpp

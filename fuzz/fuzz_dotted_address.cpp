@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "Common/JSInterpreter/PacFunctions.h"
+#include "Common/JSInterpreter/DottedAddress.h"
 #include "FuzzCheck.h"
 
 namespace {

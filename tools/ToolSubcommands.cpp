@@ -7,8 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "Common/JSInterpreter/DottedAddress.h"
 #include "Common/JSInterpreter/PacAddressFunctions.h"
-#include "Common/JSInterpreter/PacFunctions.h"
 #include "Orvisto.h"
 #include "ToolCommands.h"
 #include "ToolEventLog.h"

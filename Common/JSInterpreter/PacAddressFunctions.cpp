@@ -14,7 +14,8 @@
 #include <string.h>
 
 #include "Common/AsciiText.h"
-#include "Common/JSInterpreter/PacFunctions.h"
+#include "Common/JSInterpreter/DottedAddress.h"
+#include "Common/JSInterpreter/PacArguments.h"
 #include "Common/JSInterpreter/PacSandbox.h"
 
 namespace {

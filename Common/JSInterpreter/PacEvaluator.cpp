@@ -19,10 +19,12 @@
 #include <string.h>
 
 #include "Common/JSInterpreter/FloatControl.h"
+#include "Common/JSInterpreter/PacAddressFunctions.h"
 #include "Common/JSInterpreter/PacAnswer.h"
 #include "Common/JSInterpreter/PacDiagnostic.h"
 #include "Common/JSInterpreter/PacFunctions.h"
 #include "Common/JSInterpreter/PacSandbox.h"
+#include "Common/JSInterpreter/PacTimeFunctions.h"
 #include "duktape.h"
 
 namespace {
@@ -47,6 +49,8 @@ duk_ret_t RunSteps(duk_context* ctx, void* udata)
     run->step = STEP_SCRIPT;
     /* Before the script's own code: real scripts call the helpers at top level. */
     InstallPacFunctions(ctx);
+    InstallPacTimeFunctions(ctx);
+    InstallPacAddressFunctions(ctx);
     duk_eval_lstring_noresult(ctx, run->script, run->length); /* -> [ ] */
 
     run->step = STEP_LOOKUP;

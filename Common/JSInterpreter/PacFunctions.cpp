@@ -19,10 +19,10 @@
 #include <string.h>
 
 #include "Common/AsciiText.h"
-#include "Common/JSInterpreter/PacAddressFunctions.h"
+#include "Common/JSInterpreter/DottedAddress.h"
+#include "Common/JSInterpreter/PacArguments.h"
 #include "Common/JSInterpreter/PacDiagnostic.h"
 #include "Common/JSInterpreter/PacSandbox.h"
-#include "Common/JSInterpreter/PacTimeFunctions.h"
 #include "Common/JSInterpreter/ShellMatch.h"
 #include "Common/NameLookup.h"
 
@@ -235,36 +235,4 @@ void InstallPacFunctions(duk_context* ctx)
         duk_put_prop_string(ctx, -2, f.name);                  /* -> [ global ] */
     }
     duk_pop(ctx); /* -> [ ] */
-    InstallPacTimeFunctions(ctx);
-    InstallPacAddressFunctions(ctx);
-}
-
-const char* ReadNameArgument(duk_context* ctx, duk_idx_t index)
-{
-    duk_size_t length = 0;
-    const char* name = duk_to_lstring(ctx, index, &length);
-    return strlen(name) == length ? name : nullptr;
-}
-
-int ReadDottedAddress(const char* text, uint32_t* address)
-{
-    unsigned char bytes[4];
-    const char* at = text;
-    for (int part = 0; part < 4; part++) {
-        if (part > 0 && *at++ != '.')
-            return 0;
-        unsigned value = 0;
-        int digits = 0;
-        while (*at >= '0' && *at <= '9' && digits < 4) {
-            value = value * 10 + static_cast<unsigned>(*at++ - '0');
-            digits++;
-        }
-        if (digits == 0 || digits > 3 || value > 255)
-            return 0;
-        bytes[part] = static_cast<unsigned char>(value);
-    }
-    if (*at != 0)
-        return 0;
-    memcpy(address, bytes, 4);
-    return 1;
 }

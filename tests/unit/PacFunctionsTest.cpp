@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Common/JSInterpreter/DottedAddress.h"
 #include "Common/JSInterpreter/PacFunctions.h"
 #include "PacRun.h"
 
