@@ -15,6 +15,70 @@ const uint64_t BODY_LIMIT = UINT32_MAX; /* a ByteBuffer's length */
 
 FILE* toolOut = nullptr;
 
+/* Standard error's console while its text goes through the converting pipe. */
+struct ConsoleText {
+    HANDLE console = nullptr;
+    HANDLE readEnd = nullptr;
+    HANDLE thread = nullptr;
+};
+ConsoleText consoleText;
+
+/* How long the end of the tool waits for the last lines to reach the console. */
+const DWORD CONSOLE_DRAIN_MS = 2000;
+
+/* The bytes of text up to the last whole UTF-8 character. */
+size_t WholeUtf8Length(const std::string& text)
+{
+    size_t end = text.size();
+    size_t back = 0;
+    while (back < end && back < 4 &&
+           (static_cast<unsigned char>(text[end - 1 - back]) & 0xC0) == 0x80)
+        back++;
+    if (back == end)
+        return end;
+    const unsigned char lead = static_cast<unsigned char>(text[end - 1 - back]);
+    const size_t needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return needed > back + 1 ? end - 1 - back : end;
+}
+
+void WriteConsoleText(const std::string& text)
+{
+    if (text.empty())
+        return;
+    const int units =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (units <= 0)
+        return;
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], units);
+    DWORD written = 0;
+    WriteConsoleW(consoleText.console, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                  nullptr);
+}
+
+DWORD WINAPI CopyToConsole(void*)
+{
+    std::string pending;
+    char piece[4096];
+    DWORD got = 0;
+    while (ReadFile(consoleText.readEnd, piece, sizeof piece, &got, nullptr) && got > 0) {
+        pending.append(piece, got);
+        const size_t whole = WholeUtf8Length(pending);
+        WriteConsoleText(pending.substr(0, whole));
+        pending.erase(0, whole);
+    }
+    WriteConsoleText(pending);
+    return 0;
+}
+
+void EndConsoleText()
+{
+    fflush(stderr);
+    /* The pipe's last write end: the thread then reads to its end. */
+    _close(_fileno(stderr));
+    WaitForSingleObject(consoleText.thread, CONSOLE_DRAIN_MS);
+}
+
 bool ReadStream(FILE* stream, const std::string& name, std::string* body, std::string* error)
 {
     char step[READ_STEP];
@@ -57,6 +121,37 @@ void SeparateResponseStream()
     SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
 }
 
+void WriteStandardErrorAsConsoleText()
+{
+    if (!IsTerminal(stderr))
+        return;
+    HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr)));
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), console, GetCurrentProcess(), &consoleText.console, 0,
+                         FALSE, DUPLICATE_SAME_ACCESS))
+        return;
+    if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) {
+        CloseHandle(consoleText.console);
+        return;
+    }
+    consoleText.readEnd = readEnd;
+    consoleText.thread = CreateThread(nullptr, 0, CopyToConsole, nullptr, 0, nullptr);
+    const int fd =
+        consoleText.thread ? _open_osfhandle(reinterpret_cast<intptr_t>(writeEnd), _O_BINARY) : -1;
+    if (fd < 0) {
+        /* Nothing changes: the lines go to the console as bytes. */
+        CloseHandle(writeEnd);
+        if (consoleText.thread)
+            WaitForSingleObject(consoleText.thread, CONSOLE_DRAIN_MS);
+        consoleText = ConsoleText();
+        return;
+    }
+    fflush(stderr);
+    _dup2(fd, _fileno(stderr));
+    _close(fd);
+    atexit(EndConsoleText);
+}
+
 FILE* ToolOut()
 {
     return toolOut ? toolOut : stdout;
@@ -64,6 +159,8 @@ FILE* ToolOut()
 
 bool IsTerminal(FILE* stream)
 {
+    if (stream == stderr && consoleText.console)
+        return true; /* its text goes to the console through the pipe */
     /* _isatty says yes for any character device, NUL (/dev/null under Wine)
      * too; only a console has a console mode. */
     if (!stream || _isatty(_fileno(stream)) == 0)

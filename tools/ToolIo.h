@@ -18,6 +18,12 @@ void SetBinaryStandardStreams();
  * time's and the Windows handle) at standard error. */
 void SeparateResponseStream();
 
+/* When standard error is a console, the tool's UTF-8 lines reach it through
+ * a pipe and a thread that writes them with WriteConsoleW: consoles show
+ * UTF-8 bytes written as bytes wrongly on older systems and under Wine.
+ * Call it once, after SeparateResponseStream; the rest goes at exit. */
+void WriteStandardErrorAsConsoleText();
+
 /* The original standard output: responses, help, answers. */
 FILE* ToolOut();
 

@@ -20,7 +20,8 @@ int main(int argc, char** argv)
     /* Before the library loads: its PAC diagnostics must not mix with a body. */
     SeparateResponseStream();
     if (IsTerminal(stderr))
-        SetConsoleOutputCP(CP_UTF8); /* the tool's lines are UTF-8 */
+        SetConsoleOutputCP(CP_UTF8); /* what else reaches the console as bytes */
+    WriteStandardErrorAsConsoleText();
     if (argc < 2) {
         PrintToolUsage(stderr);
         return EXIT_USAGE;

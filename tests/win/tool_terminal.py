@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The host tool's behaviours that need a terminal, on a Unix pty that Wine
 turns into a console: the progress line on standard error, the refusal to
-write a body that is not text to the terminal without "-o -", and the notice
+write a body that is not text to the terminal without "-o -", the notice
 when a request body is read from the terminal (and none from the NUL
-device). The answers come from a small HTTP server of this script's own on
+device), and its lines shown as the characters they are. The answers come from a small HTTP server of this script's own on
 loopback."""
 import http.server
 import os
@@ -133,6 +133,13 @@ Check("notice when the body comes from a terminal", notice in shown, shown)
 # empty body is sent.
 code, shown, out, err = Run(["-s", "-d", "@-", base + "/text"], "")
 Check("no notice when the body comes from the NUL device", code == 0 and notice not in err, err)
+
+# The tool's lines reach the console as characters, not as UTF-8 bytes each
+# shown as a letter of its own: the library's reason of a refused proxy.
+code, shown, out, err = Run(["-x", "127.0.0.1:1", base + "/text"], "2")
+Check("Ukrainian reason readable on a terminal",
+      code == 3 and "\u0412\u0438\u043d\u0438\u043a\u043b\u0430 \u043f\u043e\u043c\u0438\u043b\u043a\u0430" in shown,
+      shown)
 
 server.shutdown()
 sys.exit(1 if failures else 0)
