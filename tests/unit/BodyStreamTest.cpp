@@ -28,11 +28,27 @@ struct Seen {
     std::string start; /* on TRUNCATED: the first bytes of what was held */
 };
 
+/* What an assembly that kept the answer shows for status; ends it. */
+Seen SeenInAssembly(ResponseAssembly* a, int status)
+{
+    Seen seen;
+    seen.status = status;
+    int32_t offset = 0;
+    int32_t length = 0;
+    if (status == ASSEMBLY_COMPLETE && LocateResponseBody(a, &offset, &length))
+        seen.body.assign(a->data + offset, static_cast<size_t>(length));
+    if (status == ASSEMBLY_TRUNCATED) {
+        seen.held = a->held;
+        seen.start.assign(a->data, static_cast<size_t>(a->held));
+    }
+    EndResponseAssembly(a);
+    return seen;
+}
+
 /* Feeds pieces through reserve/add into an assembly that keeps everything,
  * then closes. */
 Seen KeptWhole(const std::string& answer, const std::vector<size_t>& pieces)
 {
-    Seen seen;
     ResponseAssembly a;
     EXPECT_TRUE(StartResponseAssembly(&a));
     size_t fed = 0;
@@ -52,17 +68,7 @@ Seen KeptWhole(const std::string& answer, const std::vector<size_t>& pieces)
     }
     if (status == ASSEMBLY_MORE)
         status = AddReceivedBytes(&a, 0);
-    seen.status = status;
-    int32_t offset = 0;
-    int32_t length = 0;
-    if (status == ASSEMBLY_COMPLETE && LocateResponseBody(&a, &offset, &length))
-        seen.body.assign(a.data + offset, static_cast<size_t>(length));
-    if (status == ASSEMBLY_TRUNCATED) {
-        seen.held = a.held;
-        seen.start.assign(a.data, static_cast<size_t>(a.held));
-    }
-    EndResponseAssembly(&a);
-    return seen;
+    return SeenInAssembly(&a, status);
 }
 
 /* The sink of the file road, in memory. */
@@ -102,17 +108,7 @@ Seen Diverted(const std::string& answer, const std::vector<size_t>& pieces, bool
         status = AddReceivedBytes(&a, 0);
     if (status != ASSEMBLY_BODY_AHEAD) {
         /* Refused at the head, or no 2xx: the assembly keeps it all. */
-        seen.status = status;
-        int32_t offset = 0;
-        int32_t length = 0;
-        if (status == ASSEMBLY_COMPLETE && LocateResponseBody(&a, &offset, &length))
-            seen.body.assign(a.data + offset, static_cast<size_t>(length));
-        if (status == ASSEMBLY_TRUNCATED) {
-            seen.held = a.held;
-            seen.start.assign(a.data, static_cast<size_t>(a.held));
-        }
-        EndResponseAssembly(&a);
-        return seen;
+        return SeenInAssembly(&a, status);
     }
 
     BodySetup setup;
