@@ -27,6 +27,7 @@
 #include "Common/JSInterpreter/PacTimeFunctions.h"
 #include "Common/ProxyList.h"
 #include "PacCorpus.h"
+#include "PacRun.h"
 
 namespace {
 
@@ -109,26 +110,7 @@ std::vector<std::string> TheirAnswers(const std::string& script, const std::stri
 
 class PacAgreement : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* zone = getenv("TZ");
-        hadZone = zone != nullptr;
-        savedZone = zone ? zone : "";
-        setenv("TZ", ZONE, 1);
-        tzset();
-        SetPacClock(FixedClock);
-    }
-    void TearDown() override
-    {
-        SetPacClock(nullptr);
-        if (hadZone)
-            setenv("TZ", savedZone.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    bool hadZone = false;
-    std::string savedZone;
+    FixedPacTime fixedTime{ZONE, FixedClock};
 };
 
 TEST_F(PacAgreement, CorpusAnswersAsTheIndependentEvaluatorDoes)

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <time.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "Common/JSInterpreter/PacEvaluator.h"
+#include "Common/JSInterpreter/PacTimeFunctions.h"
 #include "Common/ProxyList.h"
 
 struct PacOutcome {
@@ -103,5 +107,35 @@ inline std::string ReadFixture(const char* name)
     EXPECT_FALSE(text.str().empty()) << name;
     return text.str();
 }
+
+// The process's time zone and the PAC clock fixed for as long as it lives,
+// and given back after: a fixture's member.
+class FixedPacTime {
+public:
+    FixedPacTime(const char* zone, PacClock clock)
+    {
+        const char* saved = getenv("TZ");
+        hadZone = saved != nullptr;
+        savedZone = saved ? saved : "";
+        setenv("TZ", zone, 1);
+        tzset();
+        SetPacClock(clock);
+    }
+    ~FixedPacTime()
+    {
+        SetPacClock(nullptr);
+        if (hadZone)
+            setenv("TZ", savedZone.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    FixedPacTime(const FixedPacTime&) = delete;
+    FixedPacTime& operator=(const FixedPacTime&) = delete;
+
+private:
+    bool hadZone = false;
+    std::string savedZone;
+};
 
 #endif

@@ -28,27 +28,8 @@ int64_t FixedClock()
 
 class PacTime : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* zone = getenv("TZ");
-        savedZone = zone ? zone : "";
-        hadZone = zone != nullptr;
-        setenv("TZ", "ORV-3", 1);
-        tzset();
-        now = WEDNESDAY;
-        SetPacClock(FixedClock);
-    }
-    void TearDown() override
-    {
-        SetPacClock(nullptr);
-        if (hadZone)
-            setenv("TZ", savedZone.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    std::string savedZone;
-    bool hadZone = false;
+    void SetUp() override { now = WEDNESDAY; }
+    FixedPacTime fixedTime{"ORV-3", FixedClock};
 };
 
 TEST_F(PacTime, WeekdayRange)
