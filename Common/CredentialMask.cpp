@@ -16,6 +16,7 @@
  */
 #include "Common/CredentialMask.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "Common/AsciiText.h"
@@ -319,11 +320,24 @@ void PutMarker(Output* out)
 
 void WipeBytes(void* block, size_t length)
 {
-    /* Stores through a volatile pointer are side effects: they stay even
-     * when the block is freed right after. */
-    volatile unsigned char* p = static_cast<volatile unsigned char*>(block);
-    while (length--)
-        *p++ = 0;
+    /* memset called through a pointer the compiler cannot see through: the
+     * zeros stay even when the block is freed right after, at memset's
+     * speed for a large body. */
+    static void* (*const volatile wipe)(void*, int, size_t) = memset;
+    if (block && length)
+        wipe(block, 0, length);
+}
+
+void* ResizeWipedBlock(void* block, size_t held, size_t kept, size_t size)
+{
+    void* larger = malloc(size ? size : 1);
+    if (!larger)
+        return nullptr;
+    if (block && kept)
+        memcpy(larger, block, kept < size ? kept : size);
+    WipeBytes(block, held);
+    free(block);
+    return larger;
 }
 
 int MaskCredentials(const unsigned char* data, uint32_t length, const MaskSecrets* secrets,
@@ -372,9 +386,8 @@ int MaskCredentials(const unsigned char* data, uint32_t length, const MaskSecret
     return 1;
 }
 
-void FreeMaskedCopy(ByteBuffer* copy)
+void WipeAndFreeByteBuffer(ByteBuffer* buffer)
 {
-    if (copy->data)
-        WipeBytes(copy->data, copy->length);
-    FreeByteBuffer(copy);
+    WipeBytes(buffer->data, buffer->length);
+    FreeByteBuffer(buffer);
 }

@@ -36,7 +36,7 @@ struct MaskSecrets {
 
 /*
  * Masks data[0..length) into a new block (*out; free it with
- * FreeMaskedCopy) holding at most outLimit bytes: the start of the masked
+ * WipeAndFreeByteBuffer) holding at most outLimit bytes: the start of the masked
  * form of all of data. A secret or field value that starts within those
  * bytes is recognised from the whole of data, so one that straddles the cut
  * is still hidden. secrets may be null (field values only). Returns 1, or 0
@@ -45,11 +45,17 @@ struct MaskSecrets {
 int MaskCredentials(const unsigned char* data, uint32_t length, const MaskSecrets* secrets,
                     uint32_t outLimit, ByteBuffer* out);
 
-/* Wipes and frees a block from MaskCredentials. */
-void FreeMaskedCopy(ByteBuffer* copy);
-
 /* Overwrites length bytes at block with zeros in a way the compiler may not
- * drop as a dead store before a free. */
+ * drop as a dead store before a free. A null block or zero length is allowed. */
 void WipeBytes(void* block, size_t length);
+
+/* Wipes and frees a buffer that may hold credentials (a masked copy, a
+ * request with authorization lines); empties the record. */
+void WipeAndFreeByteBuffer(ByteBuffer* buffer);
+
+/* realloc for a block that may hold credentials: a new block of size bytes
+ * with the first kept bytes of block copied over, the whole old block of
+ * held bytes wiped and freed. Null on failure, block then unchanged. */
+void* ResizeWipedBlock(void* block, size_t held, size_t kept, size_t size);
 
 #endif

@@ -17,7 +17,7 @@ int EncodeShownBase64(const unsigned char* data, uint32_t length, const MaskSecr
     if (!MaskCredentials(data, length, secrets, enough, &shown))
         return 0;
     const int encoded = Base64EncodeToString(&shown, text);
-    FreeMaskedCopy(&shown);
+    WipeAndFreeByteBuffer(&shown);
     return encoded;
 }
 

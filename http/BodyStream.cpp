@@ -18,6 +18,7 @@
 #include <string.h>
 
 #include "Common/ByteBuffer.h"
+#include "Common/CredentialMask.h"
 
 /* Where the chunk decoder stands. */
 enum {
@@ -27,19 +28,6 @@ enum {
     STREAM_CHUNK_TRAILER,  /* after the zero-size chunk, up to an empty line */
     STREAM_CHUNK_DONE
 };
-
-namespace {
-
-/* Zeros that the compiler may not drop as dead stores before a free: memset
- * called through a pointer it cannot see through. */
-void* (*const volatile g_wipe)(void*, int, size_t) = memset;
-
-void Wipe(void* block, size_t length)
-{
-    if (block && length)
-        g_wipe(block, 0, length);
-}
-} // namespace
 
 void SetUpDivertedBody(const ResponseAssembly* assembly, int32_t toMemory, BodySetup* setup)
 {
@@ -54,6 +42,7 @@ void SetUpDivertedBody(const ResponseAssembly* assembly, int32_t toMemory, BodyS
         toMemory ? static_cast<int64_t>(RESPONSE_MAX_CAPACITY) - head : RESPONSE_FILE_BODY_MAX;
     setup->framing = framing;
     setup->announced = announced;
+    setup->wipe = assembly->wipeOnMove;
     setup->decodedMax = most;
     if (framing == FRAMING_LENGTH) {
         /* A receive may bring what its room allowed, as the assembly's block
@@ -135,7 +124,10 @@ int GrowPrefix(BodyStream* stream, size_t need)
         size *= 2;
     if (size > static_cast<size_t>(BODY_PREFIX_KEPT))
         size = BODY_PREFIX_KEPT;
-    char* grown = static_cast<char*>(realloc(stream->prefix, size));
+    const size_t held = static_cast<size_t>(stream->prefixHeld);
+    char* grown = static_cast<char*>(
+        stream->setup.wipe ? ResizeWipedBlock(stream->prefix, stream->prefixSize, held, size)
+                           : realloc(stream->prefix, size));
     if (!grown)
         return 0;
     stream->prefix = grown;
@@ -436,17 +428,18 @@ void EndBodyStream(BodyStream* stream, bool wipe)
 {
     if (stream->prefix) {
         if (wipe)
-            Wipe(stream->prefix, static_cast<size_t>(stream->prefixHeld));
+            WipeBytes(stream->prefix, static_cast<size_t>(stream->prefixHeld));
         free(stream->prefix);
         stream->prefix = nullptr;
     }
     if (wipe) {
-        Wipe(stream->line, sizeof stream->line);
+        WipeBytes(stream->line, sizeof stream->line);
         /* A body that was not handed over may quote the request. */
         if (stream->block.data)
-            Wipe(stream->block.data, static_cast<size_t>(stream->decoded) < stream->block.committed
-                                         ? static_cast<size_t>(stream->decoded)
-                                         : stream->block.committed);
+            WipeBytes(stream->block.data,
+                      static_cast<size_t>(stream->decoded) < stream->block.committed
+                          ? static_cast<size_t>(stream->decoded)
+                          : stream->block.committed);
     }
     ReleaseGrowingBlock(&stream->block);
 }

@@ -46,6 +46,7 @@ struct BodySetup {
                               bytes fail (the others) */
     int64_t decodedMax; /* most decoded bytes a chunked body may announce */
     int32_t toMemory;   /* 1: the body is kept for TakeStreamBody */
+    int32_t wipe;       /* 1: the answer may quote credentials: what is let go is wiped */
     BodySinkWrite sink; /* or null */
     void* sinkContext;
 };

@@ -251,13 +251,10 @@ ReceiveOutcome ReceiveResponse(Receiver* receiver, ResponseAssembly* assembly,
         const int got = ReceivePiece(receiver, space, Smaller(room, RECEIVE_PIECE_MAX), error);
         if (got < 0)
             return RECEIVE_FAILED;
+        /* A close (got 0) always ends the assembly. */
         *ended = AddReceivedBytes(assembly, got);
         if (*ended != ASSEMBLY_MORE)
             return RECEIVE_ENDED;
-        if (got == 0) {
-            *ended = ASSEMBLY_COMPLETE; /* the peer closed: what is held is the response */
-            return RECEIVE_ENDED;
-        }
     }
 }
 
@@ -267,7 +264,17 @@ struct Piece {
     char* data;
     size_t size;
     bool onHeap;
+    bool wipe; /* the answer may quote credentials: a piece let go is wiped */
 };
+
+/* Lets a piece go: wiped first when it must be, freed when it is a heap one. */
+void LetPieceGo(const Piece& piece)
+{
+    if (piece.wipe)
+        WipeBytes(piece.data, piece.size);
+    if (piece.onHeap)
+        free(piece.data);
+}
 
 /* Doubles the piece after a receive filled it. A failure keeps the old one. */
 void GrowPiece(Piece* piece)
@@ -277,20 +284,10 @@ void GrowPiece(Piece* piece)
     char* larger = static_cast<char*>(malloc(piece->size * 2));
     if (!larger)
         return;
-    if (piece->onHeap)
-        free(piece->data);
+    LetPieceGo(*piece);
     piece->data = larger;
     piece->size *= 2;
     piece->onHeap = true;
-}
-
-void FreePiece(Piece* piece, bool wipe)
-{
-    if (wipe)
-        SecureZeroMemory(piece->data, piece->size);
-    if (piece->onHeap)
-        free(piece->data);
-    piece->data = nullptr;
 }
 
 /* Receives the rest of a diverted body until the stream's status is final,
@@ -329,12 +326,12 @@ int ReceiveAndDeliverBody(Receiver* receiver, const ResponseAssembly& assembly,
     BodyDelivery delivery;
     StartBodyDelivery(&delivery, &assembly, judging.target);
     char smallPiece[RECEIVE_PIECE_FIRST];
-    Piece piece = {smallPiece, sizeof smallPiece, false};
+    Piece piece = {smallPiece, sizeof smallPiece, false, delivery.wipe};
 
     AssemblyStatus status = ASSEMBLY_MORE;
     const ReceiveOutcome outcome =
         ReceiveBody(receiver, &delivery.stream, &piece, judging.error, &status);
-    FreePiece(&piece, delivery.wipe);
+    LetPieceGo(piece);
 
     int result = RESULT_FAILED;
     if (outcome == RECEIVE_ENDED) {

@@ -94,12 +94,9 @@ int GrowBlock(ResponseAssembly* assembly, int32_t capacity)
         /* realloc would free the old copy as it stands. Every byte of the
          * old block is carried over: decoding may have left some behind the
          * held ones. */
-        block = static_cast<char*>(malloc(static_cast<size_t>(capacity)));
-        if (!block)
-            return 0;
-        memcpy(block, assembly->data, static_cast<size_t>(assembly->capacity));
-        WipeBytes(assembly->data, static_cast<size_t>(assembly->capacity));
-        free(assembly->data);
+        const size_t old = static_cast<size_t>(assembly->capacity);
+        block = static_cast<char*>(
+            ResizeWipedBlock(assembly->data, old, old, static_cast<size_t>(capacity)));
     } else {
         block = static_cast<char*>(realloc(assembly->data, static_cast<size_t>(capacity)));
     }

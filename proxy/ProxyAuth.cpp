@@ -60,13 +60,6 @@ int FindAllowedScheme(ExchangeState* state)
     return state->schemeIndex < SCHEME_INDEX_END;
 }
 
-/* Frees a buffer that may hold credentials, overwriting it first. */
-void WipeAndFree(ByteBuffer* buffer)
-{
-    if (buffer->data)
-        WipeBytes(buffer->data, buffer->length);
-    FreeByteBuffer(buffer);
-}
 } // namespace
 
 int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
@@ -101,7 +94,7 @@ int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
         const RequestParts parts = {request.head, &header, request.body, nullptr};
         const int built = BuildRequestBytes(parts, &bytes);
         const bool withCredentials = header.length > 0;
-        WipeAndFree(&header);
+        WipeAndFreeByteBuffer(&header);
         if (!built) {
             SetErrorText(error, MSG_NO_MEMORY);
             FreeChallengeList(seen.first);
@@ -115,7 +108,7 @@ int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
         /* Every request with authorization lines is wiped, not only Basic:
          * an NTLM or Negotiate token is credential material too. */
         if (withCredentials)
-            WipeAndFree(&bytes);
+            WipeAndFreeByteBuffer(&bytes);
         else
             FreeByteBuffer(&bytes);
         if (result != RESULT_AUTH_FAILED) {

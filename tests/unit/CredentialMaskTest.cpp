@@ -26,7 +26,7 @@ std::string Mask(const std::string& data, const char* user, const char* password
                                  static_cast<uint32_t>(data.size()), any ? &secrets : nullptr,
                                  limit, &out));
     std::string masked(reinterpret_cast<const char*>(out.data), out.length);
-    FreeMaskedCopy(&out);
+    WipeAndFreeByteBuffer(&out);
     EXPECT_EQ(nullptr, out.data);
     return masked;
 }
