@@ -496,12 +496,15 @@ TEST(ReceiveEquivalence, EveryAnswerEveryWayAsRecorded)
         for (int mode = 0; mode < MODE_COUNT; mode++) {
             SCOPED_TRACE(std::string(answer.name) + ", " + MODE_NAMES[mode]);
             const Seen seen = Take(answer, mode);
-            if (print) {
+            /* Printing rows for a new table still compares them: a run with
+             * the variable left set is no run that checks nothing. */
+            if (print)
                 PrintRow(answer.name, mode, seen);
+            const Row* row = FindRow(answer.name, mode);
+            if (!row) {
+                ADD_FAILURE() << "no recorded row";
                 continue;
             }
-            const Row* row = FindRow(answer.name, mode);
-            ASSERT_NE(nullptr, row) << "no recorded row";
             const Seen& want = row->seen;
             EXPECT_EQ(want.result, seen.result);
             EXPECT_EQ(want.bodyLength, seen.bodyLength);
