@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "TestText.h"
+
 // A tool run that has not ended by then is stopped and counts as a failure.
 const DWORD TOOL_WAIT_MS = 60000;
 const DWORD TOOL_TIMED_OUT = 0xFFFFFFFF;
@@ -105,11 +107,6 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& 
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
     return run;
-}
-
-inline bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
 }
 
 // A Unix path as this Windows program opens it (Wine's Z: is the Unix root).
