@@ -50,16 +50,6 @@ const char* TextOrEmpty(const char* text)
     return text ? text : "";
 }
 
-/* The host field without ":port": what FindProxyForURL gets as host. */
-void CopyHostName(const char* hostField, char* out, size_t size)
-{
-    size_t length = strcspn(hostField, ":");
-    if (length >= size)
-        length = size - 1;
-    memcpy(out, hostField, length);
-    out[length] = '\0';
-}
-
 /* Downloads the script at the proxy address directly from its own server. */
 int FetchPacScript(const OrvistoBase& connector, const Walk& walk, const char* addressHost,
                    ByteBuffer* script)

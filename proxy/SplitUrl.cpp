@@ -55,3 +55,12 @@ int SplitUrl(const char* url, char* hostOut, char* pathOut)
     }
     return 1;
 }
+
+void CopyHostName(const char* hostField, char* out, size_t size)
+{
+    size_t length = strcspn(hostField, ":");
+    if (length >= size)
+        length = size - 1;
+    memcpy(out, hostField, length);
+    out[length] = '\0';
+}

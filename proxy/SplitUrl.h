@@ -2,6 +2,8 @@
 #ifndef ORVISTO_SPLITURL_H
 #define ORVISTO_SPLITURL_H
 
+#include <stddef.h>
+
 /* Host field and path buffers hold at most 271 characters and their zero. */
 enum { URL_PART_SIZE = 272 };
 
@@ -17,5 +19,9 @@ int SplitUrl(const char* url, char* hostOut, char* pathOut);
 
 /* Length of an "http://" or "https://" prefix (any case) at the start, or 0. */
 int UrlSchemePrefixLength(const char* url);
+
+/* The host field without ":port" into out (size bytes, cut to fit): the host
+ * name a PAC script's FindProxyForURL gets. */
+void CopyHostName(const char* hostField, char* out, size_t size);
 
 #endif

@@ -14,6 +14,7 @@
 #include "ToolEventLog.h"
 #include "ToolIo.h"
 #include "ToolPac.h"
+#include "proxy/SplitUrl.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ std::string ReadOverrides(const ToolArgs& args, PacOverrides* overrides)
  * (the way the library fetches it: directly). 0 or the exit code. */
 int ReadScript(const std::string& from, std::string* script)
 {
-    if (_strnicmp(from.c_str(), "http://", 7) != 0 && _strnicmp(from.c_str(), "https://", 8) != 0) {
+    if (UrlSchemePrefixLength(from.c_str()) == 0) {
         std::string error;
         return ReadBody(from, script, &error) ? 0 : ToolError(error);
     }
@@ -81,13 +82,16 @@ int ReadScript(const std::string& from, std::string* script)
     return 0;
 }
 
-std::string HostFieldOf(const std::string& url)
+/* The host name the library gives FindProxyForURL for url: its host field
+ * without ":port". */
+std::string HostNameOf(const std::string& url)
 {
-    size_t from = _strnicmp(url.c_str(), "http://", 7) == 0    ? 7
-                  : _strnicmp(url.c_str(), "https://", 8) == 0 ? 8
-                                                               : 0;
-    size_t slash = url.find('/', from);
-    return url.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+    char field[URL_PART_SIZE];
+    if (!SplitUrl(url.c_str(), field, nullptr))
+        return "";
+    char name[URL_PART_SIZE];
+    CopyHostName(field, name, sizeof name);
+    return name;
 }
 
 std::string FileVersion(const std::string& path)
@@ -124,9 +128,8 @@ int RunPac(const ToolLibrary&, const ToolArgs& args)
     if (!problem.empty())
         return UsageError(self, problem);
     std::string url = OptionValue(args, "url", "");
-    /* The library hands the script the destination's host field as both
-     * arguments; a tester asked about a URL gives it whole, as browsers do. */
-    std::string host = OptionValue(args, "host", HostFieldOf(url).c_str());
+    /* As the library does: the URL whole and the host name without its port. */
+    std::string host = OptionValue(args, "host", HostNameOf(url).c_str());
 
     WSADATA winsock;
     WSAStartup(WINSOCK_VERSION_WANTED, &winsock); /* for the helpers that resolve */
