@@ -241,10 +241,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     Result whole = Feed(response, length, nullptr);
     Result cut = Feed(response, length, &pieces);
     const bool toFile = input[4] & 0x80;
+    /* The diverted road in the same pieces as cut. */
     Pieces again = start;
-    Pieces kept = start;
-    const Result keptCut = Feed(response, length, &kept);
-    CheckDiverted(keptCut, FeedDiverted(response, length, &again, !toFile), toFile);
+    CheckDiverted(cut, FeedDiverted(response, length, &again, !toFile), toFile);
     FUZZ_CHECK(cut.status == whole.status);
     FUZZ_CHECK(OneStartsTheOther(whole.held, cut.held));
     FUZZ_CHECK(cut.hasBody == whole.hasBody);
