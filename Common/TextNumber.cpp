@@ -1,19 +1,13 @@
 #include "Common/TextNumber.h"
 
-namespace {
-
-bool IsNumberSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-} // namespace
+#include "Common/AsciiText.h"
 
 int32_t ParseTextNumberRange(const char* data, int32_t length)
 {
     if (!data || length <= 0)
         return 0;
     int32_t i = 0;
-    while (i < length && IsNumberSpace(data[i]))
+    while (i < length && IsCSpace(data[i]))
         i++;
     bool negative = false;
     if (i < length && (data[i] == '+' || data[i] == '-')) {

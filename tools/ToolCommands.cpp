@@ -88,8 +88,9 @@ const ToolOption OPT_PROGRESS = {"progress", nullptr,
 
 const ToolOption OPT_PAC = {"pac", "FILE|URL", "the PAC script: a file, or an http:// URL"};
 const ToolOption OPT_PAC_URL = {"url", "URL", "the URL given to FindProxyForURL"};
-const ToolOption OPT_PAC_HOST = {"host", "HOST",
-                                 "the host given to FindProxyForURL (default: the host of --url)"};
+const ToolOption OPT_PAC_HOST = {
+    "host", "HOST",
+    "the host given to FindProxyForURL (default: the host name of --url, without its port)"};
 const ToolOption OPT_MY_IP = {"my-ip", "ADDRESS", "what myIpAddress() answers"};
 const ToolOption OPT_RESOLVE = {"resolve", "NAME=ADDRESS",
                                 "what the helpers resolve NAME to (IPv4 or IPv6); give it again "

@@ -214,14 +214,16 @@ int InPrefix(const IpAddress& address, const IpAddress& prefix, unsigned bits)
 duk_ret_t IsInNetEx(duk_context* ctx)
 {
     const char* prefixText = duk_to_string(ctx, -1);
-    IpAddress addresses[PAC_ADDRESSES_PER_NAME];
-    const uint32_t count = AddressesOf(ReadNameArgument(ctx, -2), addresses);
     IpAddress prefix;
     unsigned bits = 0;
     int inside = 0;
-    if (ReadPrefix(prefixText, &prefix, &bits))
+    /* The prefix first: an unreadable one needs no look-up. */
+    if (ReadPrefix(prefixText, &prefix, &bits)) {
+        IpAddress addresses[PAC_ADDRESSES_PER_NAME];
+        const uint32_t count = AddressesOf(ReadNameArgument(ctx, -2), addresses);
         for (uint32_t i = 0; i < count && !inside; i++)
             inside = InPrefix(addresses[i], prefix, bits);
+    }
     duk_push_boolean(ctx, inside);
     return 1;
 }
