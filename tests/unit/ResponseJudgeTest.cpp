@@ -22,6 +22,7 @@
 #include "Common/ErrorText.h"
 #include "Common/Messages.h"
 #include "ErrorTextRule.h"
+#include "PlainBase64.h"
 #include "http/Challenges.h"
 #include "http/FileWriter.h"
 #include "http/ResponseJudge.h"
@@ -103,13 +104,7 @@ std::string Format(const char* format, ...)
 
 std::string Base64(const std::string& bytes)
 {
-    ByteBuffer input = {static_cast<uint32_t>(bytes.size()),
-                        reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()))};
-    char* text = nullptr;
-    EXPECT_EQ(1, Base64EncodeToString(&input, &text));
-    std::string encoded = text ? text : "";
-    free(text);
-    return encoded;
+    return PlainBase64(bytes);
 }
 
 /* The pieces a peer sends: the answer cut at the given offsets. A receive

@@ -8,6 +8,7 @@
 #include "Common/Base64.h"
 #include "Common/ByteBuffer.h"
 #include "Common/ShownBase64.h"
+#include "PlainBase64.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ TEST(ShownBase64, EncodesTheStartThatCanShow)
     for (size_t length = 0; length <= bytes.size(); length++) {
         const std::string data = bytes.substr(0, length);
         const std::string whole = Encoded(data, 1000, nullptr);
+        EXPECT_EQ(PlainBase64(data), whole);
         for (uint32_t room = 0; room <= 64; room++) {
             SCOPED_TRACE(std::to_string(length) + " bytes, room " + std::to_string(room));
             const std::string shown = Encoded(data, room, nullptr);

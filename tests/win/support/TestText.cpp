@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Common/Messages.h"
+#include "PlainBase64.h"
 
 std::string Format(const char* format, ...)
 {
@@ -21,22 +22,7 @@ std::string Format(const char* format, ...)
 
 std::string Base64(const std::string& bytes)
 {
-    static const char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
-        unsigned v = (unsigned char)bytes[i] << 16;
-        if (n > 1)
-            v |= (unsigned char)bytes[i + 1] << 8;
-        if (n > 2)
-            v |= (unsigned char)bytes[i + 2];
-        out += alphabet[v >> 18];
-        out += alphabet[(v >> 12) & 63];
-        out += n > 1 ? alphabet[(v >> 6) & 63] : '=';
-        out += n > 2 ? alphabet[v & 63] : '=';
-    }
-    return out;
+    return PlainBase64(bytes);
 }
 
 std::string PercentEncode(const std::string& bytes)
