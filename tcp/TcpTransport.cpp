@@ -1,6 +1,5 @@
 #include "tcp/TcpTransport.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "Common/ByteBuffer.h"
@@ -221,14 +220,9 @@ int SendTcpRequest(const ByteBuffer* request, const char* host, const char* port
      * through a null pointer. */
     if (!request || !host || (request->length && !request->data))
         return RESULT_FAILED;
-    /* calloc, not new (std::nothrow): the C++ run time makes the latter throw
-     * and catch inside, which leaves memory behind on a thread that runs out. */
-    TcpTransport* transport = static_cast<TcpTransport*>(calloc(1, sizeof(TcpTransport)));
-    if (!transport)
-        return RESULT_FAILED;
     /* The number's low 16 bits: "88800" reaches port 23264. */
     uint16_t portNumber = static_cast<uint16_t>(static_cast<uint32_t>(ParseTextNumber(port)));
-    int ok = Exchange(transport, request, host, portNumber, response);
-    free(transport);
+    TcpTransport transport;
+    int ok = Exchange(&transport, request, host, portNumber, response);
     return ok ? RESULT_OK : RESULT_FAILED;
 }

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "Common/AsciiText.h"
 #include "Common/Messages.h"
 #include "Orvisto.h"
 #include "ToolCommands.h"
@@ -30,18 +31,13 @@ const long PORT_MAX = 65535;
 const size_t REASON_RUN_MAX = 80;
 const size_t REASON_RUN_KEPT = 40;
 
-bool StartsWithNoCase(const std::string& text, const char* prefix)
-{
-    return _strnicmp(text.c_str(), prefix, strlen(prefix)) == 0;
-}
-
 /* The host field of an address as the library cuts it: after "http://" or
  * "https://", up to the first '/'; the rest after the slashes in *path. */
 std::string HostField(const std::string& address, std::string* path)
 {
-    size_t from = StartsWithNoCase(address, "http://")    ? 7
-                  : StartsWithNoCase(address, "https://") ? 8
-                                                          : 0;
+    size_t from = AsciiStartsWithNoCase(address.c_str(), "http://")    ? 7
+                  : AsciiStartsWithNoCase(address.c_str(), "https://") ? 8
+                                                                       : 0;
     size_t slash = address.find('/', from);
     if (path) {
         size_t rest =
@@ -62,9 +58,9 @@ void WarnPlainHttp(const std::string& address)
 /* Brings a URL to the absolute "http://" form. "" or the usage error. */
 std::string NormalizeUrl(std::string* url)
 {
-    if (StartsWithNoCase(*url, "https://")) {
+    if (AsciiStartsWithNoCase(url->c_str(), "https://")) {
         WarnPlainHttp(*url);
-    } else if (!StartsWithNoCase(*url, "http://")) {
+    } else if (!AsciiStartsWithNoCase(url->c_str(), "http://")) {
         size_t scheme = url->find("://");
         if (scheme != std::string::npos && url->find_first_of("/.:") == scheme)
             return "'" + url->substr(0, scheme) +
@@ -108,7 +104,7 @@ std::string ReadProxyAddress(const ToolArgs& args, ProxySettings* proxy)
     std::string address = OptionValue(args, "proxy", ""), path;
     if (address.empty())
         return "the proxy address is empty";
-    if (StartsWithNoCase(address, "https://"))
+    if (AsciiStartsWithNoCase(address.c_str(), "https://"))
         WarnPlainHttp(address);
     std::string field = HostField(address, &path);
     std::string given = OptionValue(args, "proxy-port", "");
@@ -116,7 +112,8 @@ std::string ReadProxyAddress(const ToolArgs& args, ProxySettings* proxy)
         return "--proxy-port '" + given + "' is no port (1 to 65535)";
     if (!path.empty()) { /* a PAC script: the library fetches it by this address */
         proxy->pac = true;
-        proxy->address = StartsWithNoCase(address, "http") ? address : "http://" + address;
+        proxy->address =
+            AsciiStartsWithNoCase(address.c_str(), "http") ? address : "http://" + address;
         proxy->port = HasOption(args, "proxy-port") ? given : DEFAULT_PAC_PORT;
         return "";
     }
@@ -565,7 +562,7 @@ int CheckService(const ToolArgs& args, Call* call, Request* request)
         size_t end = list.find(';', at);
         std::string entry =
             list.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (StartsWithNoCase(entry, "https://"))
+        if (AsciiStartsWithNoCase(entry.c_str(), "https://"))
             WarnPlainHttp(entry);
         at = end == std::string::npos ? list.size() + 1 : end + 1;
     }

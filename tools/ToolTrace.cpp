@@ -24,6 +24,7 @@
 #include <map>
 #include <mutex>
 
+#include "Common/AsciiText.h"
 #include "ToolImport.h"
 #include "ToolPac.h"
 #include "ToolText.h"
@@ -165,18 +166,13 @@ std::string AddressText(const sockaddr* address, int length)
     return text;
 }
 
-bool StartsWithNoCase(const std::string& text, const char* prefix)
-{
-    return _strnicmp(text.c_str(), prefix, strlen(prefix)) == 0;
-}
-
 /* "Proxy-Authorization: NTLM TlRMTVNT..." as "Proxy-Authorization: NTLM
  * (hidden)": the scheme tells the road, the rest is a secret or a token. */
 std::string MaskedHeadLine(const std::string& line, std::string* scheme)
 {
     const char* names[] = {"Proxy-Authorization:", "Authorization:"};
     for (const char* name : names) {
-        if (!StartsWithNoCase(line, name))
+        if (!AsciiStartsWithNoCase(line.c_str(), name))
             continue;
         size_t from = line.find_first_not_of(' ', strlen(name));
         size_t to = from == std::string::npos ? std::string::npos : line.find(' ', from);
@@ -229,7 +225,7 @@ std::string OfferedSchemes(const std::vector<std::string>& lines)
     std::string offered;
     for (const std::string& line : lines) {
         const char name[] = "Proxy-Authenticate:";
-        if (!StartsWithNoCase(line, name))
+        if (!AsciiStartsWithNoCase(line.c_str(), name))
             continue;
         size_t from = line.find_first_not_of(' ', sizeof name - 1);
         if (from == std::string::npos)
@@ -250,11 +246,12 @@ void ShowResponseHead(SocketRoad* road)
         road->status = status;
     Line("< %s", Printable(lines[0].data(), lines[0].size()).c_str());
     for (const std::string& line : lines) {
-        if (StartsWithNoCase(line, "Content-Length:"))
+        if (AsciiStartsWithNoCase(line.c_str(), "Content-Length:"))
             road->contentLength = atoll(line.c_str() + strlen("Content-Length:"));
-        if (StartsWithNoCase(line, "Content-Length:") ||
-            StartsWithNoCase(line, "Transfer-Encoding:") || StartsWithNoCase(line, "Connection:") ||
-            StartsWithNoCase(line, "Proxy-Connection:"))
+        if (AsciiStartsWithNoCase(line.c_str(), "Content-Length:") ||
+            AsciiStartsWithNoCase(line.c_str(), "Transfer-Encoding:") ||
+            AsciiStartsWithNoCase(line.c_str(), "Connection:") ||
+            AsciiStartsWithNoCase(line.c_str(), "Proxy-Connection:"))
             Line("< %s", Printable(line.data(), line.size()).c_str());
     }
     std::string offered = OfferedSchemes(lines);
