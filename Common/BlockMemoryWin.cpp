@@ -1,29 +1,32 @@
 /*
- * Growing blocks as reserved pages. A block of ours is the whole of a private
- * reservation and its pointer is the reservation's base; a heap block never
- * is, because every heap puts its own header in front of the bytes it hands
- * out. That is how FreeByteBuffer tells the two apart.
+ * Growing blocks as reserved pages. A block of ours is a private
+ * reservation whose first bytes are a small header: a mark and the address
+ * of the data that follows it. FreeByteBuffer tells such a block from a heap
+ * block by that header, not by where the data starts: no heap promises to
+ * put bookkeeping in front of a large block (some keep it elsewhere and hand
+ * out whole reservations).
  */
 #include "Common/BlockMemory.h"
 
 #include <windows.h>
 
-int ReserveGrowingBlock(GrowingBlock* block, size_t most)
-{
-    block->data = nullptr;
-    block->reserved = 0;
-    block->committed = 0;
-    if (most == 0)
-        return 0;
-    void* base = VirtualAlloc(nullptr, most, MEM_RESERVE, PAGE_NOACCESS);
-    if (!base)
-        return 0;
-    block->data = static_cast<unsigned char*>(base);
-    block->reserved = most;
-    return 1;
-}
+#include <string.h>
 
 namespace {
+
+/* What stands in front of a block's data. */
+struct BlockHeader {
+    unsigned char mark[16];
+    const void* data; /* the data this header stands in front of */
+};
+
+const unsigned char BLOCK_MARK[16] = {'O', 'r', 'v', 'i', 's', 't', 'o', ' ',
+                                      'g', 'r', 'o', 'w', 'i', 'n', 'g', 0};
+
+/* The data starts this far into the reservation: the header, rounded up to
+ * keep the data as aligned as a heap block's. */
+const size_t HEADER_ROOM = 64;
+static_assert(sizeof(BlockHeader) <= HEADER_ROOM, "the header fits its room");
 
 size_t PageSize()
 {
@@ -36,13 +39,48 @@ size_t PageSize()
     return page;
 }
 
+/* bytes from the reservation's start, rounded up to whole pages, at most limit. */
 size_t RoundToPage(size_t bytes, size_t limit)
 {
     const size_t page = PageSize();
     const size_t rounded = (bytes + page - 1) / page * page;
     return rounded < limit ? rounded : limit;
 }
+
+unsigned char* BaseOf(const void* data)
+{
+    return static_cast<unsigned char*>(const_cast<void*>(data)) - HEADER_ROOM;
+}
+
 } // namespace
+
+int ReserveGrowingBlock(GrowingBlock* block, size_t most)
+{
+    block->data = nullptr;
+    block->reserved = 0;
+    block->committed = 0;
+    if (most == 0 || most > static_cast<size_t>(-1) - HEADER_ROOM)
+        return 0;
+    const size_t whole = most + HEADER_ROOM;
+    unsigned char* base =
+        static_cast<unsigned char*>(VirtualAlloc(nullptr, whole, MEM_RESERVE, PAGE_NOACCESS));
+    if (!base)
+        return 0;
+    /* The header's page is committed now; the data's bytes in it count as
+     * committed from the start. */
+    const size_t first = RoundToPage(HEADER_ROOM, whole);
+    if (!VirtualAlloc(base, first, MEM_COMMIT, PAGE_READWRITE)) {
+        VirtualFree(base, 0, MEM_RELEASE);
+        return 0;
+    }
+    BlockHeader* header = reinterpret_cast<BlockHeader*>(base);
+    memcpy(header->mark, BLOCK_MARK, sizeof BLOCK_MARK);
+    header->data = base + HEADER_ROOM;
+    block->data = base + HEADER_ROOM;
+    block->reserved = most;
+    block->committed = first - HEADER_ROOM;
+    return 1;
+}
 
 int CommitGrowingBlock(GrowingBlock* block, size_t upTo)
 {
@@ -50,11 +88,12 @@ int CommitGrowingBlock(GrowingBlock* block, size_t upTo)
         return 0;
     if (upTo <= block->committed)
         return 1;
-    const size_t end = RoundToPage(upTo, block->reserved);
-    if (!VirtualAlloc(block->data + block->committed, end - block->committed, MEM_COMMIT,
-                      PAGE_READWRITE))
+    const size_t whole = block->reserved + HEADER_ROOM;
+    const size_t end = RoundToPage(HEADER_ROOM + upTo, whole);
+    const size_t from = HEADER_ROOM + block->committed;
+    if (!VirtualAlloc(BaseOf(block->data) + from, end - from, MEM_COMMIT, PAGE_READWRITE))
         return 0;
-    block->committed = end;
+    block->committed = end - HEADER_ROOM;
     return 1;
 }
 
@@ -62,17 +101,19 @@ void TrimGrowingBlock(GrowingBlock* block, size_t used)
 {
     if (!block->data)
         return;
-    const size_t keep = RoundToPage(used ? used : 1, block->reserved);
-    if (keep < block->committed) {
-        VirtualFree(block->data + keep, block->committed - keep, MEM_DECOMMIT);
-        block->committed = keep;
+    const size_t whole = block->reserved + HEADER_ROOM;
+    const size_t keep = RoundToPage(HEADER_ROOM + (used ? used : 1), whole);
+    const size_t end = HEADER_ROOM + block->committed;
+    if (keep < end) {
+        VirtualFree(BaseOf(block->data) + keep, end - keep, MEM_DECOMMIT);
+        block->committed = keep - HEADER_ROOM;
     }
 }
 
 void ReleaseGrowingBlock(GrowingBlock* block)
 {
     if (block->data)
-        VirtualFree(block->data, 0, MEM_RELEASE);
+        VirtualFree(BaseOf(block->data), 0, MEM_RELEASE);
     block->data = nullptr;
     block->reserved = 0;
     block->committed = 0;
@@ -80,13 +121,19 @@ void ReleaseGrowingBlock(GrowingBlock* block)
 
 int IsGrowingBlock(const void* data)
 {
-    MEMORY_BASIC_INFORMATION info;
-    if (!data || VirtualQuery(data, &info, sizeof info) != sizeof info)
+    if (!data || reinterpret_cast<uintptr_t>(data) < HEADER_ROOM)
         return 0;
-    return info.AllocationBase == data && info.Type == MEM_PRIVATE;
+    const unsigned char* base = BaseOf(data);
+    MEMORY_BASIC_INFORMATION info;
+    if (VirtualQuery(base, &info, sizeof info) != sizeof info)
+        return 0;
+    if (info.AllocationBase != base || info.Type != MEM_PRIVATE || info.State != MEM_COMMIT)
+        return 0;
+    const BlockHeader* header = reinterpret_cast<const BlockHeader*>(base);
+    return memcmp(header->mark, BLOCK_MARK, sizeof BLOCK_MARK) == 0 && header->data == data;
 }
 
 void ReleaseGrowingBlockAt(void* data)
 {
-    VirtualFree(data, 0, MEM_RELEASE);
+    VirtualFree(BaseOf(data), 0, MEM_RELEASE);
 }
