@@ -210,17 +210,15 @@ void CollectSecrets(const MaskSecrets* secrets, SecretSet* set)
     const size_t userLength = strlen(user);
     const size_t passwordLength = strlen(password);
 
+    /* The Basic credentials exactly as the header carries them. */
+    char text[BASIC_CREDENTIALS_SIZE];
+    uint32_t textLength = 0;
     if (userLength + passwordLength > 0 &&
-        userLength + 1 + passwordLength <= CREDENTIALS_TEXT_MAX) {
-        unsigned char text[CREDENTIALS_TEXT_MAX];
-        memcpy(text, user, userLength);
-        text[userLength] = ':';
-        memcpy(text + userLength + 1, password, passwordLength);
-        const uint32_t textLength = static_cast<uint32_t>(userLength + 1 + passwordLength);
+        FormatBasicCredentials(user, password, text, &textLength))
         AddSecret(set, set->credentialsCoded,
-                  EncodeSecret(text, textLength, set->credentialsCoded));
-        WipeBytes(text, sizeof text);
-    }
+                  EncodeSecret(reinterpret_cast<const unsigned char*>(text), textLength,
+                               set->credentialsCoded));
+    WipeBytes(text, sizeof text);
     if (passwordLength > 0 && passwordLength <= UINT32_MAX) {
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(password);
         AddSecret(set, bytes, static_cast<uint32_t>(passwordLength));
