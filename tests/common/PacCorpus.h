@@ -4,11 +4,14 @@
 #ifndef ORVISTO_TEST_PACCORPUS_H
 #define ORVISTO_TEST_PACCORPUS_H
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Common/JSInterpreter/PacEvaluator.h"
 #include "Common/ProxyList.h"
 
 /* Makes a resolving helper throw for any name that could reach a name
@@ -127,6 +130,23 @@ inline std::string TakeListText(ProxyList* list)
     }
     FreeProxyList(list);
     return answer;
+}
+
+// The library's answer for pair, in the table's form: the script behind both
+// prologues, evaluated with the library's own bounds; "(failed)" when the
+// evaluation failed. A look-up the prologue refused fails the test.
+inline std::string CorpusAnswer(const std::string& script, const PacPair& pair)
+{
+    const std::string whole = std::string(PAC_SAFE_PROLOGUE) + PAC_MY_IP_PROLOGUE + script;
+    ProxyList list = {0, nullptr, 0, nullptr, 0};
+    testing::internal::CaptureStdout();
+    const int found = EvaluatePacScript(whole.data(), static_cast<uint32_t>(whole.size()),
+                                        pair.url.c_str(), pair.host.c_str(), &list);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string::npos, said.find("unsafe name")) << pair.host << ": " << said;
+    if (!found)
+        return "(failed)";
+    return TakeListText(&list);
 }
 
 #endif

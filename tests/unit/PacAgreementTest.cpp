@@ -57,21 +57,6 @@ int64_t SecondsOf(const std::string& moment)
     return static_cast<int64_t>(mktime(&parts));
 }
 
-// The library's answer in the form the other side's is printed in.
-std::string OurAnswer(const std::string& script, const PacPair& pair)
-{
-    const std::string whole = std::string(PAC_SAFE_PROLOGUE) + PAC_MY_IP_PROLOGUE + script;
-    ProxyList list = {0, nullptr, 0, nullptr, 0};
-    testing::internal::CaptureStdout();
-    const int found = EvaluatePacScript(whole.data(), static_cast<uint32_t>(whole.size()),
-                                        pair.url.c_str(), pair.host.c_str(), &list);
-    const std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(std::string::npos, said.find("unsafe name")) << pair.host << ": " << said;
-    if (!found)
-        return "(failed)";
-    return TakeListText(&list);
-}
-
 // The other evaluator's answers for pairs that share script and moment.
 std::vector<std::string> TheirAnswers(const std::string& script, const std::string& moment,
                                       const std::vector<const PacPair*>& pairs)
@@ -139,7 +124,7 @@ TEST_F(PacAgreement, CorpusAnswersAsTheIndependentEvaluatorDoes)
         clockSeconds = SecondsOf(group.first.second);
         for (size_t i = 0; i < theirs.size(); i++) {
             const PacPair& pair = *group.second[i];
-            const std::string ours = OurAnswer(script, pair);
+            const std::string ours = CorpusAnswer(script, pair);
             const std::string where = name + " " + pair.moment + " " + pair.url + " " + pair.host;
             EXPECT_EQ(pair.answer, ours) << "the library's answer changed: " << where;
             if (ours == theirs[i]) {

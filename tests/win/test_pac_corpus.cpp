@@ -27,7 +27,6 @@ namespace {
 // request it read, whose first line names the whole URL.
 const char SCRIPTS_URL[] = "http://127.0.0.1:23260/pac/";
 const char RECORDER[] = "127.0.0.1:23266";
-const PacLimits CORPUS_LIMITS = {PAC_TIME_LIMIT_MS, PAC_HEAP_LIMIT_BYTES};
 
 std::string Corpus()
 {
@@ -46,21 +45,6 @@ protected:
     static void TearDownTestSuite() { WSACleanup(); }
 };
 
-std::string Evaluate(const std::string& script, const PacPair& pair)
-{
-    const std::string whole = std::string(PAC_SAFE_PROLOGUE) + PAC_MY_IP_PROLOGUE + script;
-    ProxyList list = {0, nullptr, 0, nullptr, 0};
-    testing::internal::CaptureStdout();
-    const int found =
-        EvaluatePacScriptWithin(CORPUS_LIMITS, whole.data(), static_cast<uint32_t>(whole.size()),
-                                pair.url.c_str(), pair.host.c_str(), &list);
-    const std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(std::string::npos, said.find("unsafe name")) << pair.host << ": " << said;
-    if (!found)
-        return "(failed)";
-    return TakeListText(&list);
-}
-
 TEST_F(PacCorpus, AnswersAsTheTableHoldsThem)
 {
     const std::vector<PacPair> pairs = ReadPacPairs(Corpus() + "pairs.tsv");
@@ -77,7 +61,7 @@ TEST_F(PacCorpus, AnswersAsTheTableHoldsThem)
             lastName = pair.script;
             ASSERT_FALSE(script.empty()) << pair.script;
         }
-        EXPECT_EQ(pair.answer, Evaluate(script, pair))
+        EXPECT_EQ(pair.answer, CorpusAnswer(script, pair))
             << pair.script << " " << pair.url << " " << pair.host;
         compared++;
     }
