@@ -1,6 +1,8 @@
 /* The PAC name-service seam for fuzzing: a fixed table instead of the
  * system's resolver, so that scripts from the fuzzer ask no name server and
  * every run of an input answers the same. */
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -36,24 +38,6 @@ const KnownDualName KNOWN_DUAL_NAMES[] = {
 };
 
 const char LOCAL_NAME[] = "fuzzhost";
-
-/* Where the longest run of two or more zero groups starts, and its length
- * (0 when there is none): the run that the text form writes as "::". */
-void FindZeroRun(const unsigned groups[8], int* start, int* length)
-{
-    *start = 0;
-    *length = 0;
-    for (int i = 0; i < 8;) {
-        int j = i;
-        while (j < 8 && groups[j] == 0)
-            j++;
-        if (j - i > *length && j - i >= 2) {
-            *start = i;
-            *length = j - i;
-        }
-        i = j > i ? j : i + 1;
-    }
-}
 
 uint32_t Add(IpAddress* out, uint32_t count, uint32_t capacity, IpFamily family,
              const unsigned char* bytes, size_t size)
@@ -112,20 +96,10 @@ uint32_t LookUpNameAll(const char* name, IpAddress* out, uint32_t capacity)
 
 void FormatIPv6(const unsigned char bytes[16], char out[IPV6_TEXT_SIZE])
 {
-    unsigned groups[8];
-    for (int i = 0; i < 8; i++)
-        groups[i] = static_cast<unsigned>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
-    int zeroStart = 0, zeroLength = 0;
-    FindZeroRun(groups, &zeroStart, &zeroLength);
-    size_t used = 0;
-    for (int i = 0; i < 8; i++) {
-        if (zeroLength && i == zeroStart) {
-            used += static_cast<size_t>(snprintf(out + used, IPV6_TEXT_SIZE - used, "::"));
-            i += zeroLength - 1;
-            continue;
-        }
-        const bool afterRun = zeroLength && i == zeroStart + zeroLength;
-        used += static_cast<size_t>(snprintf(out + used, IPV6_TEXT_SIZE - used, "%s%x",
-                                             i == 0 || afterRun ? "" : ":", groups[i]));
-    }
+    /* The system's own text form, as the product writes it: the fuzzer's
+     * scripts must see the texts the product gives them. */
+    struct in6_addr in6;
+    memcpy(&in6, bytes, 16);
+    if (!inet_ntop(AF_INET6, &in6, out, IPV6_TEXT_SIZE))
+        strcpy(out, "::");
 }
