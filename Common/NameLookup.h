@@ -22,6 +22,10 @@ int ResolveHostIPv4(const char* host, EmptyHost empty, uint32_t* address);
  * included as the service reads them. 1 found, 0 not. */
 int LookUpNameIPv4(const char* name, uint32_t* address);
 
+/* Room for this computer's host name: gethostname may give up to 255 bytes
+ * and its zero. */
+enum { LOCAL_NAME_SIZE = 256 };
+
 /* This computer's host name, zero-terminated. 1, or 0 when it cannot be had. */
 int GetLocalHostName(char* name, uint32_t size);
 

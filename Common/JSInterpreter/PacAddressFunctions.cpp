@@ -25,8 +25,6 @@ const uint32_t PAC_ADDRESSES_PER_NAME = 64;
 /* A text and its ';' or zero. */
 const size_t ADDRESS_TEXT_ROOM = IPV6_TEXT_SIZE;
 const char CLIENT_VERSION[] = "1.0";
-/* gethostname may give up to 255 bytes and its zero. */
-const uint32_t LOCAL_NAME_SIZE = 256;
 
 /* One group of 1 to 4 hex digits at *at; moves *at past it. */
 int ReadHexGroup(const char** at, unsigned* value)
@@ -247,9 +245,7 @@ int ComesBefore(const SortItem& a, const SortItem& b)
  * the last question. */
 int OutOfTime(duk_context* ctx, size_t work)
 {
-    duk_memory_functions memory;
-    duk_get_memory_functions(ctx, &memory);
-    return OrvistoPacTimeoutSpend(memory.udata, work);
+    return OrvistoPacTimeoutSpend(PacSandboxOf(ctx), work);
 }
 
 /* Reads the elements of list into items. 1, 0 for an element that is no
@@ -368,13 +364,7 @@ duk_ret_t ConvertAddr(duk_context* ctx)
     return 1;
 }
 
-struct PacFunction {
-    const char* name;
-    duk_c_function function;
-    duk_idx_t argumentCount;
-};
-
-const PacFunction PAC_ADDRESS_FUNCTIONS[] = {
+const PacNative PAC_ADDRESS_FUNCTIONS[] = {
     {"dnsResolveEx", DnsResolveEx, 1},
     {"myIpAddressEx", MyIpAddressEx, 0},
     {"isResolvableEx", IsResolvableEx, 1},
@@ -388,12 +378,8 @@ const PacFunction PAC_ADDRESS_FUNCTIONS[] = {
 
 void InstallPacAddressFunctions(duk_context* ctx)
 {
-    duk_push_global_object(ctx); /* -> [ global ] */
-    for (const PacFunction& f : PAC_ADDRESS_FUNCTIONS) {
-        duk_push_c_function(ctx, f.function, f.argumentCount); /* -> [ global function ] */
-        duk_put_prop_string(ctx, -2, f.name);                  /* -> [ global ] */
-    }
-    duk_pop(ctx); /* -> [ ] */
+    InstallPacNatives(ctx, PAC_ADDRESS_FUNCTIONS,
+                      sizeof PAC_ADDRESS_FUNCTIONS / sizeof PAC_ADDRESS_FUNCTIONS[0]);
 }
 
 int ReadIpAddress(const char* text, IpAddress* address)

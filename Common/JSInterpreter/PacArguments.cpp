@@ -8,3 +8,20 @@ const char* ReadNameArgument(duk_context* ctx, duk_idx_t index)
     const char* name = duk_to_lstring(ctx, index, &length);
     return strlen(name) == length ? name : nullptr;
 }
+
+void InstallPacNatives(duk_context* ctx, const PacNative* table, size_t count)
+{
+    duk_push_global_object(ctx); /* -> [ global ] */
+    for (size_t i = 0; i < count; i++) {
+        duk_push_c_function(ctx, table[i].function, table[i].argumentCount);
+        duk_put_prop_string(ctx, -2, table[i].name); /* -> [ global ] */
+    }
+    duk_pop(ctx); /* -> [ ] */
+}
+
+void* PacSandboxOf(duk_context* ctx)
+{
+    duk_memory_functions memory;
+    duk_get_memory_functions(ctx, &memory);
+    return memory.udata;
+}

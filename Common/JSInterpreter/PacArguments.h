@@ -3,7 +3,24 @@
 #ifndef ORVISTO_PACARGUMENTS_H
 #define ORVISTO_PACARGUMENTS_H
 
+#include <stddef.h>
+
 #include "duktape.h"
+
+/* One native that a family of helpers puts on the global object. */
+struct PacNative {
+    const char* name;
+    duk_c_function function;
+    duk_idx_t argumentCount; /* or DUK_VARARGS */
+};
+
+/* Puts the count natives of table on the global object. Throws like any
+ * Duktape call: run it inside a protected call. */
+void InstallPacNatives(duk_context* ctx, const PacNative* table, size_t count);
+
+/* The evaluation's sandbox, which the heap's allocator carries: what the
+ * deadline is asked through. */
+void* PacSandboxOf(duk_context* ctx);
 
 /* The argument at index converted to a string in place, as a name for the
  * resolver: null when it holds a zero byte (the resolver would see only the

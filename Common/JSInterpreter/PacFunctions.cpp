@@ -28,8 +28,6 @@
 
 namespace {
 
-/* gethostname may give up to 255 bytes and its zero. */
-const uint32_t LOCAL_NAME_SIZE = 256;
 /* What myIpAddress answers when this computer's address cannot be found. */
 const char LOOPBACK_TEXT[] = "127.0.0.1";
 
@@ -76,9 +74,7 @@ duk_ret_t ShExpMatch(duk_context* ctx)
     if (!duk_is_string(ctx, -2))
         return DUK_RET_SYNTAX_ERROR;
     const char* text = duk_get_lstring(ctx, -2, &textLength);
-    duk_memory_functions memory;
-    duk_get_memory_functions(ctx, &memory);
-    const ShellMatchBudget budget = {DeadlinePassed, memory.udata};
+    const ShellMatchBudget budget = {DeadlinePassed, PacSandboxOf(ctx)};
     ShellMatchResult result = ShellMatch(text, textLength, pattern, patternLength, &budget);
     if (result == SHELL_GAVE_UP)
         return duk_range_error(ctx, "%s", PAC_TIMEOUT_TEXT);
@@ -205,13 +201,7 @@ duk_ret_t Alert(duk_context* ctx)
     return WriteLine(ctx, stderr);
 }
 
-struct PacFunction {
-    const char* name;
-    duk_c_function function;
-    duk_idx_t argumentCount;
-};
-
-const PacFunction PAC_FUNCTIONS[] = {
+const PacNative PAC_FUNCTIONS[] = {
     {"dnsDomainIs", DnsDomainIs, 2},
     {"shExpMatch", ShExpMatch, 2},
     {"isInNet", IsInNet, 3},
@@ -229,10 +219,5 @@ const PacFunction PAC_FUNCTIONS[] = {
 
 void InstallPacFunctions(duk_context* ctx)
 {
-    duk_push_global_object(ctx); /* -> [ global ] */
-    for (const PacFunction& f : PAC_FUNCTIONS) {
-        duk_push_c_function(ctx, f.function, f.argumentCount); /* -> [ global function ] */
-        duk_put_prop_string(ctx, -2, f.name);                  /* -> [ global ] */
-    }
-    duk_pop(ctx); /* -> [ ] */
+    InstallPacNatives(ctx, PAC_FUNCTIONS, sizeof PAC_FUNCTIONS / sizeof PAC_FUNCTIONS[0]);
 }

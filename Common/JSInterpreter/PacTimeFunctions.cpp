@@ -23,6 +23,8 @@
 #include <string.h>
 #include <time.h>
 
+#include "Common/JSInterpreter/PacArguments.h"
+
 namespace {
 
 const char GMT_TEXT[] = "GMT";
@@ -256,15 +258,10 @@ duk_ret_t TimeRange(duk_context* ctx)
     return 1;
 }
 
-struct PacFunction {
-    const char* name;
-    duk_c_function function;
-};
-
-const PacFunction PAC_TIME_FUNCTIONS[] = {
-    {"weekdayRange", WeekdayRange},
-    {"dateRange", DateRange},
-    {"timeRange", TimeRange},
+const PacNative PAC_TIME_FUNCTIONS[] = {
+    {"weekdayRange", WeekdayRange, DUK_VARARGS},
+    {"dateRange", DateRange, DUK_VARARGS},
+    {"timeRange", TimeRange, DUK_VARARGS},
 };
 
 } // namespace
@@ -276,11 +273,7 @@ void SetPacClock(PacClock clock)
 
 void InstallPacTimeFunctions(duk_context* ctx)
 {
-    duk_push_global_object(ctx); /* -> [ global ] */
-    for (const PacFunction& f : PAC_TIME_FUNCTIONS) {
-        /* Their forms are told apart by how many arguments there are. */
-        duk_push_c_function(ctx, f.function, DUK_VARARGS); /* -> [ global function ] */
-        duk_put_prop_string(ctx, -2, f.name);              /* -> [ global ] */
-    }
-    duk_pop(ctx); /* -> [ ] */
+    /* Their forms are told apart by how many arguments there are. */
+    InstallPacNatives(ctx, PAC_TIME_FUNCTIONS,
+                      sizeof PAC_TIME_FUNCTIONS / sizeof PAC_TIME_FUNCTIONS[0]);
 }
