@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "Orvisto.h"
 #include "ToolIo.h"
 #include "ToolSubcommands.h"
 
@@ -17,6 +18,27 @@ int ToolError(const std::string& message)
 {
     fprintf(stderr, "orvisto: %s\n", message.c_str());
     return EXIT_TOOL;
+}
+
+const char* ResultName(int result)
+{
+    switch (result) {
+    case RESULT_OK:
+        return "RESULT_OK";
+    case RESULT_FAILED:
+        return "RESULT_FAILED";
+    case RESULT_AUTH_FAILED:
+        return "RESULT_AUTH_FAILED";
+    case RESULT_CONNECT_FAILED:
+        return "RESULT_CONNECT_FAILED";
+    default:
+        return "unknown result";
+    }
+}
+
+int ExitFor(int result)
+{
+    return result >= RESULT_OK && result <= RESULT_CONNECT_FAILED ? result : EXIT_OTHER_RESULT;
 }
 
 namespace {

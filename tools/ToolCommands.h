@@ -27,6 +27,14 @@ int UsageError(const char* command, const std::string& message);
  * EXIT_TOOL. */
 int ToolError(const std::string& message);
 
+/* The RESULT_ name of an operation's result ("unknown result" for another
+ * value). */
+const char* ResultName(int result);
+
+/* The exit code for an operation's result: the result itself for 0..3,
+ * EXIT_OTHER_RESULT for anything else. */
+int ExitFor(int result);
+
 struct ToolCommand {
     const char* name;
     const char* operation; /* what it calls */

@@ -288,27 +288,6 @@ void StartCall(Request* request, const std::string& what, const ProxySettings* p
     QueryPerformanceCounter(&request->start);
 }
 
-const char* ResultName(int result)
-{
-    switch (result) {
-    case RESULT_OK:
-        return "RESULT_OK";
-    case RESULT_FAILED:
-        return "RESULT_FAILED";
-    case RESULT_AUTH_FAILED:
-        return "RESULT_AUTH_FAILED";
-    case RESULT_CONNECT_FAILED:
-        return "RESULT_CONNECT_FAILED";
-    default:
-        return "unknown result";
-    }
-}
-
-int ExitFor(int result)
-{
-    return result >= RESULT_OK && result <= RESULT_CONNECT_FAILED ? result : EXIT_OTHER_RESULT;
-}
-
 bool IsBase64Byte(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||

@@ -77,7 +77,7 @@ int ReadScript(const std::string& from, std::string* script)
     if (result != RESULT_OK) {
         fprintf(stderr, "orvisto pac: the script could not be fetched from %s (result %d)\n",
                 from.c_str(), result);
-        return result >= 1 && result <= 3 ? result : EXIT_OTHER_RESULT;
+        return ExitFor(result);
     }
     return 0;
 }
