@@ -21,17 +21,23 @@ struct Report {
     ReportPieces* pieces; /* where the caller's strings are marked */
 };
 
-void Append(Report* report, const char* piece)
+/* Appends the length bytes at piece by the cutting rule. */
+void AppendBytes(Report* report, const char* piece, size_t length)
 {
     if (report->complete || !piece)
         return;
-    const size_t length = strlen(piece);
     /* Every whole piece leaves the mark's room, so a cut always has it. */
     const uint32_t room = REPORT_TEXT_SIZE - report->fill;
     if (PutCutText(report->text + report->fill, room, piece, length))
         report->fill += static_cast<uint32_t>(length);
     else
         report->complete = true;
+}
+
+void Append(Report* report, const char* piece)
+{
+    if (piece)
+        AppendBytes(report, piece, strlen(piece));
 }
 
 /* Formats a piece in full (no piece is limited before the append rule) and
@@ -93,7 +99,7 @@ void AppendWithCallerStrings(Report* report, const char* format, const char* con
         const char* conversion = strstr(at, "%s");
         if (!conversion)
             break;
-        AppendF(report, "%.*s", static_cast<int>(conversion - at), at);
+        AppendBytes(report, at, static_cast<size_t>(conversion - at));
         AppendCaller(report, OrEmpty(strings[i]));
         at = conversion + 2;
     }
