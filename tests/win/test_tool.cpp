@@ -135,7 +135,7 @@ TEST(Tool, BodiesFromAndToFiles)
     ToolRun run = RunTool(args);
     EXPECT_EQ(0u, run.exitCode) << run.err;
     EXPECT_TRUE(run.out.empty());
-    EXPECT_TRUE(FileText(out) == body);
+    EXPECT_TRUE(ReadWholeFile(out) == body);
 
     // Kept nowhere: the exchange still happens, nothing is written.
     args = {std::begin(TCP_ECHO), std::end(TCP_ECHO)};
@@ -234,14 +234,14 @@ TEST(Tool, OptionsReachTheRequest)
     run = RunTool({"get", "--url", "http://" + recorder + "/fetched", "--file", file});
     EXPECT_EQ(0u, run.exitCode) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
-    EXPECT_TRUE(Contains(FileText(file), "/fetched"));
-    EXPECT_TRUE(Contains(run.err, "saved " + file + ": " + std::to_string(FileText(file).size()) +
-                                      " bytes, "))
+    EXPECT_TRUE(Contains(ReadWholeFile(file), "/fetched"));
+    EXPECT_TRUE(Contains(run.err, "saved " + file + ": " +
+                                      std::to_string(ReadWholeFile(file).size()) + " bytes, "))
         << run.err;
     run = RunTool({"get", "--url", "http://" + recorder + "/both", "--file", file, "--out", "-"});
     EXPECT_EQ(0u, run.exitCode) << run.err;
     EXPECT_TRUE(Contains(run.out, "/both")) << run.out;
-    EXPECT_TRUE(FileText(file) == run.out);
+    EXPECT_TRUE(ReadWholeFile(file) == run.out);
     DeleteFileA(file.c_str());
 }
 
@@ -349,7 +349,7 @@ TEST(Tool, CurlStyleCommandLines)
         EXPECT_TRUE(Contains(run.out, c.onStdout)) << c.name << ": " << run.out;
         EXPECT_TRUE(Contains(run.err, "RESULT_OK (0)")) << c.name << ": " << run.err;
     }
-    std::string fileBody = FileText(body);
+    std::string fileBody = ReadWholeFile(body);
     ToolRun run = RunTool({"--data-binary", "@" + body, Recorder() + "/curl/exact"});
     EXPECT_TRUE(Contains(run.out, "\r\n\r\n" + fileBody)) << "the body changed on its way";
 
@@ -358,7 +358,7 @@ TEST(Tool, CurlStyleCommandLines)
     EXPECT_EQ(0u, run.exitCode) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_TRUE(run.err.empty()) << run.err;
-    EXPECT_TRUE(Contains(FileText(saved), "/curl/saved"));
+    EXPECT_TRUE(Contains(ReadWholeFile(saved), "/curl/saved"));
     DeleteFileA(body.c_str());
     DeleteFileA(saved.c_str());
 }

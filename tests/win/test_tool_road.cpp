@@ -140,7 +140,7 @@ TEST(ToolRoad, DownloadShowsProgressAndClosingLine)
     EXPECT_TRUE(Contains(run.err, "%")) << run.err;
     EXPECT_TRUE(Contains(run.err, "saved " + file + ": " + size + " bytes, ")) << run.err;
     EXPECT_TRUE(Contains(run.err, "MiB/s\n") || Contains(run.err, "KiB/s\n")) << run.err;
-    EXPECT_EQ(size, std::to_string(FileText(file).size()));
+    EXPECT_EQ(size, std::to_string(ReadWholeFile(file).size()));
 
     // Silent: neither line.
     run = RunTool({"get", Peer("CA_CRL_URL"), "-o", file, "-s"});
@@ -280,7 +280,7 @@ TEST(ToolEventLog, InstallUninstallAndShow)
 
     ToolRun run = RunTool({"eventlog", "install"});
     EXPECT_EQ(0u, run.exitCode) << run.err;
-    EXPECT_TRUE(FileText(file) == FileText(Folder() + "KesvarMessages.dll"));
+    EXPECT_TRUE(ReadWholeFile(file) == ReadWholeFile(ToolFolder() + "KesvarMessages.dll"));
     HKEY key;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, SOURCE_KEY, 0, KEY_READ, &key));
     char value[MAX_PATH + 32] = "";

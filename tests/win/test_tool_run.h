@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "PeerFiles.h"
 #include "TestText.h"
+#include "tools/ToolLibrary.h"
 
 // A tool run that has not ended by then is stopped and counts as a failure.
 const DWORD TOOL_WAIT_MS = 60000;
@@ -25,14 +27,6 @@ struct ToolRun {
     DWORD exitCode = TOOL_TIMED_OUT;
     std::string out, err;
 };
-
-inline std::string Folder()
-{
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of("\\/") + 1);
-}
 
 inline std::string Quote(const std::string& arg)
 {
@@ -64,7 +58,7 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& 
     SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
 
-    std::string commandLine = Quote(Folder() + "orvisto.exe");
+    std::string commandLine = Quote(ToolFolder() + "orvisto.exe");
     for (const std::string& arg : args)
         commandLine += " " + Quote(arg);
     STARTUPINFOA startup = {};
@@ -144,14 +138,6 @@ inline std::string TempFile(const char* name)
     char dir[MAX_PATH];
     GetTempPathA(sizeof dir, dir);
     return std::string(dir) + "orvisto-tool-" + std::to_string(GetCurrentProcessId()) + "-" + name;
-}
-
-inline std::string FileText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 inline void WriteFileText(const std::string& path, const std::string& text)
