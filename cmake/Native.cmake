@@ -22,6 +22,14 @@ list(JOIN ORVISTO_SYSTEM_SEAMS " " ORVISTO_SYSTEM_SEAMS_TEXT)
 set_tests_properties(platform_line PROPERTIES
   ENVIRONMENT "ORVISTO_SYSTEM_SEAMS=${ORVISTO_SYSTEM_SEAMS_TEXT}")
 
+# The message catalogue (docs/MESSAGES.md) lists every text of
+# Common/Messages.cpp with the same words, and no other; the second test
+# shows the checker telling agreement from each kind of drift.
+add_test(NAME message_catalogue
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/docs/message_catalogue.py ${CMAKE_SOURCE_DIR})
+add_test(NAME message_catalogue.checker
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/docs/message_catalogue.py --self-test)
+
 # Benchmarks (not tests): each bench/native_*.cpp is a Linux program.
 file(GLOB ORVISTO_NATIVE_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/native_*.cpp)
 foreach(src IN LISTS ORVISTO_NATIVE_BENCHES)
