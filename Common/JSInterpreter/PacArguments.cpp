@@ -2,11 +2,18 @@
 
 #include <string.h>
 
-const char* ReadNameArgument(duk_context* ctx, duk_idx_t index)
+const char* ReadWholeText(duk_context* ctx, duk_idx_t index)
 {
     duk_size_t length = 0;
-    const char* name = duk_to_lstring(ctx, index, &length);
-    return strlen(name) == length ? name : nullptr;
+    const char* text = duk_to_lstring(ctx, index, &length);
+    return strlen(text) == length ? text : nullptr;
+}
+
+const char* ReadNameArgument(duk_context* ctx, duk_idx_t index)
+{
+    if (duk_is_undefined(ctx, index))
+        return nullptr;
+    return ReadWholeText(ctx, index);
 }
 
 void InstallPacNatives(duk_context* ctx, const PacNative* table, size_t count)

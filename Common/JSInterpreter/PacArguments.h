@@ -22,9 +22,16 @@ void InstallPacNatives(duk_context* ctx, const PacNative* table, size_t count);
  * deadline is asked through. */
 void* PacSandboxOf(duk_context* ctx);
 
-/* The argument at index converted to a string in place, as a name for the
- * resolver: null when it holds a zero byte (the resolver would see only the
- * part before it). The text belongs to the engine's value stack. */
+/* The argument at index converted to a string in place, whole: null when it
+ * holds a zero byte. The readers of addresses, prefixes and names take a
+ * zero-terminated text and would stop at that byte, so that
+ * "127.0.0.1/8\0x" read as a network; with the byte the text is none. The
+ * text belongs to the engine's value stack. */
+const char* ReadWholeText(duk_context* ctx, duk_idx_t index);
+
+/* The argument at index as a name for the resolver: the whole text as
+ * above, or null for a missing argument (undefined), which names nothing
+ * and is not looked up as the text "undefined". */
 const char* ReadNameArgument(duk_context* ctx, duk_idx_t index);
 
 #endif

@@ -14,8 +14,9 @@
  * point to an earlier one wraps around (FRI to MON, 22 to 6, DEC to FEB);
  * with a year on both sides it cannot, and is then empty. Days are 1..31 and
  * years 32 and more, so a number says which field it is; months and
- * weekdays are upper-case English abbreviations. Numbers may come as script
- * numbers or as texts of decimal digits. Anything else gives false.
+ * weekdays are English abbreviations, and they and "GMT" may come in any
+ * letter case, as browsers take them ("JAN", "jan", "Jan"). Numbers may come
+ * as script numbers or as texts of decimal digits. Anything else gives false.
  */
 #include "Common/JSInterpreter/PacTimeFunctions.h"
 
@@ -23,6 +24,7 @@
 #include <string.h>
 #include <time.h>
 
+#include "Common/AsciiText.h"
 #include "Common/JSInterpreter/PacArguments.h"
 
 namespace {
@@ -70,30 +72,25 @@ Moment ReadClock(bool utc)
     return moment;
 }
 
+/* The index in names of the argument's text, letter case aside, or -1; -1
+ * too for an argument that is no string. */
+int FindName(duk_context* ctx, duk_idx_t index, const char* const* names, int count)
+{
+    const char* text = duk_is_string(ctx, index) ? ReadWholeText(ctx, index) : nullptr;
+    for (int i = 0; text && i < count; i++)
+        if (AsciiTextsEqualNoCase(text, names[i]))
+            return i;
+    return -1;
+}
+
 /* How many arguments there are before an optional last "GMT", and whether
  * it was there. */
 duk_idx_t CountFields(duk_context* ctx, bool* utc)
 {
     duk_idx_t count = duk_get_top(ctx);
-    *utc = false;
-    if (count > 0 && duk_is_string(ctx, count - 1) &&
-        strcmp(duk_get_string(ctx, count - 1), GMT_TEXT) == 0) {
-        *utc = true;
-        count--;
-    }
-    return count;
-}
-
-/* The index of the argument's text in names, or -1. */
-int FindName(duk_context* ctx, duk_idx_t index, const char* const* names, int count)
-{
-    if (!duk_is_string(ctx, index))
-        return -1;
-    const char* text = duk_get_string(ctx, index);
-    for (int i = 0; i < count; i++)
-        if (strcmp(text, names[i]) == 0)
-            return i;
-    return -1;
+    const char* const gmt[] = {GMT_TEXT};
+    *utc = count > 0 && FindName(ctx, count - 1, gmt, 1) == 0;
+    return *utc ? count - 1 : count;
 }
 
 /* A whole number from 0 to LAST_YEAR, as a script number or a text of

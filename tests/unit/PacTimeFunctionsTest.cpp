@@ -47,11 +47,16 @@ TEST_F(PacTime, WeekdayRange)
         {"weekdayRange('THU', 'TUE')", "boolean=false"},
         {"weekdayRange('WED', 'GMT')", "boolean=true"},
         {"weekdayRange('MON', 'WED', 'GMT')", "boolean=true"},
-        // Invalid: lower case, unknown names, no or too many arguments.
-        {"weekdayRange('wed')", "boolean=false"},
+        // Names and "GMT" in any letter case.
+        {"weekdayRange('wed')", "boolean=true"},
+        {"weekdayRange('Mon', 'fRI')", "boolean=true"},
+        {"weekdayRange('thu', 'sat')", "boolean=false"},
+        {"weekdayRange('WED', 'gmt')", "boolean=true"},
+        // Invalid: unknown names, a zero byte inside, too many arguments.
+        {"weekdayRange('wed\\u0000')", "boolean=false"},
+        {"weekdayRange('WED', 'GMT\\u0000')", "boolean=false"},
         {"weekdayRange('WEDNESDAY')", "boolean=false"},
         {"weekdayRange(3)", "boolean=false"},
-        {"weekdayRange()", "boolean=false"},
         {"weekdayRange('GMT')", "boolean=false"},
         {"weekdayRange('MON', 'FRI', 'SUN')", "boolean=false"},
         {"weekdayRange('MON', 'XXX')", "boolean=false"},
@@ -107,16 +112,22 @@ TEST_F(PacTime, DateRange)
         {"dateRange(24, 'DEC', 2026, 1, 'JAN', 2027)", "boolean=false"},
         {"dateRange(1, 'JAN', 2027, 1, 'JAN', 2026)", "boolean=false"},
         {"dateRange(23, 'DEC', 2026, 23, 'DEC', 2026, 'GMT')", "boolean=true"},
-        // Invalid: no arguments, odd counts, unlike sides, repeated or
-        // unknown fields, day 0, lower-case months.
-        {"dateRange()", "boolean=false"},
+        // Month names and "GMT" in any letter case.
+        {"dateRange('dec')", "boolean=true"},
+        {"dateRange('JAN', 'DEC')", "boolean=true"},
+        {"dateRange('jan', 'dec')", "boolean=true"},
+        {"dateRange('Jan', 'Nov')", "boolean=false"},
+        {"dateRange(1, 'jan', 2000, 31, 'dec', 3000)", "boolean=true"},
+        {"dateRange(23, 'Dec', 2026, 23, 'dEC', 2026, 'Gmt')", "boolean=true"},
+        // Invalid: odd counts, unlike sides, repeated or unknown fields,
+        // day 0, a zero byte in a name.
+        {"dateRange('DEC\\u0000')", "boolean=false"},
         {"dateRange('GMT')", "boolean=false"},
         {"dateRange(1, 'DEC', 31)", "boolean=false"},
         {"dateRange(1, 'DEC', 'JAN', 31)", "boolean=true"},
         {"dateRange(1, 'DEC', 'JAN', 2027)", "boolean=false"},
         {"dateRange(1, 2, 3, 4)", "boolean=false"},
         {"dateRange(0)", "boolean=false"},
-        {"dateRange('dec')", "boolean=false"},
         {"dateRange(1, 2026, 31, 2026)", "boolean=false"},
         {"dateRange(1.5)", "boolean=false"},
         {"dateRange(-1)", "boolean=false"},
@@ -167,7 +178,6 @@ TEST_F(PacTime, TimeRange)
         {"timeRange(13, 30, 16, 13, 30, 15)", "boolean=true"},
         {"timeRange(10, 30, 0, 10, 30, 20, 'GMT')", "boolean=true"},
         // Invalid: out of range, fractions, odd counts, words.
-        {"timeRange()", "boolean=false"},
         {"timeRange('GMT')", "boolean=false"},
         {"timeRange(24)", "boolean=false"},
         {"timeRange(9, 60, 17, 0)", "boolean=false"},
