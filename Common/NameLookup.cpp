@@ -46,11 +46,16 @@ int TakeAddress(const struct addrinfo* info, IpAddress* address)
     return 0;
 }
 
-int AlreadyIn(const IpAddress* found, uint32_t count, const IpAddress& address)
+/* Whether an answer before the one at holds address too. */
+int AnsweredBefore(const struct addrinfo* answers, const struct addrinfo* at,
+                   const IpAddress& address)
 {
-    for (uint32_t i = 0; i < count; i++)
-        if (found[i].family == address.family && memcmp(found[i].bytes, address.bytes, 16) == 0)
+    for (const struct addrinfo* earlier = answers; earlier != at; earlier = earlier->ai_next) {
+        IpAddress seen;
+        if (TakeAddress(earlier, &seen) && seen.family == address.family &&
+            memcmp(seen.bytes, address.bytes, 16) == 0)
             return 1;
+    }
     return 0;
 }
 
@@ -104,11 +109,16 @@ uint32_t LookUpNameAll(const char* name, IpAddress* out, uint32_t capacity)
     struct addrinfo* answers = nullptr;
     if (name[0] == '\0' || getaddrinfo(name, nullptr, &hints, &answers) != 0)
         return 0;
+    /* The answers that did not fit are counted too, each once, so that the
+     * caller learns how much room they all need. */
     uint32_t count = 0;
-    for (const struct addrinfo* at = answers; at && count < capacity; at = at->ai_next) {
+    for (const struct addrinfo* at = answers; at; at = at->ai_next) {
         IpAddress address;
-        if (TakeAddress(at, &address) && !AlreadyIn(out, count, address))
-            out[count++] = address;
+        if (!TakeAddress(at, &address) || AnsweredBefore(answers, at, address))
+            continue;
+        if (count < capacity)
+            out[count] = address;
+        count++;
     }
     freeaddrinfo(answers);
     return count;

@@ -41,8 +41,11 @@ struct IpAddress {
 };
 
 /* Every address the name service has for name, IPv6 and IPv4, in the order
- * it gives them, each once; address texts give themselves. At most capacity
- * of them go to out. Returns how many went, 0 when there are none. */
+ * it gives them, each once; address texts give themselves. The first
+ * capacity of them go to out (which may be null when capacity is 0).
+ * Returns how many there are, 0 when there are none: more than capacity
+ * says that some did not fit, and a second call with room for that many
+ * gives them all unless the service's answer changed in between. */
 uint32_t LookUpNameAll(const char* name, IpAddress* out, uint32_t capacity);
 
 /* Text form of an IPv6 address into out ("::1", "2001:db8::5"). */

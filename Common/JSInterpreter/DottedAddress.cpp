@@ -4,6 +4,8 @@
 
 int ReadDottedAddress(const char* text, uint32_t* address)
 {
+    if (!text)
+        return 0;
     unsigned char bytes[4];
     const char* at = text;
     for (int part = 0; part < 4; part++) {

@@ -6,7 +6,8 @@
 #include <stdint.h>
 
 /* Reads exactly four dot-separated decimal numbers of 0..255, nothing
- * around them, into an address in network order. 1, or 0 for any other text. */
+ * around them, into an address in network order. 1, or 0 for any other text
+ * and for null (no text). */
 int ReadDottedAddress(const char* text, uint32_t* address);
 
 #endif

@@ -20,8 +20,9 @@
 
 namespace {
 
-/* Far more than any name has: the texts of this many fit in a few KiB. */
-const uint32_t PAC_ADDRESSES_PER_NAME = 64;
+/* Addresses of a name kept on the C stack: more than most names have. A
+ * name with more has them all in a block of the engine's heap. */
+const uint32_t ADDRESSES_ON_STACK = 16;
 /* A text and its ';' or zero. */
 const size_t ADDRESS_TEXT_ROOM = IPV6_TEXT_SIZE;
 const char CLIENT_VERSION[] = "1.0";
@@ -120,21 +121,41 @@ size_t FormatAddress(const IpAddress& address, char out[ADDRESS_TEXT_ROOM])
     return strlen(out);
 }
 
-/* The addresses of name: itself when it is an address text, else what the
- * name service has. 0 for none, and for a null name (one with a zero byte). */
-uint32_t AddressesOf(const char* name, IpAddress out[PAC_ADDRESSES_PER_NAME])
+/* Every address the service has for name, the first ones in first, and
+ * when there are more than ADDRESSES_ON_STACK, all of them in a buffer
+ * pushed on the value stack: the heap's cap bounds how many a name may
+ * have. *found says where they are; their count. */
+uint32_t LookUpEvery(duk_context* ctx, const char* name, IpAddress first[ADDRESSES_ON_STACK],
+                     const IpAddress** found)
 {
+    *found = first;
+    const uint32_t count = LookUpNameAll(name, first, ADDRESSES_ON_STACK);
+    if (count <= ADDRESSES_ON_STACK)
+        return count;
+    IpAddress* all = static_cast<IpAddress*>(duk_push_fixed_buffer(ctx, count * sizeof *all));
+    const uint32_t again = LookUpNameAll(name, all, count);
+    *found = all;
+    return again < count ? again : count;
+}
+
+/* The addresses of name: itself when it is an address text, else what the
+ * name service has (see LookUpEvery). 0 for none, and for a null name (one
+ * with a zero byte, or none given). */
+uint32_t AddressesOf(duk_context* ctx, const char* name, IpAddress first[ADDRESSES_ON_STACK],
+                     const IpAddress** found)
+{
+    *found = first;
     if (!name)
         return 0;
-    if (ReadIpAddress(name, &out[0]))
+    if (ReadIpAddress(name, &first[0]))
         return 1;
-    return LookUpNameAll(name, out, PAC_ADDRESSES_PER_NAME);
+    return LookUpEvery(ctx, name, first, found);
 }
 
 /* Pushes the addresses as one text, ';' between them; "" for none. */
 void PushAddressList(duk_context* ctx, const IpAddress* addresses, uint32_t count)
 {
-    char text[PAC_ADDRESSES_PER_NAME * ADDRESS_TEXT_ROOM];
+    char* text = static_cast<char*>(duk_push_fixed_buffer(ctx, count * ADDRESS_TEXT_ROOM + 1));
     size_t used = 0;
     for (uint32_t i = 0; i < count; i++) {
         if (i)
@@ -147,8 +168,9 @@ void PushAddressList(duk_context* ctx, const IpAddress* addresses, uint32_t coun
 /* dnsResolveEx(host): every address of host, "" when none. */
 duk_ret_t DnsResolveEx(duk_context* ctx)
 {
-    IpAddress addresses[PAC_ADDRESSES_PER_NAME];
-    const uint32_t count = AddressesOf(ReadNameArgument(ctx, -1), addresses);
+    IpAddress first[ADDRESSES_ON_STACK];
+    const IpAddress* addresses = nullptr;
+    const uint32_t count = AddressesOf(ctx, ReadNameArgument(ctx, -1), first, &addresses);
     PushAddressList(ctx, addresses, count);
     return 1;
 }
@@ -157,10 +179,11 @@ duk_ret_t DnsResolveEx(duk_context* ctx)
 duk_ret_t MyIpAddressEx(duk_context* ctx)
 {
     char name[LOCAL_NAME_SIZE];
-    IpAddress addresses[PAC_ADDRESSES_PER_NAME];
+    IpAddress first[ADDRESSES_ON_STACK];
+    const IpAddress* addresses = first;
     uint32_t count = 0;
     if (GetLocalHostName(name, sizeof name))
-        count = LookUpNameAll(name, addresses, PAC_ADDRESSES_PER_NAME);
+        count = LookUpEvery(ctx, name, first, &addresses);
     PushAddressList(ctx, addresses, count);
     return 1;
 }
@@ -168,15 +191,17 @@ duk_ret_t MyIpAddressEx(duk_context* ctx)
 /* isResolvableEx(host): host has an address of either family. */
 duk_ret_t IsResolvableEx(duk_context* ctx)
 {
-    IpAddress addresses[PAC_ADDRESSES_PER_NAME];
-    duk_push_boolean(ctx, AddressesOf(ReadNameArgument(ctx, -1), addresses) > 0);
+    IpAddress first[ADDRESSES_ON_STACK];
+    const IpAddress* addresses = nullptr;
+    duk_push_boolean(ctx, AddressesOf(ctx, ReadNameArgument(ctx, -1), first, &addresses) > 0);
     return 1;
 }
 
-/* Reads "address/bits": bits from 0 to the family's width, in decimal. */
+/* Reads "address/bits": bits from 0 to the family's width, in decimal.
+ * 0 for any other text and for null. */
 int ReadPrefix(const char* text, IpAddress* prefix, unsigned* bits)
 {
-    const char* slash = strrchr(text, '/');
+    const char* slash = text ? strrchr(text, '/') : nullptr;
     if (!slash || static_cast<size_t>(slash - text) >= ADDRESS_TEXT_ROOM)
         return 0;
     char address[ADDRESS_TEXT_ROOM];
@@ -194,10 +219,30 @@ int ReadPrefix(const char* text, IpAddress* prefix, unsigned* bits)
     return *bits <= (prefix->family == IP_FAMILY_V6 ? 128u : 32u);
 }
 
-int InPrefix(const IpAddress& address, const IpAddress& prefix, unsigned bits)
+/* The IPv4-mapped IPv6 form of an IPv4 address: ::ffff:a.b.c.d. */
+IpAddress MappedIPv6(const IpAddress& v4)
 {
-    if (address.family != prefix.family)
-        return 0;
+    IpAddress mapped;
+    memset(&mapped, 0, sizeof mapped);
+    mapped.family = IP_FAMILY_V6;
+    mapped.bytes[10] = 0xFF;
+    mapped.bytes[11] = 0xFF;
+    memcpy(mapped.bytes + 12, v4.bytes, 4);
+    return mapped;
+}
+
+/* Whether the first bits of address and prefix are the same. An IPv4
+ * address and an IPv6 prefix, or the reverse, are compared as browsers
+ * compare them: the IPv4 side in its mapped IPv6 form, so that 10.1.2.3
+ * lies in ::ffff:10.0.0.0/104 and ::ffff:10.1.2.3 in 10.0.0.0/8. */
+int InPrefix(IpAddress address, IpAddress prefix, unsigned bits)
+{
+    if (address.family == IP_FAMILY_V4 && prefix.family == IP_FAMILY_V6) {
+        address = MappedIPv6(address);
+    } else if (address.family == IP_FAMILY_V6 && prefix.family == IP_FAMILY_V4) {
+        prefix = MappedIPv6(prefix);
+        bits += 96;
+    }
     const unsigned whole = bits / 8;
     if (memcmp(address.bytes, prefix.bytes, whole) != 0)
         return 0;
@@ -208,17 +253,22 @@ int InPrefix(const IpAddress& address, const IpAddress& prefix, unsigned bits)
 }
 
 /* isInNetEx(host, "prefix/bits"): an address of host lies in the prefix.
- * A prefix that cannot be read is no network: false, as for an unknown host. */
+ * A prefix that cannot be read is no network: false, as for an unknown
+ * host. Called with either argument missing it gives null, as in browsers. */
 duk_ret_t IsInNetEx(duk_context* ctx)
 {
-    const char* prefixText = duk_to_string(ctx, -1);
+    if (duk_is_undefined(ctx, -1) || duk_is_undefined(ctx, -2)) {
+        duk_push_null(ctx);
+        return 1;
+    }
     IpAddress prefix;
     unsigned bits = 0;
     int inside = 0;
     /* The prefix first: an unreadable one needs no look-up. */
-    if (ReadPrefix(prefixText, &prefix, &bits)) {
-        IpAddress addresses[PAC_ADDRESSES_PER_NAME];
-        const uint32_t count = AddressesOf(ReadNameArgument(ctx, -2), addresses);
+    if (ReadPrefix(ReadWholeText(ctx, -1), &prefix, &bits)) {
+        IpAddress first[ADDRESSES_ON_STACK];
+        const IpAddress* addresses = nullptr;
+        const uint32_t count = AddressesOf(ctx, ReadNameArgument(ctx, -2), first, &addresses);
         for (uint32_t i = 0; i < count && !inside; i++)
             inside = InPrefix(addresses[i], prefix, bits);
     }
@@ -248,24 +298,30 @@ int OutOfTime(duk_context* ctx, size_t work)
     return OrvistoPacTimeoutSpend(PacSandboxOf(ctx), work);
 }
 
-/* Reads the elements of list into items. 1, 0 for an element that is no
- * address, -1 when the deadline passed. */
-int ReadSortItems(duk_context* ctx, const char* list, size_t length, SortItem* items)
+/* Reads the elements of list into items, leaving out the empty ones, and
+ * gives their number in *count. 1, 0 for an element that is no address,
+ * -1 when the deadline passed. */
+int ReadSortItems(duk_context* ctx, const char* list, size_t length, SortItem* items,
+                  size_t* count)
 {
-    size_t start = 0;
-    for (size_t n = 0; start <= length; n++) {
+    *count = 0;
+    for (size_t start = 0; start <= length;) {
         const char* separator = static_cast<const char*>(memchr(list + start, ';', length - start));
         const size_t end = separator ? static_cast<size_t>(separator - list) : length;
         char text[ADDRESS_TEXT_ROOM];
+        SortItem* item = &items[*count];
         if (end - start >= sizeof text)
             return 0;
         memcpy(text, list + start, end - start);
         text[end - start] = 0;
-        if (!ReadIpAddress(text, &items[n].address))
+        if (end > start && !ReadIpAddress(text, &item->address))
             return 0;
-        items[n].start = start;
-        items[n].length = end - start;
-        if (OutOfTime(ctx, sizeof items[n] + (end - start)))
+        if (end > start) {
+            item->start = start;
+            item->length = end - start;
+            (*count)++;
+        }
+        if (OutOfTime(ctx, sizeof *item + (end - start)))
             return -1;
         start = end + 1;
     }
@@ -297,25 +353,46 @@ SortItem* SortItems(duk_context* ctx, SortItem* items, SortItem* spare, size_t c
     return items;
 }
 
+/* The text of list without its blanks and tabs, pushed on the value
+ * stack as a buffer (one byte more, so that an empty one has an address);
+ * its length. */
+size_t PushWithoutBlanks(duk_context* ctx, const char* list, size_t length, char** out)
+{
+    *out = static_cast<char*>(duk_push_fixed_buffer(ctx, length + 1));
+    size_t used = 0;
+    for (size_t i = 0; i < length; i++)
+        if (!IsBlank(list[i]))
+            (*out)[used++] = list[i];
+    return used;
+}
+
 /* sortIpAddressList(list): the ';'-separated addresses of list, IPv6 ones
- * first, each family in ascending order, each element's text as given.
- * false when any element is no address (an empty one included). */
+ * first, each family in ascending order, each element's text as given. As
+ * in browsers, blanks and tabs are left out and so are empty elements;
+ * false when any element is no address or none is left, null when the
+ * list is missing. */
 duk_ret_t SortIpAddressList(duk_context* ctx)
 {
-    duk_size_t length = 0;
-    const char* list = duk_to_lstring(ctx, 0, &length);
-    size_t count = 1;
+    if (duk_is_undefined(ctx, 0)) {
+        duk_push_null(ctx);
+        return 1;
+    }
+    const char* whole = ReadWholeText(ctx, 0);
+    char* list = nullptr;
+    const size_t length = whole ? PushWithoutBlanks(ctx, whole, strlen(whole), &list) : 0;
+    size_t room = 1;
     for (size_t i = 0; i < length; i++)
-        count += list[i] == ';';
+        room += list[i] == ';';
     /* The engine's buffers come from the capped heap and go with it, even
      * when an error leaves this function early. */
-    SortItem* items = static_cast<SortItem*>(duk_push_fixed_buffer(ctx, count * sizeof(SortItem)));
-    SortItem* spare = static_cast<SortItem*>(duk_push_fixed_buffer(ctx, count * sizeof(SortItem)));
-    const int read = ReadSortItems(ctx, list, length, items);
+    SortItem* items = static_cast<SortItem*>(duk_push_fixed_buffer(ctx, room * sizeof(SortItem)));
+    SortItem* spare = static_cast<SortItem*>(duk_push_fixed_buffer(ctx, room * sizeof(SortItem)));
+    size_t count = 0;
+    const int read = whole ? ReadSortItems(ctx, list, length, items, &count) : 0;
     SortItem* sorted = read > 0 ? SortItems(ctx, items, spare, count) : nullptr;
     if (read < 0 || (read > 0 && !sorted))
         return duk_range_error(ctx, "%s", PAC_TIMEOUT_TEXT);
-    if (read == 0) {
+    if (read == 0 || count == 0) {
         duk_push_false(ctx);
         return 1;
     }
@@ -327,7 +404,7 @@ duk_ret_t SortIpAddressList(duk_context* ctx)
         memcpy(text + used, list + sorted[i].start, sorted[i].length);
         used += sorted[i].length;
     }
-    duk_buffer_to_string(ctx, -1);
+    duk_push_lstring(ctx, text, used);
     return 1;
 }
 
@@ -385,6 +462,8 @@ void InstallPacAddressFunctions(duk_context* ctx)
 int ReadIpAddress(const char* text, IpAddress* address)
 {
     memset(address, 0, sizeof *address);
+    if (!text)
+        return 0;
     uint32_t v4 = 0;
     if (ReadDottedAddress(text, &v4)) {
         address->family = IP_FAMILY_V4;

@@ -16,7 +16,7 @@ void InstallPacAddressFunctions(duk_context* ctx);
 
 /* Reads a dotted IPv4 address (exactly four decimal numbers of 0..255) or an
  * IPv6 address in its text forms ("::1", "2001:db8::5", "::ffff:1.2.3.4";
- * no zone). 1, or 0 for any other text. */
+ * no zone). 1, or 0 for any other text and for null (no text). */
 int ReadIpAddress(const char* text, IpAddress* address);
 
 #endif

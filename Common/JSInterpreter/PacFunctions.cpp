@@ -6,9 +6,8 @@
  * throws into the script.
  *
  * They answer as browsers do for the scripts shared with them: a name that
- * cannot be resolved gives null or false rather than an error, and only an
- * argument that can never be right (a network or mask that is no dotted
- * address) throws a SyntaxError.
+ * cannot be resolved, a network that cannot be read and a missing name give
+ * null or false rather than an error.
  *
  * No C++ object with a destructor may live across a call that can throw:
  * the engine leaves a native with longjmp.
@@ -20,6 +19,7 @@
 
 #include "Common/AsciiText.h"
 #include "Common/JSInterpreter/DottedAddress.h"
+#include "Common/JSInterpreter/PacAddressFunctions.h"
 #include "Common/JSInterpreter/PacArguments.h"
 #include "Common/JSInterpreter/PacDiagnostic.h"
 #include "Common/JSInterpreter/PacSandbox.h"
@@ -83,21 +83,21 @@ duk_ret_t ShExpMatch(duk_context* ctx)
 }
 
 /* isInNet(host, pattern, mask): (host AND mask) == (pattern AND mask). A host
- * that is not a dotted address is resolved by name; one that cannot be
- * resolved is in no network. */
+ * that is not a dotted address is resolved by name. As in browsers, a
+ * pattern or mask that is no dotted address (an octet above 255, a typo)
+ * and a host that cannot be resolved are in no network: the script goes on
+ * to its next rule. The two are read first, so that a wrong one costs no
+ * look-up. */
 duk_ret_t IsInNet(duk_context* ctx)
 {
     uint32_t mask = 0, pattern = 0, address = 0;
-    const char* maskText = duk_to_string(ctx, -1);
-    const char* patternText = duk_to_string(ctx, -2);
+    const char* maskText = ReadWholeText(ctx, -1);
+    const char* patternText = ReadWholeText(ctx, -2);
     const char* host = ReadNameArgument(ctx, -3);
-    if (!ReadDottedAddress(maskText, &mask) || !ReadDottedAddress(patternText, &pattern))
-        return DUK_RET_SYNTAX_ERROR;
-    if (!(host && ReadDottedAddress(host, &address)) && !ResolveName(host, &address)) {
-        duk_push_false(ctx);
-        return 1;
-    }
-    duk_push_boolean(ctx, (address & mask) == (pattern & mask));
+    const bool known = ReadDottedAddress(maskText, &mask) &&
+                       ReadDottedAddress(patternText, &pattern) &&
+                       (ReadDottedAddress(host, &address) || ResolveName(host, &address));
+    duk_push_boolean(ctx, known && (address & mask) == (pattern & mask));
     return 1;
 }
 
@@ -132,12 +132,15 @@ duk_ret_t DnsResolve(duk_context* ctx)
     return 1;
 }
 
-/* isPlainHostName(host): no dot in host. */
+/* isPlainHostName(host): no dot in host, and host is no IPv6 address, which
+ * needs no dot ("::1") but names no plain host either. */
 duk_ret_t IsPlainHostName(duk_context* ctx)
 {
     duk_size_t length = 0;
     const char* host = duk_to_lstring(ctx, -1, &length);
-    duk_push_boolean(ctx, CountByte(host, length, '.') == 0);
+    IpAddress address;
+    duk_push_boolean(ctx, CountByte(host, length, '.') == 0 &&
+                              !ReadIpAddress(ReadWholeText(ctx, -1), &address));
     return 1;
 }
 

@@ -39,14 +39,21 @@ const KnownDualName KNOWN_DUAL_NAMES[] = {
 
 const char LOCAL_NAME[] = "fuzzhost";
 
+/* Names with more addresses than the helpers keep on the stack, so that the
+ * fuzzer reaches the road that asks again with room for all of them. */
+const char MANY_NAME[] = "many.example.lan";
+const uint32_t MANY_ADDRESSES = 100;
+
+/* Counts one more address, and stores it when it fits, as the system's
+ * look-up does. */
 uint32_t Add(IpAddress* out, uint32_t count, uint32_t capacity, IpFamily family,
              const unsigned char* bytes, size_t size)
 {
-    if (count >= capacity)
-        return count;
-    memset(&out[count], 0, sizeof out[count]);
-    out[count].family = family;
-    memcpy(out[count].bytes, bytes, size);
+    if (count < capacity) {
+        memset(&out[count], 0, sizeof out[count]);
+        out[count].family = family;
+        memcpy(out[count].bytes, bytes, size);
+    }
     return count + 1;
 }
 
@@ -86,6 +93,13 @@ uint32_t LookUpNameAll(const char* name, IpAddress* out, uint32_t capacity)
             count = Add(out, count, capacity, IP_FAMILY_V6, known.address6, 16);
             return Add(out, count, capacity, IP_FAMILY_V4, known.address4, 4);
         }
+    }
+    if (strcmp(name, MANY_NAME) == 0) {
+        for (uint32_t i = 0; i < MANY_ADDRESSES; i++) {
+            const unsigned char bytes[4] = {127, 3, 0, static_cast<unsigned char>(i)};
+            count = Add(out, count, capacity, IP_FAMILY_V4, bytes, 4);
+        }
+        return count;
     }
     uint32_t address = 0;
     if (LookUpNameIPv4(name, &address))

@@ -75,7 +75,6 @@ TEST(PacAddress, ResolveAndTestEx)
         {"isResolvableEx('localhost')", "boolean=true"},
         {"isResolvableEx('::1')", "boolean=true"},
         {"isResolvableEx('" UNRESOLVABLE_HOST "')", "boolean=false"},
-        {"isResolvableEx()", "boolean=false"},
         {"typeof myIpAddressEx()", "string=string"},
         {"getClientVersion()", "string=1.0"},
     };
@@ -100,9 +99,19 @@ TEST(PacAddress, IsInNetEx)
         {"isInNetEx('::1', '::1/128')", "boolean=true"},
         {"isInNetEx('::1', '::/0')", "boolean=true"},
         {"isInNetEx('localhost', '127.0.0.0/8')", "boolean=true"},
-        // A family does not match the other one's prefix.
-        {"isInNetEx('10.1.2.3', '::/0')", "boolean=false"},
-        {"isInNetEx('::ffff:10.1.2.3', '10.0.0.0/8')", "boolean=false"},
+        // An IPv4 address against an IPv6 prefix, and the reverse, compare
+        // in the IPv4-mapped IPv6 form, as in browsers.
+        {"isInNetEx('10.1.2.3', '::/0')", "boolean=true"},
+        {"isInNetEx('127.0.0.1', '::ffff:127.0.0.1/128')", "boolean=true"},
+        {"isInNetEx('10.1.2.3', '::ffff:10.0.0.0/104')", "boolean=true"},
+        {"isInNetEx('11.1.2.3', '::ffff:10.0.0.0/104')", "boolean=false"},
+        {"isInNetEx('10.1.2.3', '::10.1.2.3/128')", "boolean=false"},
+        {"isInNetEx('10.1.2.3', '2001:db8::/32')", "boolean=false"},
+        {"isInNetEx('::ffff:10.1.2.3', '10.0.0.0/8')", "boolean=true"},
+        {"isInNetEx('::ffff:127.0.0.1', '127.0.0.1/32')", "boolean=true"},
+        {"isInNetEx('::ffff:11.1.2.3', '10.0.0.0/8')", "boolean=false"},
+        {"isInNetEx('::1', '0.0.0.0/0')", "boolean=false"},
+        {"isInNetEx('2001:db8::a01:203', '10.1.2.3/32')", "boolean=false"},
         // Invalid prefixes and hosts that have no address give false.
         {"isInNetEx('10.1.2.3', '10.0.0.0')", "boolean=false"},
         {"isInNetEx('10.1.2.3', '10.0.0.0/33')", "boolean=false"},
@@ -112,7 +121,14 @@ TEST(PacAddress, IsInNetEx)
         {"isInNetEx('10.1.2.3', '10.0.0/8')", "boolean=false"},
         {"isInNetEx('10.1.2.3', '/8')", "boolean=false"},
         {"isInNetEx('" UNRESOLVABLE_HOST "', '0.0.0.0/0')", "boolean=false"},
-        {"isInNetEx()", "boolean=false"},
+        // A zero byte is part of the text, which is then no address or prefix.
+        {"isInNetEx('127.0.0.1', '127.0.0.1/8\\u0000x')", "boolean=false"},
+        {"isInNetEx('127.0.0.1', '127.0.0.1\\u0000/8')", "boolean=false"},
+        {"isInNetEx('127.0.0.1\\u0000x', '127.0.0.1/8')", "boolean=false"},
+        // Other values are converted to text first.
+        {"isInNetEx(null, '0.0.0.0/0')", "boolean=false"},
+        {"isInNetEx({ toString: function () { return '10.1.2.3'; } }, '10.0.0.0/8')",
+         "boolean=true"},
     };
     ExpectPacValues(cases);
 }
@@ -128,13 +144,19 @@ TEST(PacAddress, SortIpAddressList)
         {"sortIpAddressList('fe80::1;2001:DB8::1')", "string=2001:DB8::1|fe80::1"},
         {"sortIpAddressList('1.2.3.4')", "string=1.2.3.4"},
         {"sortIpAddressList('1.2.3.4;1.2.3.4')", "string=1.2.3.4|1.2.3.4"},
+        // Blanks, tabs and the empty elements they leave are left out, as in browsers.
+        {"sortIpAddressList(';127.0.0.1;')", "string=127.0.0.1"},
+        {"sortIpAddressList('1.2.3.4;')", "string=1.2.3.4"},
+        {"sortIpAddressList('5.6.7.8; 1.2.3.4')", "string=1.2.3.4|5.6.7.8"},
+        {"sortIpAddressList(' 5.6.7.8 ;\\t::1;;1.2 .3.4 ')", "string=::1|1.2.3.4|5.6.7.8"},
         // Anything that is no list of addresses.
         {"sortIpAddressList('')", "boolean=false"},
-        {"sortIpAddressList('1.2.3.4;')", "boolean=false"},
-        {"sortIpAddressList(';1.2.3.4')", "boolean=false"},
-        {"sortIpAddressList('1.2.3.4; 5.6.7.8')", "boolean=false"},
+        {"sortIpAddressList(';')", "boolean=false"},
+        {"sortIpAddressList(' ; \\t; ')", "boolean=false"},
         {"sortIpAddressList('1.2.3.4;localhost')", "boolean=false"},
-        {"sortIpAddressList()", "boolean=false"},
+        {"sortIpAddressList('1.2.3.4;\\n5.6.7.8')", "boolean=false"},
+        {"sortIpAddressList('1.2.3.4\\u0000;5.6.7.8')", "boolean=false"},
+        {"sortIpAddressList('5.6.7.8;1.2.3.4\\u0000x')", "boolean=false"},
     };
     ExpectPacValues(cases);
 }

@@ -45,7 +45,6 @@ TEST(PacFunctions, ShExpMatch)
         // The pattern is converted; the text must be a string already.
         {"shExpMatch('5', 5)", "boolean=true"},
         {"shExpMatch(5, '5')", "SyntaxError"},
-        {"shExpMatch()", "SyntaxError"},
     };
     ExpectPacValues(cases);
 }
@@ -67,13 +66,24 @@ TEST(PacFunctions, IsInNet)
         {"isInNet('1" UNRESOLVABLE_HOST "', '0.0.0.0', '0.0.0.0')", "boolean=false"},
         {"isInNet('\\u00e9t\\u00e9" UNRESOLVABLE_HOST "', '0.0.0.0', '0.0.0.0')", "boolean=false"},
         {"isInNet('local\\u0000host', '127.0.0.0', '255.0.0.0')", "boolean=false"},
-        // A network or mask that is no dotted address is an error in the script.
-        {"isInNet('10.1.2.3', '10.0.0', '255.0.0.0')", "SyntaxError"},
-        {"isInNet('10.1.2.3', '10.0.0.256', '255.0.0.0')", "SyntaxError"},
-        {"isInNet('10.1.2.3', ' 10.0.0.0', '255.0.0.0')", "SyntaxError"},
-        {"isInNet('10.1.2.3', '10.0.0.0', 'bogus')", "SyntaxError"},
-        {"isInNet('10.1.2.3', '10.0.0.0', '0x0ff.0.0.0')", "SyntaxError"},
-        {"isInNet('10.1.2.3', '10.0.0.0')", "SyntaxError"},
+        {"isInNet('10.1.2.999', '0.0.0.0', '0.0.0.0')", "boolean=false"},
+        // A network or mask that is no dotted address is no network, as in
+        // browsers: a typo'd octet makes the rule false and the script goes on.
+        {"isInNet('10.100.1.2', '10.100.265.0', '255.255.255.0')", "boolean=false"},
+        {"isInNet('10.1.2.3', '10.0.0.256', '0.0.0.0')", "boolean=false"},
+        {"isInNet('10.1.2.3', '10.0.0.0', '255.0.0.999')", "boolean=false"},
+        {"isInNet('10.1.2.3', '10.0.0', '255.0.0.0')", "boolean=false"},
+        {"isInNet('10.1.2.3', ' 10.0.0.0', '255.0.0.0')", "boolean=false"},
+        {"isInNet('10.1.2.3', '10.0.0.0', 'bogus')", "boolean=false"},
+        {"isInNet('10.1.2.3', '10.0.0.0', '0x0ff.0.0.0')", "boolean=false"},
+        {"isInNet('10.1.2.3', '10.0.0.0')", "boolean=false"},
+        // A zero byte is part of the text, which is then no address.
+        {"isInNet('10.1.2.3', '10.0.0.0\\u0000x', '255.0.0.0')", "boolean=false"},
+        {"isInNet('10.1.2.3', '10.0.0.0', '255.0.0.0\\u0000')", "boolean=false"},
+        {"isInNet('10.1.2.3\\u0000', '10.0.0.0', '255.0.0.0')", "boolean=false"},
+        // Other values are converted to text first.
+        {"isInNet({ toString: function () { return '10.1.2.3'; } }, '10.0.0.0', '255.0.0.0')",
+         "boolean=true"},
     };
     ExpectPacValues(cases);
 }
@@ -109,6 +119,12 @@ TEST(PacFunctions, HostNameShapes)
         {"isPlainHostName('host1')", "boolean=true"},
         {"isPlainHostName('host1.dept1.lan')", "boolean=false"},
         {"isPlainHostName('')", "boolean=true"},
+        // An IPv6 address needs no dot and is still no plain host name.
+        {"isPlainHostName('::1')", "boolean=false"},
+        {"isPlainHostName('fe80::1')", "boolean=false"},
+        {"isPlainHostName('foopy::1')", "boolean=true"},
+        {"isPlainHostName('[::1]')", "boolean=true"},
+        {"isPlainHostName('::1\\u0000')", "boolean=true"},
         {"localHostOrDomainIs('host1', 'host1.dept1.lan')", "boolean=true"},
         {"localHostOrDomainIs('host1.dept1.lan', 'host1.dept1.lan')", "boolean=true"},
         {"localHostOrDomainIs('host1.dept2.lan', 'host1.dept1.lan')", "boolean=false"},
@@ -118,7 +134,6 @@ TEST(PacFunctions, HostNameShapes)
         {"dnsDomainLevels('host1.dept1.lan')", "number=2"},
         {"dnsDomainLevels('host1')", "number=0"},
         {"dnsDomainLevels('')", "number=0"},
-        {"dnsDomainLevels()", "number=0"},
     };
     ExpectPacValues(cases);
 }
@@ -129,6 +144,34 @@ TEST(PacFunctions, ArgumentsAreConvertedToText)
         {"dnsDomainLevels(1.5)", "number=1"},
         {"isPlainHostName({ toString: function () { return 'a.b'; } })", "boolean=false"},
         {"dnsDomainIs({ toString: function () { throw new TypeError('no'); } }, 'x')", "TypeError"},
+    };
+    ExpectPacValues(cases);
+}
+
+// What each helper answers when called without its arguments. Where the
+// browsers' helpers give null or false, so do these; the helpers that take
+// a text and read no address see the text "undefined".
+TEST(PacFunctions, MissingArguments)
+{
+    const PacValueCase cases[] = {
+        {"dnsDomainIs()", "boolean=true"},
+        {"shExpMatch()", "SyntaxError"},
+        {"isInNet()", "boolean=false"},
+        {"dnsResolve()", "object=null"},
+        {"isPlainHostName()", "boolean=true"},
+        {"localHostOrDomainIs()", "boolean=true"},
+        {"isResolvable()", "boolean=false"},
+        {"dnsDomainLevels()", "number=0"},
+        {"weekdayRange()", "boolean=false"},
+        {"dateRange()", "boolean=false"},
+        {"timeRange()", "boolean=false"},
+        {"dnsResolveEx()", "string="},
+        {"isResolvableEx()", "boolean=false"},
+        {"isInNetEx()", "object=null"},
+        {"isInNetEx('127.0.0.1')", "object=null"},
+        {"isInNetEx(undefined, '127.0.0.0/8')", "object=null"},
+        {"sortIpAddressList()", "object=null"},
+        {"convert_addr()", "number=0"},
     };
     ExpectPacValues(cases);
 }
