@@ -63,10 +63,70 @@ int DeadlinePassed(void* heapData)
     return OrvistoPacTimeoutCheck(heapData);
 }
 
-/* shExpMatch(str, shexp): the whole of str against the shell expression.
- * A str that is not a string has nothing to match and is a SyntaxError.
- * A match that outlasts the evaluation's deadline fails as the script's own
- * code does then. */
+/* Where the engine's RegExp and its test method are kept, out of the
+ * scripts' reach: shExpMatch means the same whatever a script does to the
+ * globals. */
+const char STASH_REGEXP[] = "RegExp";
+const char STASH_REGEXP_TEST[] = "RegExp.prototype.test";
+
+void StashRegExp(duk_context* ctx)
+{
+    duk_push_global_stash(ctx);                      /* -> [ stash ] */
+    duk_get_global_string(ctx, "RegExp");            /* -> [ stash RegExp ] */
+    duk_get_prop_string(ctx, -1, "prototype");       /* -> [ stash RegExp proto ] */
+    duk_get_prop_string(ctx, -1, "test");            /* -> [ stash RegExp proto test ] */
+    duk_put_prop_string(ctx, -4, STASH_REGEXP_TEST); /* -> [ stash RegExp proto ] */
+    duk_pop(ctx);                                    /* -> [ stash RegExp ] */
+    duk_put_prop_string(ctx, -2, STASH_REGEXP);      /* -> [ stash ] */
+    duk_pop(ctx);                                    /* -> [ ] */
+}
+
+/* Pushes the source of the regular expression browsers make of a shell
+ * expression: '.' escaped, '*' as '.*', '?' as '.', every other character
+ * as it stands, so that "(*.a.lan|a.lan)" means either; '^' and '$' around
+ * it. */
+void PushShellRegExpSource(duk_context* ctx, const char* pattern, size_t length)
+{
+    char* source = static_cast<char*>(duk_push_fixed_buffer(ctx, 2 * length + 2));
+    size_t used = 0;
+    source[used++] = '^';
+    for (size_t i = 0; i < length; i++) {
+        if (pattern[i] == '.')
+            source[used++] = '\\';
+        else if (pattern[i] == '*')
+            source[used++] = '.';
+        source[used++] = pattern[i] == '?' ? '.' : pattern[i];
+    }
+    source[used++] = '$';
+    duk_push_lstring(ctx, source, used); /* -> [ buffer source ] */
+    duk_remove(ctx, -2);                 /* -> [ source ] */
+}
+
+/* Whether the text at textIndex matches the shell expression as the
+ * engine's regular expression made of it: under the evaluation's deadline
+ * and heap like the script's own, and throwing as the engine does for a
+ * pattern that gives no regular expression. */
+bool MatchShellRegExp(duk_context* ctx, duk_idx_t textIndex, const char* pattern, size_t length)
+{
+    textIndex = duk_normalize_index(ctx, textIndex);
+    duk_push_global_stash(ctx);                      /* -> [ stash ] */
+    duk_get_prop_string(ctx, -1, STASH_REGEXP);      /* -> [ stash RegExp ] */
+    PushShellRegExpSource(ctx, pattern, length);     /* -> [ stash RegExp source ] */
+    duk_new(ctx, 1);                                 /* -> [ stash regexp ] */
+    duk_get_prop_string(ctx, -2, STASH_REGEXP_TEST); /* -> [ stash regexp test ] */
+    duk_swap_top(ctx, -2);                           /* -> [ stash test regexp ] */
+    duk_dup(ctx, textIndex);                         /* -> [ stash test regexp text ] */
+    duk_call_method(ctx, 1);                         /* -> [ stash matched ] */
+    return duk_to_boolean(ctx, -1);
+}
+
+/* shExpMatch(str, shexp): the whole of str against the shell expression,
+ * as browsers match it (see PushShellRegExpSource). The native matcher
+ * answers where it gives the same answer, at a cost bounded whatever the
+ * pattern; the engine's regular expressions answer the rest. A str that is
+ * not a string has nothing to match and is a SyntaxError. A match that
+ * outlasts the evaluation's deadline fails as the script's own code does
+ * then. */
 duk_ret_t ShExpMatch(duk_context* ctx)
 {
     duk_size_t patternLength = 0, textLength = 0;
@@ -74,6 +134,10 @@ duk_ret_t ShExpMatch(duk_context* ctx)
     if (!duk_is_string(ctx, -2))
         return DUK_RET_SYNTAX_ERROR;
     const char* text = duk_get_lstring(ctx, -2, &textLength);
+    if (!ShellMatchIsExact(text, textLength, pattern, patternLength)) {
+        duk_push_boolean(ctx, MatchShellRegExp(ctx, -2, pattern, patternLength));
+        return 1;
+    }
     const ShellMatchBudget budget = {DeadlinePassed, PacSandboxOf(ctx)};
     ShellMatchResult result = ShellMatch(text, textLength, pattern, patternLength, &budget);
     if (result == SHELL_GAVE_UP)
@@ -222,5 +286,6 @@ const PacNative PAC_FUNCTIONS[] = {
 
 void InstallPacFunctions(duk_context* ctx)
 {
+    StashRegExp(ctx);
     InstallPacNatives(ctx, PAC_FUNCTIONS, sizeof PAC_FUNCTIONS / sizeof PAC_FUNCTIONS[0]);
 }

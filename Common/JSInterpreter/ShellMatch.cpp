@@ -12,6 +12,30 @@
  */
 #include "Common/JSInterpreter/ShellMatch.h"
 
+#include <string.h>
+
+namespace {
+
+/* The characters with a meaning of their own in a regular expression, but
+ * for the three the conversion gives one ('.', '*' and '?'). */
+const char REGEXP_SPECIALS[] = "\\^$|+()[]{}";
+
+/* A one-byte character that stands for itself in the converted pattern. */
+int IsPlainPatternByte(char c)
+{
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && (byte == 0 || !strchr(REGEXP_SPECIALS, c));
+}
+
+/* A one-byte character that '.' takes. */
+int IsPlainTextByte(char c)
+{
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && c != '\n' && c != '\r';
+}
+
+} // namespace
+
 ShellMatchResult ShellMatch(const char* text, size_t textLength, const char* pattern,
                             size_t patternLength, const ShellMatchBudget* budget)
 {
@@ -46,4 +70,16 @@ ShellMatchResult ShellMatch(const char* text, size_t textLength, const char* pat
     while (p < patternLength && pattern[p] == '*')
         p++;
     return p == patternLength ? SHELL_MATCH : SHELL_NO_MATCH;
+}
+
+int ShellMatchIsExact(const char* text, size_t textLength, const char* pattern,
+                      size_t patternLength)
+{
+    for (size_t i = 0; i < patternLength; i++)
+        if (!IsPlainPatternByte(pattern[i]))
+            return 0;
+    for (size_t i = 0; i < textLength; i++)
+        if (!IsPlainTextByte(text[i]))
+            return 0;
+    return 1;
 }

@@ -29,4 +29,17 @@ enum ShellMatchResult { SHELL_NO_MATCH = 0, SHELL_MATCH = 1, SHELL_GAVE_UP = -1 
 ShellMatchResult ShellMatch(const char* text, size_t textLength, const char* pattern,
                             size_t patternLength, const ShellMatchBudget* budget);
 
+/*
+ * Whether ShellMatch answers for this text and pattern as the regular
+ * expression browsers make of a shell expression does ('.' for itself, '*'
+ * as '.*', '?' as '.', anchored at both ends, every other character left to
+ * the regular expression): the pattern holds no character that means more
+ * than itself to a regular expression, and the text only one-byte
+ * characters, none of them a line end, which '.' does not take. Patterns
+ * with groups, classes or repetitions, and texts with other characters, go
+ * to the engine's own regular expressions instead.
+ */
+int ShellMatchIsExact(const char* text, size_t textLength, const char* pattern,
+                      size_t patternLength);
+
 #endif

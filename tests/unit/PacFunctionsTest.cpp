@@ -37,7 +37,6 @@ TEST(PacFunctions, ShExpMatch)
         {"shExpMatch('host1.dept1.lan.other', '*.dept1.lan')", "boolean=false"},
         {"shExpMatch('http://a.example/x?y=1', 'http://*.example/*')", "boolean=true"},
         {"shExpMatch('axb', 'a.b')", "boolean=false"},
-        {"shExpMatch('a(b', 'a(b')", "boolean=true"},
         {"shExpMatch('HOST', 'host')", "boolean=false"},
         {"shExpMatch('anything', '')", "boolean=false"},
         {"shExpMatch('', '')", "boolean=true"},
@@ -45,6 +44,56 @@ TEST(PacFunctions, ShExpMatch)
         // The pattern is converted; the text must be a string already.
         {"shExpMatch('5', 5)", "boolean=true"},
         {"shExpMatch(5, '5')", "SyntaxError"},
+    };
+    ExpectPacValues(cases);
+}
+
+// Every character but '.', '*' and '?' keeps its meaning to the regular
+// expression browsers make of the pattern, anchored at both ends.
+TEST(PacFunctions, ShExpMatchAsBrowsersRegularExpression)
+{
+    const PacValueCase cases[] = {
+        // Groups and alternatives: '^' binds to the first, '$' to the last.
+        {"shExpMatch('x.abcdomain.com', '(*.abcdomain.com|abcdomain.com)')", "boolean=true"},
+        {"shExpMatch('abcdomain.com', '(*.abcdomain.com|abcdomain.com)')", "boolean=true"},
+        {"shExpMatch('xabcdomain.com', '(*.abcdomain.com|abcdomain.com)')", "boolean=false"},
+        {"shExpMatch('abcdomain.com.x', '(*.abcdomain.com|abcdomain.com)')", "boolean=false"},
+        {"shExpMatch('axx', 'a|b')", "boolean=true"},
+        {"shExpMatch('xxb', 'a|b')", "boolean=true"},
+        {"shExpMatch('c', 'a|b')", "boolean=false"},
+        // Classes, counts and repetitions.
+        {"shExpMatch('b', '[ab]')", "boolean=true"},
+        {"shExpMatch('[a]', '[a]')", "boolean=false"},
+        {"shExpMatch('host7.lan', 'host[0-9].lan')", "boolean=true"},
+        {"shExpMatch('aaa', 'a{3}')", "boolean=true"},
+        {"shExpMatch('aa', 'a{3}')", "boolean=false"},
+        {"shExpMatch('aab', 'a+b')", "boolean=true"},
+        {"shExpMatch('a+b', 'a+b')", "boolean=false"},
+        // Anchors written in the pattern are anchors again.
+        {"shExpMatch('ab', '^ab$')", "boolean=true"},
+        {"shExpMatch('^ab$', '^ab$')", "boolean=false"},
+        // A backslash escapes what follows it, the converted '.' included:
+        // 'a\\.b' is 'a', a backslash, any character and 'b'.
+        {"shExpMatch('a1', 'a\\\\d')", "boolean=true"},
+        {"shExpMatch('a\\\\xb', 'a\\\\.b')", "boolean=true"},
+        {"shExpMatch('a.b', 'a\\\\.b')", "boolean=false"},
+        // A backslash at the end escapes the '$' the conversion puts behind it.
+        {"shExpMatch('a$', 'a\\\\')", "boolean=true"},
+        {"shExpMatch('a', 'a\\\\')", "boolean=false"},
+        // '*' and '?' take characters, not bytes, and no line end.
+        {"shExpMatch('\\u00e9', '?')", "boolean=true"},
+        {"shExpMatch('\\u00e9t\\u00e9.lan', '*.lan')", "boolean=true"},
+        {"shExpMatch('a\\nb', 'a*b')", "boolean=false"},
+        {"shExpMatch('a\\rb', 'a?b')", "boolean=false"},
+        // A pattern that is no regular expression throws, as the engine does.
+        {"shExpMatch('a(b', 'a(b')", "SyntaxError"},
+        {"shExpMatch('a', '[')", "SyntaxError"},
+        // A catastrophic one ends at the deadline.
+        {"shExpMatch(new Array(60).join('a'), '(a+)+b')", "RangeError"},
+        // What a script does to the globals changes nothing.
+        {"(RegExp = function () { return /x/; }, shExpMatch('ab', '(a)b'))", "boolean=true"},
+        {"(RegExp.prototype.test = function () { return false; }, shExpMatch('ab', '(a)b'))",
+         "boolean=true"},
     };
     ExpectPacValues(cases);
 }

@@ -57,7 +57,8 @@ TEST(PacShellMatch, MatchesTheWholeText)
         {"mississippi", "m*iss*ppi", 1},
         {"mississippi", "m*iss*ppx", 0},
         {"http://a.example/x.js", "*://*.example/*.js", 1},
-        // Regular-expression characters stand for themselves.
+        // To the matcher itself regular-expression characters stand for
+        // themselves; the helper gives such patterns to the engine instead.
         {"axb", "a.b", 0},
         {"a.b", "a.b", 1},
         {"aab", "a+b", 0},
@@ -74,6 +75,44 @@ TEST(PacShellMatch, MatchesTheWholeText)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.matches, Match(c.text, c.pattern)) << c.text << " ~ " << c.pattern;
+}
+
+// The texts the matcher answers as the regular expression made of the
+// pattern does; the helper leaves the others to the engine.
+TEST(PacShellMatch, ExactWhereThePatternHasOnlyWildcardsAndTheTextOnlyOneByteCharacters)
+{
+    struct Case {
+        std::string text;
+        std::string pattern;
+        int exact;
+    } cases[] = {
+        {"host1.dept1.lan", "*.dept1.lan", 1},
+        {"http://a.example/x?y=1", "http://*.example/*?y=?", 1},
+        {"", "", 1},
+        {std::string("a\0b", 3), std::string("a\0?", 3), 1},
+        {"a b-c,d/e", "a?b-c,*/e", 1},
+        // Characters with a meaning of their own to a regular expression.
+        {"a", "(a)", 0},
+        {"a", "a|b", 0},
+        {"a", "[a]", 0},
+        {"a", "a+", 0},
+        {"aa", "a{2}", 0},
+        {"a", "^a", 0},
+        {"a", "a$", 0},
+        {"a.b", "a\\.b", 0},
+        {"a", "a)", 0},
+        {"a", "a]", 0},
+        {"a", "a}", 0},
+        // Characters '.' does not take, or takes as one where they are two bytes.
+        {"a\nb", "a*b", 0},
+        {"a\rb", "a?b", 0},
+        {"\xc3\xa9", "?", 0},
+        {"x", "\xc3\xa9", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.exact, ShellMatchIsExact(c.text.data(), c.text.size(), c.pattern.data(),
+                                             c.pattern.size()))
+            << c.text << " ~ " << c.pattern;
 }
 
 TEST(PacShellMatch, ZeroBytesAreOrdinary)
