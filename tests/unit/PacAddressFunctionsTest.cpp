@@ -81,6 +81,18 @@ TEST(PacAddress, ResolveAndTestEx)
     ExpectPacValues(cases);
 }
 
+// The look-up says how many addresses there are even when they do not all
+// fit, which is how the helpers come to see every address of a name.
+TEST(PacAddress, LookUpCountsWhatDidNotFit)
+{
+    IpAddress one;
+    const uint32_t all = LookUpNameAll("localhost", nullptr, 0);
+    EXPECT_GE(all, 1u);
+    EXPECT_EQ(all, LookUpNameAll("localhost", &one, 1));
+    EXPECT_EQ(1u, LookUpNameAll("10.1.2.3", nullptr, 0));
+    EXPECT_EQ(0u, LookUpNameAll(UNRESOLVABLE_HOST, nullptr, 0));
+}
+
 TEST(PacAddress, IsInNetEx)
 {
     const PacValueCase cases[] = {
