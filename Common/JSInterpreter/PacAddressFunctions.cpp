@@ -5,8 +5,9 @@
  * lists. Only the script sees IPv6: the connections stay IPv4.
  *
  * Like the other natives they never throw for a name that cannot be found
- * or a text that is no address: those give "" or false. A long list to sort
- * gives up on the evaluation's deadline as the script's own code does.
+ * or a text that is no address: those give "" or false, and a missing list
+ * or prefix gives null, as in browsers. A long list to sort gives up on the
+ * evaluation's deadline as the script's own code does.
  * No C++ object with a destructor lives across a call that can throw.
  */
 #include "Common/JSInterpreter/PacAddressFunctions.h"
