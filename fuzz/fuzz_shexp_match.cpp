@@ -25,9 +25,9 @@ namespace {
 
 /* Characters as script escapes, so that the zero and the line ends stand
  * in a string literal as they are. */
-const char* const ALPHABET[] = {"a",   "b",   ".",   "*",   "?",   "(",      ")",      "[",
-                                "]",   "|",   "+",   "{",   "}",   "^",      "$",      "\\\\",
-                                "\\n", "\\r", "\\0", "-",   "1",   "\\u00e9", "\\u2028", ","};
+const char* const ALPHABET[] = {"a",   "b",   ".",   "*", "?", "(",       ")",       "[",
+                                "]",   "|",   "+",   "{", "}", "^",       "$",       "\\\\",
+                                "\\n", "\\r", "\\0", "-", "1", "\\u00e9", "\\u2028", ","};
 const size_t ALPHABET_SIZE = sizeof ALPHABET / sizeof ALPHABET[0];
 
 /* Short texts are enough: longer ones only make catastrophic patterns more
@@ -65,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         return 0;
     const size_t rest = size - 1;
     const size_t patternLength = input[0] % (rest + 1);
-    const std::string script = "var PATTERN = " + Literal(input + 1, patternLength) +
-                               ", TEXT = " + Literal(input + 1 + patternLength, rest - patternLength) +
-                               ";\n" + COMPARE;
+    const std::string script =
+        "var PATTERN = " + Literal(input + 1, patternLength) +
+        ", TEXT = " + Literal(input + 1 + patternLength, rest - patternLength) + ";\n" + COMPARE;
     ProxyList list = {0, nullptr, 0, nullptr, 0};
     if (!EvaluatePacScriptWithin(LIMITS, script.data(), static_cast<uint32_t>(script.size()),
                                  "http://a/", "a", &list))

@@ -302,8 +302,7 @@ int OutOfTime(duk_context* ctx, size_t work)
 /* Reads the elements of list into items, leaving out the empty ones, and
  * gives their number in *count. 1, 0 for an element that is no address,
  * -1 when the deadline passed. */
-int ReadSortItems(duk_context* ctx, const char* list, size_t length, SortItem* items,
-                  size_t* count)
+int ReadSortItems(duk_context* ctx, const char* list, size_t length, SortItem* items, size_t* count)
 {
     *count = 0;
     for (size_t start = 0; start <= length;) {
