@@ -59,6 +59,27 @@ int AnsweredBefore(const struct addrinfo* answers, const struct addrinfo* at,
     return 0;
 }
 
+IpAddress IPv4Of(uint32_t numeric)
+{
+    IpAddress address;
+    memset(&address, 0, sizeof address);
+    address.family = IP_FAMILY_V4;
+    memcpy(address.bytes, &numeric, 4);
+    return address;
+}
+
+/* Takes the copy of out[0] out of out[1..count), if there is one. */
+uint32_t DropRepeatOfFirst(IpAddress* out, uint32_t count)
+{
+    for (uint32_t i = 1; i < count; i++) {
+        if (AlreadyIn(out, 1, out[i])) {
+            memmove(&out[i], &out[i + 1], (count - i - 1) * sizeof out[0]);
+            return count - 1;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 int ResolveHostIPv4(const char* host, EmptyHost empty, uint32_t* address)
@@ -130,4 +151,38 @@ void FormatIPv6(const unsigned char bytes[16], char out[IPV6_TEXT_SIZE])
     memcpy(&in6, bytes, 16);
     if (!inet_ntop(AF_INET6, &in6, out, IPV6_TEXT_SIZE))
         strcpy(out, "::");
+}
+
+int ReadIPv6Text(const char* text, IpAddress* address)
+{
+    struct in6_addr in6;
+    if (inet_pton(AF_INET6, text, &in6) != 1)
+        return 0;
+    memset(address, 0, sizeof *address);
+    address->family = IP_FAMILY_V6;
+    memcpy(address->bytes, &in6, 16);
+    return 1;
+}
+
+uint32_t ResolveHostAll(const char* host, EmptyHost empty, IpAddress* out, uint32_t capacity)
+{
+    if (capacity == 0 || (host[0] == '\0' && empty == EMPTY_HOST_REFUSED))
+        return 0;
+    uint32_t v4 = 0;
+    if (ReadDottedIPv4(host, &v4)) {
+        out[0] = IPv4Of(v4);
+        return 1;
+    }
+    if (ReadIPv6Text(host, &out[0]))
+        return 1;
+    /* The first IPv4 address comes from the same call as it always did, so
+     * that a name whose first address answers is reached exactly as before;
+     * getaddrinfo may order the IPv4 addresses otherwise. */
+    uint32_t count = 0;
+    if (LookUpNameIPv4(host, &v4))
+        out[count++] = IPv4Of(v4);
+    if (host[0] == '\0' || count == capacity)
+        return count;
+    const uint32_t all = LookUpNameAll(host, out + count, capacity - count);
+    return count ? DropRepeatOfFirst(out, count + all) : all;
 }

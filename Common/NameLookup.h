@@ -1,7 +1,7 @@
 /*
  * Turning host texts into addresses: every name-service call of the library,
- * on both systems (the BSD calls Winsock shares). The connections use IPv4
- * only; the list of every address, IPv6 included, is for PAC scripts. On
+ * on both systems (the BSD calls Winsock shares). The connections try every
+ * address of a name, IPv6 included; PAC scripts see the list too. On
  * Windows Winsock must have been started; without it every look-up simply
  * fails. Addresses are in network byte order.
  */
@@ -51,5 +51,18 @@ uint32_t LookUpNameAll(const char* name, IpAddress* out, uint32_t capacity);
 /* Text form of an IPv6 address into out ("::1", "2001:db8::5"). */
 enum { IPV6_TEXT_SIZE = 46 }; /* the longest form, mapped IPv4 included, and its zero */
 void FormatIPv6(const unsigned char bytes[16], char out[IPV6_TEXT_SIZE]);
+
+/* An IPv6 address text as the system reads it (no zone). 1, or 0 for any
+ * other text. */
+int ReadIPv6Text(const char* text, IpAddress* address);
+
+/* Every address a connection to host may try, at most capacity of them: a
+ * dotted IPv4 text (inet_addr's forms) or an IPv6 text gives itself alone;
+ * a name gives the first IPv4 address the name service has for it, the one
+ * connections have always used, then every other address getaddrinfo has,
+ * IPv6 included, in its order, each once. An empty host is refused or looked
+ * up as empty says; its look-up gives that first IPv4 address only. Returns
+ * how many went to out, 0 when there are none. */
+uint32_t ResolveHostAll(const char* host, EmptyHost empty, IpAddress* out, uint32_t capacity);
 
 #endif
