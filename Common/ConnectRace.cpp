@@ -133,6 +133,16 @@ void OrderForConnecting(IpAddress* addresses, uint32_t count)
     }
 }
 
+uint32_t ResolveHostField(const HostField& field, EmptyHost empty,
+                          IpAddress out[RACE_ADDRESSES_MAX])
+{
+    if (field.bracketed)
+        return ReadIPv6Text(field.host, &out[0]) ? 1 : 0;
+    const uint32_t count = ResolveHostAll(field.host, empty, out, RACE_ADDRESSES_MAX);
+    OrderForConnecting(out, count);
+    return count;
+}
+
 RaceOutcome RaceConnect(const RaceConnector& connector, uint32_t count)
 {
     const uint32_t most = RACE_ADDRESSES_MAX;

@@ -14,6 +14,7 @@
 
 #include <stdint.h>
 
+#include "Common/HostField.h"
 #include "Common/NameLookup.h"
 
 /* RFC 8305's recommended connection attempt delay. */
@@ -33,6 +34,13 @@ enum { RACE_ADDRESSES_MAX = 16 };
  * as connections always went, then the families in turn (RFC 8305's
  * interleaving), each family in the order it had. */
 void OrderForConnecting(IpAddress* addresses, uint32_t count);
+
+/* The addresses a connection to field's host tries, in the order it tries
+ * them: a bracketed literal gives itself, or nothing when it is no IPv6
+ * address; any other host what the name look-up has for it (an empty one
+ * as empty says). Returns how many went to out. */
+uint32_t ResolveHostField(const HostField& field, EmptyHost empty,
+                          IpAddress out[RACE_ADDRESSES_MAX]);
 
 /* Where one attempt stands. */
 enum AttemptState {

@@ -14,8 +14,9 @@ extern const char MSG_INVALID_PARAMETER[];
 extern const char MSG_SOCKET_STARTUP[]; /* %d: WSAStartup's code */
 extern const char MSG_SOCKET_OPEN[];    /* %d: WSAGetLastError */
 extern const char MSG_RESOLVE[];
-extern const char MSG_CONNECT[]; /* %x address, %d port, %d error */
-extern const char MSG_SEND[];    /* %d */
+extern const char MSG_CONNECT[];      /* %x address, %d port, %d error */
+extern const char MSG_CONNECT_IPV6[]; /* %s address text, %d port, %d error */
+extern const char MSG_SEND[];         /* %d */
 extern const char MSG_NO_MEMORY[];
 extern const char MSG_WAIT[];      /* %d */
 extern const char MSG_RECEIVE[];   /* %d */

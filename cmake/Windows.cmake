@@ -7,7 +7,7 @@ add_library(orvisto_win STATIC
   DLL/DirectPost.cpp
   http/ExchangeHandlesWin.cpp http/SecurityStepWin.cpp http/HttpExchange.cpp http/FileWriter.cpp
   diagnostics/EventSource.cpp diagnostics/RequestReport.cpp diagnostics/RequestTimerWin.cpp
-  tcp/TcpTransport.cpp tcp/FramePayload.cpp)
+  tcp/TcpTransport.cpp tcp/FramePayload.cpp Common/SocketRaceWin.cpp)
 orvisto_own_sources(orvisto_win)
 target_compile_definitions(orvisto_win PUBLIC ORVISTO_BUILDING_DLL)
 target_link_libraries(orvisto_win PUBLIC orvisto_core ws2_32 advapi32 secur32)

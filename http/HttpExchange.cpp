@@ -17,11 +17,13 @@
 #include <string.h>
 
 #include "Common/ByteBuffer.h"
+#include "Common/ConnectRace.h"
 #include "Common/CredentialMask.h"
 #include "Common/ErrorText.h"
+#include "Common/HostField.h"
 #include "Common/Messages.h"
 #include "Common/NameLookup.h"
-#include "Common/TextNumber.h"
+#include "Common/SocketRaceWin.h"
 #include "http/BodyStream.h"
 #include "http/ExchangeHandlesWin.h"
 #include "http/ExchangeState.h"
@@ -32,10 +34,6 @@ namespace {
 
 /* Winsock 1.1 is all a blocking stream socket needs. */
 const WORD WINSOCK_VERSION_WANTED = 0x0101;
-
-/* The host part of a "host:port" text, without its zero. DNS names are at
- * most 253 characters, so nothing longer can be resolved anyway. */
-const size_t HOST_PART_MAX = 256;
 
 /* One send call hands over at most this much; send takes an int count. */
 const uint32_t SEND_PIECE_MAX = 1u << 30;
@@ -76,67 +74,64 @@ bool CarriesCredentials(const ExchangeState* state)
     return state && (state->currentScheme & (SCHEME_BASIC | SCHEME_NEGOTIATE | SCHEME_NTLM));
 }
 
-/* Splits "host:port": the host part goes to hostPart, the port (if any) to
- * *port. 0 when the host part does not fit. */
-int SplitHostText(const char* host, char* hostPart, int32_t* port)
+/* The message of a connection that could not be made: an IPv4 address as
+ * it always was shown (its bytes in network order read as a little-endian
+ * number, in hex), an IPv6 one in its bracketed text. */
+void SetConnectFailure(const IpAddress& address, int32_t port, int code, const ErrorText& error)
 {
-    const char* colon = strchr(host, ':');
-    const size_t length = colon ? static_cast<size_t>(colon - host) : strlen(host);
-    if (length > HOST_PART_MAX)
-        return 0;
-    memcpy(hostPart, host, length);
-    hostPart[length] = '\0';
-    if (colon)
-        *port = ParseTextNumber(colon + 1);
-    return 1;
+    if (address.family == IP_FAMILY_V6) {
+        char text[IPV6_TEXT_SIZE];
+        FormatIPv6(address.bytes, text);
+        SetErrorTextF(error.text, error.capacity, MSG_CONNECT_IPV6, text, static_cast<int>(port),
+                      code);
+        return;
+    }
+    uint32_t numeric = 0;
+    memcpy(&numeric, address.bytes, 4);
+    SetErrorTextF(error.text, error.capacity, MSG_CONNECT, static_cast<unsigned>(numeric),
+                  static_cast<int>(port), code);
 }
 
-/* Opens a connection to host (a ":port" in it wins over port). Returns a
- * RESULT_ code; on RESULT_OK the socket is in *out. */
+/* Opens a connection to host (a ":port" in it wins over port) by whichever
+ * of its addresses answers first. Returns a RESULT_ code; on RESULT_OK the
+ * socket is in *out. */
 int OpenConnection(const char* host, int32_t port, SOCKET* out, const ErrorText& error)
 {
-    char* errorText = error.text;
-    const uint32_t capacity = error.capacity;
     WSADATA data;
     const int startup = WSAStartup(WINSOCK_VERSION_WANTED, &data);
     if (startup != 0) {
-        SetErrorTextF(errorText, capacity, MSG_SOCKET_STARTUP, startup);
+        SetErrorTextF(error.text, error.capacity, MSG_SOCKET_STARTUP, startup);
         return RESULT_FAILED;
     }
 
-    char hostPart[HOST_PART_MAX + 1];
-    if (!SplitHostText(host ? host : "", hostPart, &port)) {
-        SetErrorText(errorText, capacity, MSG_RESOLVE);
+    HostField field;
+    const HostFieldVerdict verdict = SplitHostField(host ? host : "", HOST_FIELD_WITH_PORT, &field);
+    if (verdict != HOST_FIELD_OK) {
+        SetErrorText(error, verdict == HOST_FIELD_BROKEN ? MSG_INVALID_PARAMETER : MSG_RESOLVE);
+        return RESULT_FAILED;
+    }
+    if (field.hasPort)
+        port = field.port;
+
+    IpAddress addresses[RACE_ADDRESSES_MAX];
+    const uint32_t count = ResolveHostField(field, EMPTY_HOST_REFUSED, addresses);
+    if (count == 0) {
+        /* A bracket holds an address or is refused: there is no name in it. */
+        SetErrorText(error, field.bracketed ? MSG_INVALID_PARAMETER : MSG_RESOLVE);
         return RESULT_FAILED;
     }
 
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    if (s == INVALID_SOCKET) {
-        SetErrorTextF(errorText, capacity, MSG_SOCKET_OPEN, WSAGetLastError());
+    RaceOutcome outcome;
+    *out = ConnectToAny(addresses, count, static_cast<uint16_t>(port & 0xFFFF), SOCKET_KIND_PLAIN,
+                        &outcome);
+    if (*out != INVALID_SOCKET)
+        return RESULT_OK;
+    if (outcome.failure == ATTEMPT_NO_SOCKET) {
+        SetErrorTextF(error.text, error.capacity, MSG_SOCKET_OPEN, outcome.error);
         return RESULT_FAILED;
     }
-
-    sockaddr_in target;
-    memset(&target, 0, sizeof target);
-    target.sin_family = AF_INET;
-    target.sin_port = htons(static_cast<u_short>(port & 0xFFFF));
-    uint32_t address;
-    if (!ResolveHostIPv4(hostPart, EMPTY_HOST_REFUSED, &address)) {
-        SetErrorText(errorText, capacity, MSG_RESOLVE);
-        closesocket(s);
-        return RESULT_FAILED;
-    }
-    target.sin_addr.s_addr = address;
-
-    if (connect(s, reinterpret_cast<const sockaddr*>(&target), sizeof target) == SOCKET_ERROR) {
-        const int error = WSAGetLastError();
-        SetErrorTextF(errorText, capacity, MSG_CONNECT,
-                      static_cast<unsigned>(target.sin_addr.s_addr), static_cast<int>(port), error);
-        closesocket(s);
-        return RESULT_CONNECT_FAILED;
-    }
-    *out = s;
-    return RESULT_OK;
+    SetConnectFailure(addresses[outcome.failedAttempt], port, outcome.error, error);
+    return RESULT_CONNECT_FAILED;
 }
 
 /* Sends every byte of request, calling send again for what a call did not

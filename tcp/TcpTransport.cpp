@@ -3,7 +3,9 @@
 #include <string.h>
 
 #include "Common/ByteBuffer.h"
-#include "Common/NameLookup.h"
+#include "Common/ConnectRace.h"
+#include "Common/HostField.h"
+#include "Common/SocketRaceWin.h"
 #include "Common/TextNumber.h"
 #include "tcp/FramePayload.h"
 
@@ -152,30 +154,20 @@ int Connect(TcpTransport* transport, const char* host, uint16_t port)
     WSADATA winsock;
     if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0)
         return 0;
-    uint32_t address;
-    if (!ResolveHostIPv4(host, EMPTY_HOST_LOOKED_UP, &address))
+    HostField field;
+    if (SplitHostField(host, HOST_FIELD_HOST_ONLY, &field) != HOST_FIELD_OK)
+        return 0;
+    IpAddress addresses[RACE_ADDRESSES_MAX];
+    const uint32_t count = ResolveHostField(field, EMPTY_HOST_LOOKED_UP, addresses);
+    if (count == 0)
         return 0;
 
     transport->event = WSACreateEvent();
     if (transport->event == WSA_INVALID_EVENT)
         return 0;
-    transport->socket = WSASocketA(AF_INET, SOCK_STREAM, 0, nullptr, 0, WSA_FLAG_OVERLAPPED);
+    RaceOutcome outcome;
+    transport->socket = ConnectToAny(addresses, count, port, SOCKET_KIND_OVERLAPPED, &outcome);
     if (transport->socket == INVALID_SOCKET) {
-        CloseTransport(transport);
-        return 0;
-    }
-    /* Frames are written whole; do not hold back their last segment. */
-    int noDelay = 1;
-    setsockopt(transport->socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
-               sizeof noDelay);
-
-    sockaddr_in peer;
-    memset(&peer, 0, sizeof peer);
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(port);
-    peer.sin_addr.s_addr = address;
-    if (WSAConnect(transport->socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer,
-                   nullptr, nullptr, nullptr, nullptr) == SOCKET_ERROR) {
         CloseTransport(transport);
         return 0;
     }

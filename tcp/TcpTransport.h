@@ -26,9 +26,10 @@ struct TcpTransport {
 
 /* Each of these returns 1 on success and 0 on failure. */
 
-/* Starts Winsock, finds host's IPv4 address (dotted text first, then the name
- * resolver; "255.255.255.255" is taken as it is), creates the event and the
- * socket and connects. On failure nothing it made is left open. */
+/* Starts Winsock, finds host's addresses (an address text gives itself, an
+ * IPv6 one bare or in brackets; "255.255.255.255" is taken as it is; a name
+ * goes to the resolver), creates the event and connects by whichever
+ * address answers first. On failure nothing it made is left open. */
 int Connect(TcpTransport* transport, const char* host, uint16_t port);
 
 /* Sends, respectively receives, exactly length bytes. A receive that ends
