@@ -19,14 +19,16 @@ bool IsLiteralByte(char c)
     return AsciiHexValue(c) >= 0 || c == ':' || c == '.';
 }
 
-/* The inside of "[...]" at text: its length, or 0 when there is no ']' or
- * the inside is not an IPv6 text's shape. */
-size_t BracketInside(const char* text)
+/* The inside of the "[...]" that text[0..length) starts with: its length,
+ * or 0 when there is no ']' or the inside is not an IPv6 text's shape. */
+size_t BracketInside(const char* text, size_t length)
 {
-    const char* close = strchr(text + 1, ']');
+    if (length < 2 || text[0] != '[')
+        return 0;
+    const char* close = static_cast<const char*>(memchr(text + 1, ']', length - 1));
     if (!close)
         return 0;
-    const size_t length = static_cast<size_t>(close - (text + 1));
+    length = static_cast<size_t>(close - (text + 1));
     if (length == 0 || length > IPV6_LITERAL_MAX || !memchr(text + 1, ':', length))
         return 0;
     for (size_t i = 1; i <= length; i++)
@@ -35,14 +37,20 @@ size_t BracketInside(const char* text)
     return length;
 }
 
+/* What may follow the bracket: nothing, or ':' and the port. */
+bool EndsWell(const char* text, size_t length, size_t inside, HostFieldForm form)
+{
+    const size_t after = 1 + inside + 1;
+    return inside > 0 && (after == length || (text[after] == ':' && form == HOST_FIELD_WITH_PORT));
+}
+
 HostFieldVerdict SplitBracketed(const char* text, HostFieldForm form, HostField* out)
 {
-    const size_t length = BracketInside(text);
-    if (length == 0)
+    const size_t whole = strlen(text);
+    const size_t length = BracketInside(text, whole);
+    if (!EndsWell(text, whole, length, form))
         return HOST_FIELD_BROKEN;
     const char* after = text + 1 + length + 1;
-    if (*after != '\0' && (*after != ':' || form != HOST_FIELD_WITH_PORT))
-        return HOST_FIELD_BROKEN;
     memcpy(out->host, text + 1, length);
     out->host[length] = '\0';
     out->bracketed = true;
@@ -76,16 +84,21 @@ HostFieldVerdict SplitHostField(const char* text, HostFieldForm form, HostField*
     return HOST_FIELD_OK;
 }
 
-bool HostFieldIsBroken(const char* text)
+bool HostFieldIsBroken(const char* text, size_t length)
 {
-    HostField field;
-    return text[0] == '[' && SplitBracketed(text, HOST_FIELD_WITH_PORT, &field) != HOST_FIELD_OK;
+    return length > 0 && text[0] == '[' &&
+           !EndsWell(text, length, BracketInside(text, length), HOST_FIELD_WITH_PORT);
+}
+
+bool IsBracketedLiteral(const char* text, size_t length)
+{
+    return length > 2 && BracketInside(text, length) == length - 2;
 }
 
 size_t FindHostName(const char* field, size_t* start)
 {
     if (field[0] == '[') {
-        const size_t inside = BracketInside(field);
+        const size_t inside = BracketInside(field, strlen(field));
         if (inside) {
             *start = 1;
             return inside;

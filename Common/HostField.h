@@ -38,9 +38,12 @@ struct HostField {
 /* Reads text in the given form into *out. HOST_FIELD_OK, or why not. */
 HostFieldVerdict SplitHostField(const char* text, HostFieldForm form, HostField* out);
 
-/* Whether text (a whole field) opens a bracket it does not close as the
- * syntax says: such a field is refused before anything is sent. */
-bool HostFieldIsBroken(const char* text);
+/* Whether the field text[0..length) opens a bracket it does not close as
+ * the syntax says: such a field is refused before anything is sent. */
+bool HostFieldIsBroken(const char* text, size_t length);
+
+/* Whether text[0..length) is exactly "[" IPv6 text "]", in shape. */
+bool IsBracketedLiteral(const char* text, size_t length);
 
 /* Where the host name of a field lies: inside its brackets, or up to its
  * first ':'. *start is the offset of the name, and its length is returned. */

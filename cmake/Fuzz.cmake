@@ -39,7 +39,7 @@ target_compile_options(duktape PRIVATE -fsanitize=fuzzer-no-link,address -g -O1)
 # fuzzer never reach a name server.
 add_library(orvisto_fuzz_core STATIC
   ${FUZZ_MESSAGES}
-  Common/ProxyList.cpp proxy/SplitUrl.cpp
+  Common/ProxyList.cpp proxy/SplitUrl.cpp Common/HostField.cpp
   diagnostics/ReportText.cpp Common/ErrorText.cpp Common/TextCut.cpp
   Common/JSInterpreter/PacEvaluator.cpp Common/JSInterpreter/PacFunctions.cpp Common/JSInterpreter/PacArguments.cpp Common/JSInterpreter/DottedAddress.cpp
   Common/JSInterpreter/ShellMatch.cpp Common/JSInterpreter/PacAnswer.cpp

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "Common/CredentialMask.h"
+#include "Common/HostField.h"
 #include "http/ExchangeHandles.h"
 #include "http/SecurityStep.h"
 
@@ -19,11 +20,12 @@ const char SERVICE_CLASS[] = "HTTP/";
 /* The longest text a field takes, without its zero. */
 const size_t TEXT_MAX = EXCHANGE_TEXT_SIZE - 1;
 
-/* Length of the host name in a proxy host text: up to the first ':'. */
+/* Length of the host name in a proxy host text: up to the first ':', or
+ * inside the brackets of an IPv6 literal. */
 size_t HostNameLength(const char* proxyHost)
 {
-    const char* colon = strchr(proxyHost, ':');
-    return colon ? static_cast<size_t>(colon - proxyHost) : strlen(proxyHost);
+    size_t start = 0;
+    return FindHostName(proxyHost, &start);
 }
 } // namespace
 
@@ -71,9 +73,11 @@ int CreateExchangeState(const OrvistoBase&, int proxyInUse, const char* proxyHos
 
     if (proxyInUse) {
         state->allowedSchemes = SCHEME_NONE | SCHEME_BASIC | SCHEME_NEGOTIATE | SCHEME_NTLM;
-        const size_t hostLength = HostNameLength(proxyHost);
+        size_t hostStart = 0;
+        const size_t hostLength = FindHostName(proxyHost, &hostStart);
         memcpy(state->servicePrincipalName, SERVICE_CLASS, sizeof SERVICE_CLASS - 1);
-        memcpy(state->servicePrincipalName + sizeof SERVICE_CLASS - 1, proxyHost, hostLength);
+        memcpy(state->servicePrincipalName + sizeof SERVICE_CLASS - 1, proxyHost + hostStart,
+               hostLength);
         if (userGiven) {
             /* The first request through the proxy already carries Basic. */
             state->allowedSchemes &= ~static_cast<uint32_t>(SCHEME_NONE);

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "Common/AsciiText.h"
+#include "Common/HostField.h"
 #include "Common/LineBreaks.h"
 
 namespace {
@@ -48,7 +49,8 @@ int SplitUrl(const char* url, char* hostOut, char* pathOut)
     const char* path = host + hostLength;
     while (*path == '/')
         path++;
-    if (!CopyPart(host, hostLength, hostOut) || !CopyPart(path, strlen(path), pathOut)) {
+    if (HostFieldIsBroken(host, hostLength) || !CopyPart(host, hostLength, hostOut) ||
+        !CopyPart(path, strlen(path), pathOut)) {
         if (hostOut)
             hostOut[0] = '\0';
         return 0;
@@ -58,9 +60,10 @@ int SplitUrl(const char* url, char* hostOut, char* pathOut)
 
 void CopyHostName(const char* hostField, char* out, size_t size)
 {
-    size_t length = strcspn(hostField, ":");
+    size_t start = 0;
+    size_t length = FindHostName(hostField, &start);
     if (length >= size)
         length = size - 1;
-    memcpy(out, hostField, length);
+    memcpy(out, hostField + start, length);
     out[length] = '\0';
 }

@@ -12,16 +12,19 @@ enum { URL_PART_SIZE = 272 };
  * text up to the next '/'; the path follows that '/' and every '/' directly
  * after it. Either output may be null, and only a part that is asked for is
  * measured. Returns 1, or 0 (outputs emptied) when url is null, holds a CR
- * or LF (its parts go into request heads), or a part asked for is longer than
- * URL_PART_SIZE - 1 characters; nothing is written beyond URL_PART_SIZE bytes.
+ * or LF (its parts go into request heads), its host field opens a bracket
+ * it does not close as an IPv6 literal's ("[::1", a zone), or a part asked
+ * for is longer than URL_PART_SIZE - 1 characters; nothing is written
+ * beyond URL_PART_SIZE bytes.
  */
 int SplitUrl(const char* url, char* hostOut, char* pathOut);
 
 /* Length of an "http://" or "https://" prefix (any case) at the start, or 0. */
 int UrlSchemePrefixLength(const char* url);
 
-/* The host field without ":port" into out (size bytes, cut to fit): the host
- * name a PAC script's FindProxyForURL gets. */
+/* The host field without ":port" and without the brackets of an IPv6
+ * literal into out (size bytes, cut to fit): the host name a PAC script's
+ * FindProxyForURL gets, as browsers give it. */
 void CopyHostName(const char* hostField, char* out, size_t size);
 
 #endif

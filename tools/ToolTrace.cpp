@@ -14,6 +14,7 @@
 #include "ToolTrace.h"
 
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #define SECURITY_WIN32
 #include <security.h>
 
@@ -63,6 +64,19 @@ struct SocketRoad {
     uint64_t totalReceived = 0;
     bool pacDownload = false;
     std::string pacScript;
+    int attempt = 0;      /* its number in the connect race, or 0: no race */
+    bool pending = false; /* a non-blocking connect not yet answered */
+    double startedMs = 0; /* when its connect was started */
+};
+
+/* The library's connects to one host: each attempt is a non-blocking
+ * connect, the next started when the earlier ones have not answered soon
+ * enough, the first to answer used. */
+struct RaceTrace {
+    int attempts = 0;
+    double lastStartMs = 0;
+    bool lastFailed = false; /* the latest attempt to end had failed */
+    bool won = false;
 };
 
 struct Trace {
@@ -76,6 +90,7 @@ struct Trace {
     int round = 0;
     double progressShownMs = -PROGRESS_EVERY_MS;
     int progressWidth = 0; /* of the progress line on screen, or 0 */
+    RaceTrace race;
 };
 
 Trace trace;
@@ -89,6 +104,9 @@ using CloseFn = int(WSAAPI*)(SOCKET);
 using SelectFn = int(WSAAPI*)(int, fd_set*, fd_set*, fd_set*, const timeval*);
 using IoctlFn = int(WSAAPI*)(SOCKET, long, u_long*);
 using ResolveFn = hostent*(WSAAPI*)(const char*);
+using AddressInfoFn = int(WSAAPI*)(const char*, const char*, const addrinfo*, addrinfo**);
+using GetOptionFn = int(WSAAPI*)(SOCKET, int, int, char*, int*);
+using StartupFn = int(WSAAPI*)(WORD, WSADATA*);
 using AcquireFn = SECURITY_STATUS(SEC_ENTRY*)(SEC_CHAR*, SEC_CHAR*, unsigned long, void*, void*,
                                               SEC_GET_KEY_FN, void*, PCredHandle, PTimeStamp);
 using InitializeFn = SECURITY_STATUS(SEC_ENTRY*)(PCredHandle, PCtxtHandle, SEC_CHAR*, unsigned long,
@@ -106,6 +124,9 @@ CloseFn originalClose;
 SelectFn originalSelect;
 IoctlFn originalIoctl;
 ResolveFn originalResolve;
+AddressInfoFn originalAddressInfo;
+GetOptionFn originalGetOption;
+StartupFn originalStartup;
 AcquireFn originalAcquire;
 InitializeFn originalInitialize;
 ReportFn originalReport;
@@ -155,15 +176,26 @@ void Line(const char* format, ...)
     va_end(items);
 }
 
-std::string AddressText(const sockaddr* address, int length)
+/* "127.0.0.1:80" or "[::1]:80"; without a port when there is none. */
+std::string AddressText(const sockaddr* address, int length, bool withPort = true)
 {
-    if (!address || length < static_cast<int>(sizeof(sockaddr_in)) || address->sa_family != AF_INET)
-        return "(not IPv4)";
-    const sockaddr_in* in = reinterpret_cast<const sockaddr_in*>(address);
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(&in->sin_addr);
-    char text[32];
-    snprintf(text, sizeof text, "%u.%u.%u.%u:%u", b[0], b[1], b[2], b[3], ntohs(in->sin_port));
-    return text;
+    char text[INET6_ADDRSTRLEN + 16];
+    if (address && address->sa_family == AF_INET &&
+        length >= static_cast<int>(sizeof(sockaddr_in))) {
+        const sockaddr_in* in = reinterpret_cast<const sockaddr_in*>(address);
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(&in->sin_addr);
+        snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+        return withPort ? std::string(text) + ":" + std::to_string(ntohs(in->sin_port)) : text;
+    }
+    if (address && address->sa_family == AF_INET6 &&
+        length >= static_cast<int>(sizeof(sockaddr_in6))) {
+        const sockaddr_in6* in6 = reinterpret_cast<const sockaddr_in6*>(address);
+        if (!inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text))
+            return "(IPv6)";
+        return withPort ? "[" + std::string(text) + "]:" + std::to_string(ntohs(in6->sin6_port))
+                        : text;
+    }
+    return "(neither IPv4 nor IPv6)";
 }
 
 /* "Proxy-Authorization: NTLM TlRMTVNT..." as "Proxy-Authorization: NTLM
@@ -330,6 +362,26 @@ void ShowPacDownload(const SocketRoad& road)
     Line("* PAC answer for %s: %s", trace.settings.pacTarget.c_str(), answer.c_str());
 }
 
+/* A non-blocking connect that was started: an attempt of the race, and
+ * when it started beside the one before it. */
+void ShowAttemptStarted(SocketRoad* road)
+{
+    RaceTrace& race = trace.race;
+    road->pending = true;
+    road->startedMs = road->openedMs;
+    if (road->attempt == 1)
+        Line("* attempt 1: connecting to %s", road->peer.c_str());
+    else if (race.lastFailed)
+        Line("* attempt %d: connecting to %s, as soon as the one before failed", road->attempt,
+             road->peer.c_str());
+    else
+        Line("* attempt %d: connecting to %s, %.1f ms after attempt %d with no answer yet",
+             road->attempt, road->peer.c_str(), road->startedMs - race.lastStartMs,
+             road->attempt - 1);
+    race.lastStartMs = road->startedMs;
+    race.lastFailed = false;
+}
+
 void ShowConnect(SOCKET s, const sockaddr* address, int length, int result, double before,
                  int error)
 {
@@ -338,11 +390,69 @@ void ShowConnect(SOCKET s, const sockaddr* address, int length, int result, doub
     road.peer = AddressText(address, length);
     road.openedMs = NowMs();
     road.connected = result == 0;
+    road.attempt = ++trace.race.attempts;
+    if (result != 0 && error == WSAEWOULDBLOCK) {
+        ShowAttemptStarted(&road);
+        return;
+    }
+    trace.race.lastFailed = result != 0;
+    trace.race.lastStartMs = road.openedMs;
     if (result == 0)
         Line("* connected to %s in %.1f ms", road.peer.c_str(), road.openedMs - before);
     else
-        Line("* connection to %s refused or failed after %.1f ms (error %d)", road.peer.c_str(),
-             road.openedMs - before, error);
+        Line("* connection to %s refused or failed after %.1f ms (error %d, attempt %d)",
+             road.peer.c_str(), road.openedMs - before, error, road.attempt);
+}
+
+/* The library reads a pending connect's outcome as the socket's error once
+ * the wait says it ended: 0, it connected (and, the first to, is used). */
+void ShowAttemptEnded(SOCKET s, int error)
+{
+    std::lock_guard<std::mutex> guard(trace.lock);
+    auto found = trace.sockets.find(s);
+    if (found == trace.sockets.end() || !found->second.pending)
+        return;
+    SocketRoad& road = found->second;
+    road.pending = false;
+    const double took = NowMs() - road.startedMs;
+    if (error != 0) {
+        trace.race.lastFailed = true;
+        Line("* connection to %s refused or failed after %.1f ms (error %d, attempt %d)",
+             road.peer.c_str(), took, error, road.attempt);
+        return;
+    }
+    road.connected = true;
+    road.openedMs = NowMs();
+    trace.race.won = true;
+    if (trace.race.attempts == 1)
+        Line("* connected to %s in %.1f ms", road.peer.c_str(), took);
+    else
+        Line("* connected to %s in %.1f ms: attempt %d of %d answered first and is used",
+             road.peer.c_str(), took, road.attempt, trace.race.attempts);
+}
+
+/* Every connection of the library starts with Winsock's start-up: what it
+ * connects to next is a race of its own. */
+int WSAAPI WatchedStartup(WORD version, WSADATA* data)
+{
+    int result = originalStartup(version, data);
+    KeptError kept;
+    std::lock_guard<std::mutex> guard(trace.lock);
+    trace.race = RaceTrace();
+    return result;
+}
+
+int WSAAPI WatchedGetOption(SOCKET s, int level, int name, char* value, int* length)
+{
+    int result = originalGetOption(s, level, name, value, length);
+    KeptError kept;
+    if (result == 0 && level == SOL_SOCKET && name == SO_ERROR && value && length &&
+        *length >= static_cast<int>(sizeof(int))) {
+        int error = 0;
+        memcpy(&error, value, sizeof error);
+        ShowAttemptEnded(s, error);
+    }
+    return result;
 }
 
 int WSAAPI WatchedConnect(SOCKET s, const sockaddr* address, int length)
@@ -429,6 +539,10 @@ int WSAAPI WatchedClose(SOCKET s)
     if (found == trace.sockets.end())
         return result;
     const SocketRoad& road = found->second;
+    if (road.pending)
+        Line("* attempt %d to %s given up after %.1f ms: %s", road.attempt, road.peer.c_str(),
+             NowMs() - road.startedMs,
+             trace.race.won ? "another address answered first" : "no answer");
     if (road.pacDownload)
         ShowPacDownload(road);
     if (road.connected)
@@ -443,7 +557,10 @@ int WSAAPI WatchedSelect(int count, fd_set* readable, fd_set* writable, fd_set* 
 {
     int result = originalSelect(count, readable, writable, failed, wait);
     KeptError kept;
-    if (result == 0 && wait)
+    if (result == 0 && wait && writable) /* the wait of a connect race */
+        Line("* no attempt answered within %ld ms",
+             static_cast<long>(wait->tv_sec * 1000 + wait->tv_usec / 1000));
+    else if (result == 0 && wait)
         Line("* no data within %ld s", static_cast<long>(wait->tv_sec));
     else if (result < 0)
         Line("* waiting for data failed (error %d)", kept.error);
@@ -466,6 +583,23 @@ hostent* WSAAPI WatchedResolve(const char* name)
         Line("* resolving %s failed (error %d)", name ? name : "", kept.error);
     }
     return entry;
+}
+
+int WSAAPI WatchedAddressInfo(const char* name, const char* service, const addrinfo* hints,
+                              addrinfo** answers)
+{
+    int result = originalAddressInfo(name, service, hints, answers);
+    KeptError kept;
+    if (result != 0 || !answers) {
+        Line("* looking up every address of %s failed (error %d)", name ? name : "", result);
+        return result;
+    }
+    std::string found;
+    for (const addrinfo* at = *answers; at; at = at->ai_next)
+        found += (found.empty() ? "" : ", ") +
+                 AddressText(at->ai_addr, static_cast<int>(at->ai_addrlen), false);
+    Line("* every address of %s: %s", name ? name : "", found.c_str());
+    return result;
 }
 
 SECURITY_STATUS SEC_ENTRY WatchedAcquire(SEC_CHAR* principal, SEC_CHAR* package, unsigned long use,
@@ -601,6 +735,9 @@ std::vector<std::string> WatchLibrary(HMODULE dll, bool bridgeWineSspi)
     Watch(dll, "ws2_32.dll", "select", &WatchedSelect, &originalSelect, &missing);
     Watch(dll, "ws2_32.dll", "ioctlsocket", &WatchedIoctl, &originalIoctl, &missing);
     Watch(dll, "ws2_32.dll", "gethostbyname", &WatchedResolve, &originalResolve, &missing);
+    Watch(dll, "ws2_32.dll", "getaddrinfo", &WatchedAddressInfo, &originalAddressInfo, &missing);
+    Watch(dll, "ws2_32.dll", "getsockopt", &WatchedGetOption, &originalGetOption, &missing);
+    Watch(dll, "ws2_32.dll", "WSAStartup", &WatchedStartup, &originalStartup, &missing);
     Watch(dll, "secur32.dll", "AcquireCredentialsHandleA", &WatchedAcquire, &originalAcquire,
           &missing);
     Watch(dll, "secur32.dll", "InitializeSecurityContextA", &WatchedInitialize, &originalInitialize,
@@ -627,6 +764,7 @@ void BeginTrace(const TraceSettings& settings)
     trace.lastRequestLine.clear();
     trace.round = 0;
     trace.progressShownMs = -PROGRESS_EVERY_MS;
+    trace.race = RaceTrace();
 }
 
 void EndTrace()

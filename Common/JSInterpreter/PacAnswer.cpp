@@ -3,6 +3,7 @@
  *
  *   answer  = element *( ";" element )
  *   element = *WSP ( "DIRECT" / "PROXY" 1*WSP host ":" 1*DIGIT ) *WSP
+ *   host    = name / "[" IPv6 address "]"
  *
  * with the keywords in any letter case. Empty elements (a trailing ';') and
  * elements of kinds this library cannot use are skipped, so an answer such
@@ -17,6 +18,7 @@
 #include <string.h>
 
 #include "Common/AsciiText.h"
+#include "Common/HostField.h"
 #include "Common/JSInterpreter/PacDiagnostic.h"
 #include "Common/ProxyList.h"
 
@@ -75,7 +77,8 @@ size_t SkipWord(const char* text, size_t at, size_t end)
 }
 
 /* Splits the word host:port at its last ':' into element. 1, or 0 when the
- * word has no ':' followed by digits only, or holds a zero byte. */
+ * word has no ':' followed by digits only, holds a zero byte, or its host
+ * opens a bracket that is no whole IPv6 literal ("[::1", a zone). */
 int ReadHostPort(const char* word, size_t length, PacElement* element)
 {
     if (memchr(word, 0, length))
@@ -90,6 +93,9 @@ int ReadHostPort(const char* word, size_t length, PacElement* element)
     for (size_t i = colon; i < length; i++)
         if (!IsDigit(word[i]))
             return 0;
+    /* A bracket opens an IPv6 literal, which must be whole. */
+    if (word[0] == '[' && !IsBracketedLiteral(word, colon - 1))
+        return 0;
     element->host = word;
     element->hostLength = colon - 1;
     element->port = word + colon;

@@ -19,6 +19,10 @@ function FindProxyForURL(url, host) {
         "inner.example": "xxDIRECTxx",
         "many.example": "PROXY a:1;PROXY b:2;PROXY c:3;PROXY d:4;DIRECT",
         "ipv6lit.example": "PROXY [::1]:3128; DIRECT",
+        "ipv6port.example": "PROXY [2001:db8::1]:8080; PROXY [::ffff:10.1.2.3]:3128",
+        "ipv6open.example": "PROXY [::1:3128; DIRECT",
+        "ipv6zone.example": "PROXY [fe80::1%eth0]:3128; PROXY p1.corp.lan:3128",
+        "ipv6after.example": "PROXY [::1]x:3128; PROXY [p1.corp.lan]:3128; DIRECT",
         "direct.example": "DIRECT"
     };
     if (answers.hasOwnProperty(host))

@@ -64,7 +64,7 @@ TEST(HostField, SplitsNamesLiteralsAndPorts)
         HostField field;
         EXPECT_EQ(c.verdict, SplitHostField(c.text.c_str(), c.form, &field));
         if (c.form == HOST_FIELD_WITH_PORT) {
-            EXPECT_EQ(c.verdict == BROKEN, HostFieldIsBroken(c.text.c_str()));
+            EXPECT_EQ(c.verdict == BROKEN, HostFieldIsBroken(c.text.data(), c.text.size()));
         }
         if (c.verdict != OK)
             continue;
@@ -95,7 +95,7 @@ TEST(HostField, NamesTheHostOfAField)
         size_t start = 99;
         const size_t length = FindHostName(c.field, &start);
         EXPECT_EQ(c.name, std::string(c.field + start, length)) << c.field;
-        EXPECT_EQ(c.broken, HostFieldIsBroken(c.field)) << c.field;
+        EXPECT_EQ(c.broken, HostFieldIsBroken(c.field, strlen(c.field))) << c.field;
     }
 }
 

@@ -32,7 +32,12 @@ TEST(PacAnswer, KeepsTheElementsItCanUse)
         // No host to connect to: skipped like any element of no use.
         {"'PROXY :3128; DIRECT'", "DIRECT"},
         {"'PROXY [::1]:8080'", "[::1]:8080"},
+        {"'PROXY [2001:db8::1]:3128; DIRECT'", "[2001:db8::1]:3128; DIRECT"},
         {"'PROXY a:b:80'", "a:b:80"},
+        // A bracket that is no whole IPv6 literal could not be connected to.
+        {"'PROXY [::1:3128; DIRECT'", "DIRECT"},
+        {"'PROXY [fe80::1%1]:3128; PROXY [fe80::1%25eth0]:3128; DIRECT'", "DIRECT"},
+        {"'PROXY [::1]x:3128; PROXY [proxy1]:3128; PROXY p1:3128'", "p1:3128"},
         // What browsers accept besides the plain form.
         {"'PROXY p1:3128;'", "p1:3128"},
         {"';;DIRECT;'", "DIRECT"},
@@ -76,6 +81,7 @@ TEST(PacAnswer, FailsNamingTheFirstElementWhenNoneIsUsable)
         {"'PROXY p1:31x28'", "PROXY p1:31x28"},
         {"'PROXYp1:3128'", "PROXYp1:3128"},
         {"'PROXY p1:3128, PROXY p2:3128'", "PROXY p1:3128, PROXY p2:3128"},
+        {"'PROXY [::1:3128'", "PROXY [::1:3128"},
         {"undefined", "undefined"},
         {"null", "null"},
         {"42", "42"},

@@ -26,6 +26,9 @@ TEST(SplitUrl, CutsHostFieldAndPath)
         {"http:/host/x", "http:", "host/x"},
         {"https//host", "https", "host"},
         {"10.0.0.1:3128", "10.0.0.1:3128", ""},
+        {"http://[::1]:8080/services/cmp/", "[::1]:8080", "services/cmp/"},
+        {"[2001:db8::1]/x", "[2001:db8::1]", "x"},
+        {"http://[::ffff:127.0.0.1]", "[::ffff:127.0.0.1]", ""},
     };
     for (const Case& c : cases) {
         char host[URL_PART_SIZE];
@@ -66,6 +69,13 @@ TEST(SplitUrl, RefusesPartsThatDoNotFitAndNullUrls)
         {"http://h/p\n", 0},
         {"\rh/p", 0},
         {"http://h/p%0D%0A", 1},
+        /* An IPv6 literal that is not whole: refused before any traffic. */
+        {"http://[::1/p", 0},
+        {"http://[::1:8080/p", 0},
+        {"http://[fe80::1%25eth0]:8080/p", 0},
+        {"[fe80::1%1]", 0},
+        {"http://[::1]x/p", 0},
+        {"http://x[::1/p", 1},
     };
     for (const Case& c : cases) {
         /* Guard bytes behind each buffer catch a write past its end. */
@@ -94,6 +104,28 @@ TEST(SplitUrl, RefusesPartsThatDoNotFitAndNullUrls)
     EXPECT_EQ(0, SplitUrl(nullptr, host, path));
     EXPECT_STREQ("", host);
     EXPECT_STREQ("", path);
+}
+
+TEST(SplitUrl, HostNameOfAFieldIsWhatAScriptSees)
+{
+    struct Case {
+        const char* field;
+        const char* name;
+    } cases[] = {
+        {"host1.dept1.lan:8080", "host1.dept1.lan"},
+        {"host1", "host1"},
+        {"[2001:db8::1]:8080", "2001:db8::1"},
+        {"[::1]", "::1"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        char name[URL_PART_SIZE];
+        CopyHostName(c.field, name, sizeof name);
+        EXPECT_STREQ(c.name, name) << c.field;
+    }
+    char small[4];
+    CopyHostName("[2001:db8::1]", small, sizeof small);
+    EXPECT_STREQ("200", small);
 }
 
 TEST(SplitUrl, SchemePrefixLength)
