@@ -79,6 +79,21 @@ foreach(src IN LISTS ORVISTO_WIN_TESTS)
     ENVIRONMENT "${ORVISTO_TEST_ENV}" TIMEOUT 150)
 endforeach()
 
+# The IPv6 roads run in a network namespace of their own, with a Wine prefix
+# of their own (ipv6_road.sh says why); skipped where no namespace with IPv6
+# can be made.
+add_executable(ipv6_road ${CMAKE_SOURCE_DIR}/tests/win/ipv6_road.cpp)
+orvisto_own_sources(ipv6_road)
+target_include_directories(ipv6_road PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
+target_link_libraries(ipv6_road PRIVATE orvisto_win_test_support GTest::gtest_main)
+target_link_options(ipv6_road PRIVATE ${ORVISTO_STATIC_RUNTIME})
+add_dependencies(ipv6_road Orvisto KesvarMessages orvisto)
+add_test(NAME win.ipv6_road
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/ipv6_road.sh ${CMAKE_BINARY_DIR}/bin
+          ${CMAKE_BINARY_DIR}/wineprefix-ipv6)
+set_tests_properties(win.ipv6_road PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+  ENVIRONMENT "${ORVISTO_TEST_ENV}")
+
 add_test(NAME win.eventlog_channel
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/eventlog_channel.sh ${CMAKE_BINARY_DIR}/bin
           ${CMAKE_SOURCE_DIR}/scripts/wine-run)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The hostile peer of the hostile-input table, on loopback:
-#   23350  HTTP: broken answers under /case/NAME (as origin and as proxy) and
-#          PAC scripts under /pac/NAME (hostile_peer.py names them)
+#   23350  HTTP, on 127.0.0.1 and ::1: broken answers under /case/NAME (as
+#          origin and as proxy) and PAC scripts under /pac/NAME
+#          (hostile_peer.py names them)
 #   23351  raw TCP frames: the request payload names the broken answer
 #   23399  nothing listens: the destination named through the proxy, never
 #          reached; 23398 likewise, the refused entries of a PAC answer

@@ -2,7 +2,8 @@
 """A hostile peer: answers that break the rules of HTTP and of the frame
 format, and PAC scripts that try to outlast or outgrow their evaluation.
 
-HTTP port (origin, proxy and PAC server at once; absolute and origin form):
+HTTP port (origin, proxy and PAC server at once; absolute and origin form;
+on 127.0.0.1 and on ::1):
   /case/NAME   the answer named NAME (CASES below)
   /pac/NAME    the PAC script named NAME (SCRIPTS below), with its length
 Frame port: the request frame's payload names the answer (FRAMES below).
@@ -224,6 +225,11 @@ def make_scripts():
         "tostring-throws": script(b"return { toString: function () { throw new Error('no'); } };"),
         "proxies-10000": script(proxies(10000)),
         "empty-answer": script(b"return '';"),
+        # This peer again, on ::1, by its literal; and literals that are
+        # not whole, which must never reach a connection.
+        "proxy-v6": script(b"return \"PROXY [::1]:%d\";" % HTTP_PORT),
+        "proxy-v6-unclosed": script(b"return \"PROXY [::1:%d\";" % HTTP_PORT),
+        "proxy-v6-zone": script(b"return \"PROXY [::1%%1]:%d; DIRECT\";" % HTTP_PORT),
         "compile-50mb": broken,
     }
 
@@ -338,10 +344,10 @@ def handle_frame(sock, port):
     finish(sock, how)
 
 
-def listen(port, handler):
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+def listen(port, handler, family=socket.AF_INET, address="127.0.0.1"):
+    listener = socket.socket(family, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", port))
+    listener.bind((address, port))
     listener.listen(128)
 
     def accept_loop():
@@ -360,7 +366,8 @@ def main():
     log_path = os.path.join(folder, "connections.log")
     open(log_path, "w").close()
     SCRIPTS.update(make_scripts())
-    threads = [listen(HTTP_PORT, handle_http), listen(frame_port, handle_frame)]
+    threads = [listen(HTTP_PORT, handle_http), listen(frame_port, handle_frame),
+               listen(HTTP_PORT, handle_http, socket.AF_INET6, "::1")]
     for thread in threads:
         thread.join()
 

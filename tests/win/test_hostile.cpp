@@ -197,6 +197,9 @@ const std::vector<HostileRow>& Rows()
         Row("pac empty answer", ROAD_PAC, "empty-answer", RESULT_FAILED, 10, 32),
         Row("pac 50 MB that fails to compile", ROAD_PAC, "compile-50mb", RESULT_FAILED, 10, 256),
         Row("pac script not found", ROAD_PAC, "missing", RESULT_FAILED, 10, 32),
+        Row("pac PROXY [::1]:port", ROAD_PAC, "proxy-v6", RESULT_OK, 10, 32, 10),
+        Row("pac PROXY [::1:port, unclosed", ROAD_PAC, "proxy-v6-unclosed", RESULT_FAILED, 10, 32),
+        Row("pac PROXY [::1%1]:port, a zone", ROAD_PAC, "proxy-v6-zone", RESULT_OK, 10, 32, 10),
 
         /* Frames. */
         Row("tcp ok", ROAD_TCP, "tcp-ok", RESULT_OK, 10, 32, 4),
@@ -214,6 +217,13 @@ const std::vector<HostileRow>& Rows()
         Quiet("service CR LF in the path", ROAD_RAW_SERVICE, HOSTILE_HTTP "/case/ok" INJECTED),
         Quiet("pac CR LF in the address", ROAD_RAW_PAC,
               "http://" HOSTILE_HTTP "/pac/direct" INJECTED),
+        /* IPv6 literals that are not whole: refused before any traffic. */
+        Quiet("get [::1 unclosed", ROAD_RAW_GET, "http://[::1:23350/case/ok"),
+        Quiet("get [::1%251]: a zone", ROAD_RAW_GET, "http://[::1%251]:23350/case/ok"),
+        Quiet("service [::1]x: text after the bracket", ROAD_RAW_SERVICE, "[::1]x:23350/case/ok"),
+        Quiet("service [] empty", ROAD_RAW_SERVICE, "http://[]:23350/case/ok"),
+        Quiet("pac address [::1 unclosed", ROAD_RAW_PAC, "http://[::1:23350/pac/direct"),
+        Row("get [::1]:port", ROAD_RAW_GET, "http://[::1]:23350/case/ok", RESULT_OK, 10, 32, 10),
         /* An identifier with a line break is refused and the old one kept. */
         Row("service CR LF identifier", ROAD_IDENTIFIER, "abc" INJECTED, RESULT_OK, 10, 32),
     };

@@ -22,20 +22,6 @@ std::string ServePac(const char* name, const std::string& script)
     return "http://127.0.0.1:" + Peer("CA_FRONT_PORT") + "/pac/" + name;
 }
 
-// Each part is found in text after the one before it. Returns "" or the
-// first part that is missing.
-std::string MissingInOrder(const std::string& text, const std::vector<std::string>& parts)
-{
-    size_t at = 0;
-    for (const std::string& part : parts) {
-        size_t found = text.find(part, at);
-        if (found == std::string::npos)
-            return part;
-        at = found + part.size();
-    }
-    return "";
-}
-
 // The whole road: the script's download and answer, the first proxy
 // refusing, NTLM's three rounds on one kept connection, and no token shown.
 TEST(ToolRoad, VerbosePacRoadThroughNtlm)

@@ -45,6 +45,20 @@ inline std::string ReadAll(HANDLE pipe)
     return data;
 }
 
+// Each part is found in text after the one before it. Returns "" or the
+// first part that is missing.
+inline std::string MissingInOrder(const std::string& text, const std::vector<std::string>& parts)
+{
+    size_t at = 0;
+    for (const std::string& part : parts) {
+        size_t found = text.find(part, at);
+        if (found == std::string::npos)
+            return part;
+        at = found + part.size();
+    }
+    return "";
+}
+
 inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& input = "")
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
