@@ -46,8 +46,22 @@ bool SameNoCase(const std::string& word, const char* keyword)
     return word.size() == strlen(keyword) && AsciiEqualNoCase(word.data(), keyword, word.size());
 }
 
+/* A host that opens a bracket is "[" IPv6-shaped text "]": 1 to 45 hex
+ * digits, ':' and '.', with a ':' among them. */
+bool WholeLiteral(const std::string& host)
+{
+    if (host[0] != '[')
+        return true;
+    if (host.size() < 3 || host.size() > 47 || host.back() != ']')
+        return false;
+    const std::string inside = host.substr(1, host.size() - 2);
+    return inside.find(':') != std::string::npos &&
+           inside.find_first_not_of("0123456789abcdefABCDEF:.") == std::string::npos;
+}
+
 /* PROXY's host:port word: split at its last ':', a host of one byte or
- * more, a port of digits only, no zero byte anywhere. */
+ * more (a whole literal when it opens a bracket), a port of digits only,
+ * no zero byte anywhere. */
 bool ReadProxyWord(const std::string& word, Expected* entry)
 {
     size_t colon = word.rfind(':');
@@ -57,6 +71,8 @@ bool ReadProxyWord(const std::string& word, Expected* entry)
     for (size_t i = colon + 1; i < word.size(); i++)
         if (word[i] < '0' || word[i] > '9')
             return false;
+    if (!WholeLiteral(word.substr(0, colon)))
+        return false;
     *entry = {false, word.substr(0, colon), word.substr(colon + 1)};
     return true;
 }
