@@ -72,7 +72,7 @@ IpAddress IPv4Of(uint32_t numeric)
 uint32_t DropRepeatOfFirst(IpAddress* out, uint32_t count)
 {
     for (uint32_t i = 1; i < count; i++) {
-        if (AlreadyIn(out, 1, out[i])) {
+        if (out[i].family == out[0].family && memcmp(out[i].bytes, out[0].bytes, 16) == 0) {
             memmove(&out[i], &out[i + 1], (count - i - 1) * sizeof out[0]);
             return count - 1;
         }
@@ -183,6 +183,9 @@ uint32_t ResolveHostAll(const char* host, EmptyHost empty, IpAddress* out, uint3
         out[count++] = IPv4Of(v4);
     if (host[0] == '\0' || count == capacity)
         return count;
-    const uint32_t all = LookUpNameAll(host, out + count, capacity - count);
+    /* The look-up counts what did not fit as well; only what went counts. */
+    uint32_t all = LookUpNameAll(host, out + count, capacity - count);
+    if (all > capacity - count)
+        all = capacity - count;
     return count ? DropRepeatOfFirst(out, count + all) : all;
 }
