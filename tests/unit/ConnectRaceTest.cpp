@@ -121,6 +121,17 @@ struct RaceCase {
     int error = 0;
 };
 
+// Runs the race over script; s holds what the connector saw.
+RaceOutcome Race(const std::vector<Script>& script, bool waitFails, Scripted* s)
+{
+    s->script = script;
+    s->waitFails = waitFails;
+    s->startedAt.assign(script.size(), -1);
+    s->closedAt.assign(script.size(), -1);
+    const RaceConnector connector = {s, Now, Start, Wait, Close, TIMED_OUT};
+    return RaceConnect(connector, static_cast<uint32_t>(script.size()));
+}
+
 TEST(ConnectRace, StartsStaggersAndPicksTheFirstToConnect)
 {
     const std::vector<RaceCase> cases = {
@@ -180,12 +191,7 @@ TEST(ConnectRace, StartsStaggersAndPicksTheFirstToConnect)
     for (const RaceCase& c : cases) {
         SCOPED_TRACE(c.name);
         Scripted s;
-        s.script = c.script;
-        s.waitFails = c.waitFails;
-        s.startedAt.assign(c.script.size(), -1);
-        s.closedAt.assign(c.script.size(), -1);
-        const RaceConnector connector = {&s, Now, Start, Wait, Close, TIMED_OUT};
-        const RaceOutcome outcome = RaceConnect(connector, static_cast<uint32_t>(c.script.size()));
+        const RaceOutcome outcome = Race(c.script, c.waitFails, &s);
         EXPECT_EQ(c.winner, outcome.winner);
         EXPECT_EQ(c.startedAt, s.startedAt);
         EXPECT_EQ(c.closedAt, s.closedAt);
@@ -260,12 +266,7 @@ TEST(ConnectRace, WhenEveryAddressFailsTheLastFailureTells)
     for (const RaceCase& c : cases) {
         SCOPED_TRACE(c.name);
         Scripted s;
-        s.script = c.script;
-        s.waitFails = c.waitFails;
-        s.startedAt.assign(c.script.size(), -1);
-        s.closedAt.assign(c.script.size(), -1);
-        const RaceConnector connector = {&s, Now, Start, Wait, Close, TIMED_OUT};
-        const RaceOutcome outcome = RaceConnect(connector, static_cast<uint32_t>(c.script.size()));
+        const RaceOutcome outcome = Race(c.script, c.waitFails, &s);
         EXPECT_EQ(-1, outcome.winner);
         EXPECT_EQ(c.failure, outcome.failure);
         EXPECT_EQ(c.failedAttempt, outcome.failedAttempt);
@@ -279,11 +280,8 @@ TEST(ConnectRace, WhenEveryAddressFailsTheLastFailureTells)
 TEST(ConnectRace, TriesNoMoreThanItsBound)
 {
     Scripted s;
-    s.script.assign(RACE_ADDRESSES_MAX + 4, Refused(0));
-    s.startedAt.assign(s.script.size(), -1);
-    s.closedAt.assign(s.script.size(), -1);
-    const RaceConnector connector = {&s, Now, Start, Wait, Close, TIMED_OUT};
-    const RaceOutcome outcome = RaceConnect(connector, static_cast<uint32_t>(s.script.size()));
+    const RaceOutcome outcome =
+        Race(std::vector<Script>(RACE_ADDRESSES_MAX + 4, Refused(0)), false, &s);
     EXPECT_EQ(-1, outcome.winner);
     EXPECT_EQ(static_cast<uint32_t>(RACE_ADDRESSES_MAX - 1), outcome.failedAttempt);
     EXPECT_EQ(-1, s.startedAt[RACE_ADDRESSES_MAX]);
