@@ -22,7 +22,7 @@
 #include "Common/TextNumber.h"
 #include "http/ExchangeState.h"
 #include "http/RequestHead.h"
-#include "proxy/ProxyAuth.h"
+#include "proxy/AttemptLoop.h"
 #include "proxy/SplitUrl.h"
 
 namespace {

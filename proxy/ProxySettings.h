@@ -7,9 +7,12 @@ struct ProxySettings {
     int useProxy;         /* 0: directly */
     const char* address;  /* a proxy's address, or a PAC script's URL (it has a path) */
     const char* port;     /* the proxy's or the script server's port, decimal text */
-    int proxyAuth;        /* the schemes allowed, SCHEME_ bits; 0: none */
-    const char* user;     /* for Basic; null or empty: none */
-    const char* password; /* for Basic; never written to a text */
+    int proxyAuth;        /* nonzero: Basic with user and password from the first
+                           * request on, then Negotiate and NTLM as the proxy asks;
+                           * 0: no credentials of the host's, Negotiate and NTLM as
+                           * the calling thread's user */
+    const char* user;     /* for Basic, read only when proxyAuth is nonzero; null: empty */
+    const char* password; /* as user; never written to a text */
 };
 
 #endif

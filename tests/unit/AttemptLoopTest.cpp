@@ -10,7 +10,7 @@
 #include "Common/Messages.h"
 #include "ScriptedExchange.h"
 #include "http/ExchangeState.h"
-#include "proxy/ProxyAuth.h"
+#include "proxy/AttemptLoop.h"
 
 namespace {
 

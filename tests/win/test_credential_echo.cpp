@@ -30,7 +30,7 @@
 #include "TestText.h"
 #include "http/ExchangeState.h"
 #include "http/HttpExchange.h"
-#include "proxy/ProxyAuth.h"
+#include "proxy/AttemptLoop.h"
 
 namespace {
 

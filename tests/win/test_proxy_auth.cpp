@@ -25,7 +25,7 @@
 #include "SspiBridge.h"
 #include "TestText.h"
 #include "http/ExchangeState.h"
-#include "proxy/ProxyAuth.h"
+#include "proxy/AttemptLoop.h"
 
 namespace {
 

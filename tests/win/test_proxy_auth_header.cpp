@@ -21,8 +21,8 @@
 #include "http/ExchangeHandlesWin.h"
 #include "http/ExchangeState.h"
 #include "http/SecurityStep.h"
+#include "proxy/AttemptLoop.h"
 #include "proxy/AuthorizationHeader.h"
-#include "proxy/ProxyAuth.h"
 #include "proxy/SchemeAuthorization.h"
 
 namespace {

@@ -1,8 +1,8 @@
-/* Sending through one proxy entry and answering its authentication demands.
- * Platform-free: the exchange is reached through http/HttpExchange.h, the
- * schemes' lines through proxy/SchemeAuthorization.h. */
-#ifndef ORVISTO_PROXYAUTH_H
-#define ORVISTO_PROXYAUTH_H
+/* The attempt loop: sending through one proxy entry and answering its
+ * authentication demands. Platform-free: the exchange is reached through
+ * http/HttpExchange.h, the schemes' lines through proxy/SchemeAuthorization.h. */
+#ifndef ORVISTO_ATTEMPTLOOP_H
+#define ORVISTO_ATTEMPTLOOP_H
 
 #include <stdint.h>
 

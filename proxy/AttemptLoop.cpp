@@ -9,7 +9,7 @@
  * handles and kept connection released) and the next allowed one is prepared
  * against the challenges of the first 401/407 answer.
  */
-#include "proxy/ProxyAuth.h"
+#include "proxy/AttemptLoop.h"
 
 #include "Common/ByteBuffer.h"
 #include "Common/CredentialMask.h"
