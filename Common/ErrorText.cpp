@@ -22,6 +22,39 @@ int PutByRule(char* dest, uint32_t room, const char* text, size_t length)
         return 0;
     return PutCutText(dest, room, text, length);
 }
+
+/* The text of length bytes that did not fit the stack, formatted again into
+ * a heap block of its own. */
+int SetFromHeap(char* errorText, uint32_t capacity, const char* format, va_list args, int length)
+{
+    char* heapText = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
+    if (!heapText)
+        return 0;
+    vsnprintf(heapText, static_cast<size_t>(length) + 1, format, args);
+    const int whole = SetErrorText(errorText, capacity, heapText);
+    free(heapText);
+    return whole;
+}
+
+/* SetErrorTextF's work, on its arguments; they are read a second time only
+ * for a text too long for the stack. */
+int SetFormatted(char* errorText, uint32_t capacity, const char* format, va_list args)
+{
+    if (!errorText || capacity <= TEXT_CUT_MARK_ROOM)
+        return 0;
+    va_list again;
+    va_copy(again, args);
+    char stackText[STACK_MESSAGE_SIZE];
+    const int length = vsnprintf(stackText, sizeof stackText, format, args);
+    int whole = 0;
+    if (length >= 0 && static_cast<size_t>(length) < sizeof stackText)
+        whole = SetErrorText(errorText, capacity, stackText);
+    else if (length >= 0)
+        whole = SetFromHeap(errorText, capacity, format, again, length);
+    va_end(again);
+    return whole;
+}
+
 } // namespace
 
 int SetErrorText(char* errorText, uint32_t capacity, const char* message)
@@ -33,26 +66,19 @@ int SetErrorText(char* errorText, uint32_t capacity, const char* message)
 
 int SetErrorTextF(char* errorText, uint32_t capacity, const char* format, ...)
 {
-    if (!errorText || capacity <= TEXT_CUT_MARK_ROOM)
-        return 0;
-    char stackText[STACK_MESSAGE_SIZE];
     va_list args;
     va_start(args, format);
-    int length = vsnprintf(stackText, sizeof stackText, format, args);
+    const int whole = SetFormatted(errorText, capacity, format, args);
     va_end(args);
-    if (length < 0)
-        return 0;
-    if (static_cast<size_t>(length) < sizeof stackText)
-        return SetErrorText(errorText, capacity, stackText);
+    return whole;
+}
 
-    char* heapText = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
-    if (!heapText)
-        return 0;
+int SetErrorTextF(const ErrorText& error, const char* format, ...)
+{
+    va_list args;
     va_start(args, format);
-    vsnprintf(heapText, static_cast<size_t>(length) + 1, format, args);
+    const int whole = SetFormatted(error.text, error.capacity, format, args);
     va_end(args);
-    int whole = SetErrorText(errorText, capacity, heapText);
-    free(heapText);
     return whole;
 }
 

@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include "Orvisto.h"
+
 /* The capacity every HTTP operation gives its ErrorText. */
 enum { ERROR_TEXT_CAPACITY = 1025 };
 
@@ -34,14 +36,30 @@ struct ErrorText {
     uint32_t capacity;
 };
 
+/* The routines above on the record, which is how the request road calls
+ * them. */
 inline int SetErrorText(const ErrorText& error, const char* message)
 {
     return SetErrorText(error.text, error.capacity, message);
 }
 
+int SetErrorTextF(const ErrorText& error, const char* format, ...)
+#ifdef __GNUC__
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
 inline void AppendErrorText(const ErrorText& error, const char* text)
 {
     AppendErrorText(error.text, error.capacity, text);
+}
+
+/* Sets message and returns RESULT_FAILED: how a routine that gives up with
+ * one of the library's messages ends. */
+inline int FailWithText(const ErrorText& error, const char* message)
+{
+    SetErrorText(error, message);
+    return RESULT_FAILED;
 }
 
 /* Empties the text, so that an earlier attempt's message does not survive. */

@@ -66,12 +66,6 @@ int FindServiceFraming(int serviceType, ServiceFraming* framing)
     }
 }
 
-int Refuse(const ErrorText& error)
-{
-    SetErrorText(error, MSG_INVALID_PARAMETER);
-    return RESULT_FAILED;
-}
-
 /*
  * One attempt at server, timed and reported. entryCut says that the walk could
  * not copy the whole entry (server is its marked start): the attempt is then
@@ -84,7 +78,7 @@ int RunTimedAttempt(const OrvistoBase& connector, const ServiceCall& call, const
     const ReportedRequest reported = {server, call.port, &proxy, call.request};
     return RunReportedAttempt(connector, reported, [&](const ErrorText& error) {
         if (entryCut)
-            return Refuse(error);
+            return FailWithText(error, MSG_INVALID_PARAMETER);
         return BuildServiceRequest(connector, call, server, proxy, response, error);
     });
 }
@@ -144,24 +138,24 @@ int BuildServiceRequest(const OrvistoBase& connector, const ServiceCall& call, c
                         const ProxySettings& proxy, ByteBuffer* response, const ErrorText& error)
 {
     if (!IsReadableBuffer(call.request) || !server)
-        return Refuse(error);
+        return FailWithText(error, MSG_INVALID_PARAMETER);
 
     char hostField[URL_PART_SIZE];
     char path[URL_PART_SIZE];
     if (!SplitUrl(server, hostField, path))
-        return Refuse(error);
+        return FailWithText(error, MSG_INVALID_PARAMETER);
 
     ServiceFraming framing;
     if (!FindServiceFraming(call.serviceType, &framing))
-        return Refuse(error);
+        return FailWithText(error, MSG_INVALID_PARAMETER);
     const char* servicePath = path[0] != '\0' ? path : framing.path;
     if (!servicePath)
-        return Refuse(error);
+        return FailWithText(error, MSG_INVALID_PARAMETER);
 
     char head[REQUEST_HEAD_SIZE];
     if (FormatServiceHead(head, hostField, servicePath, call.request->length, framing.contentType,
                           CurrentRequestId()) < 0)
-        return Refuse(error);
+        return FailWithText(error, MSG_INVALID_PARAMETER);
 
     const RoadRequest road = {hostField, servicePath, call.port, head, call.request};
     const BodyTarget target = {response, nullptr};

@@ -22,12 +22,6 @@ namespace {
 /* A GET goes to this port unless the URL's host field names one. */
 const char GET_DEFAULT_PORT[] = "80";
 
-int Refuse(const ErrorText& error)
-{
-    SetErrorText(error, MSG_INVALID_PARAMETER);
-    return RESULT_FAILED;
-}
-
 /* Builds the GET head and also sends it, through the proxy walk. */
 int BuildGetRequest(const OrvistoBase& connector, const char* url, const ProxySettings& proxy,
                     const BodyTarget& target, const ErrorText& error)
@@ -35,11 +29,11 @@ int BuildGetRequest(const OrvistoBase& connector, const char* url, const ProxySe
     char hostField[URL_PART_SIZE];
     char path[URL_PART_SIZE];
     if (!url || !SplitUrl(url, hostField, path))
-        return Refuse(error);
+        return FailWithText(error, MSG_INVALID_PARAMETER);
 
     char head[REQUEST_HEAD_SIZE];
     if (FormatGetHead(head, url, hostField) < 0)
-        return Refuse(error);
+        return FailWithText(error, MSG_INVALID_PARAMETER);
 
     const RoadRequest road = {hostField, path, GET_DEFAULT_PORT, head, nullptr};
     return SendViaProxies(connector, road, proxy, target, error);

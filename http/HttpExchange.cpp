@@ -82,14 +82,12 @@ void SetConnectFailure(const IpAddress& address, int32_t port, int code, const E
     if (address.family == IP_FAMILY_V6) {
         char text[IPV6_TEXT_SIZE];
         FormatIPv6(address.bytes, text);
-        SetErrorTextF(error.text, error.capacity, MSG_CONNECT_IPV6, text, static_cast<int>(port),
-                      code);
+        SetErrorTextF(error, MSG_CONNECT_IPV6, text, static_cast<int>(port), code);
         return;
     }
     uint32_t numeric = 0;
     memcpy(&numeric, address.bytes, 4);
-    SetErrorTextF(error.text, error.capacity, MSG_CONNECT, static_cast<unsigned>(numeric),
-                  static_cast<int>(port), code);
+    SetErrorTextF(error, MSG_CONNECT, static_cast<unsigned>(numeric), static_cast<int>(port), code);
 }
 
 /* Opens a connection to host (a ":port" in it wins over port) by whichever
@@ -100,7 +98,7 @@ int OpenConnection(const char* host, int32_t port, SOCKET* out, const ErrorText&
     WSADATA data;
     const int startup = WSAStartup(WINSOCK_VERSION_WANTED, &data);
     if (startup != 0) {
-        SetErrorTextF(error.text, error.capacity, MSG_SOCKET_STARTUP, startup);
+        SetErrorTextF(error, MSG_SOCKET_STARTUP, startup);
         return RESULT_FAILED;
     }
 
@@ -127,7 +125,7 @@ int OpenConnection(const char* host, int32_t port, SOCKET* out, const ErrorText&
     if (*out != INVALID_SOCKET)
         return RESULT_OK;
     if (outcome.failure == ATTEMPT_NO_SOCKET) {
-        SetErrorTextF(error.text, error.capacity, MSG_SOCKET_OPEN, outcome.error);
+        SetErrorTextF(error, MSG_SOCKET_OPEN, outcome.error);
         return RESULT_FAILED;
     }
     SetConnectFailure(addresses[outcome.failedAttempt], port, outcome.error, error);
@@ -144,7 +142,7 @@ int SendWhole(SOCKET s, const ByteBuffer* request, const ErrorText& error)
         const int piece = static_cast<int>(left < SEND_PIECE_MAX ? left : SEND_PIECE_MAX);
         const int sent = send(s, data, piece, 0);
         if (sent <= 0) { /* SOCKET_ERROR, or nothing taken */
-            SetErrorTextF(error.text, error.capacity, MSG_SEND, WSAGetLastError());
+            SetErrorTextF(error, MSG_SEND, WSAGetLastError());
             return 0;
         }
         data += sent;
@@ -197,25 +195,23 @@ void ReadBlocking(Receiver* receiver)
  */
 int ReceivePiece(Receiver* receiver, char* space, int room, const ErrorText& error)
 {
-    char* errorText = error.text;
-    const uint32_t capacity = error.capacity;
     for (;;) {
         if (!receiver->nonBlocking && !WaitReadable(receiver->s)) {
-            SetErrorTextF(errorText, capacity, MSG_WAIT, WSAGetLastError());
+            SetErrorTextF(error, MSG_WAIT, WSAGetLastError());
             return -1;
         }
         const int before = WSAGetLastError();
         const int got = recv(receiver->s, space, room, 0);
         if (got >= 0)
             return got;
-        const int error = WSAGetLastError();
-        if (!receiver->nonBlocking || error != WSAEWOULDBLOCK) {
-            SetErrorTextF(errorText, capacity, MSG_RECEIVE, error);
+        const int code = WSAGetLastError();
+        if (!receiver->nonBlocking || code != WSAEWOULDBLOCK) {
+            SetErrorTextF(error, MSG_RECEIVE, code);
             return -1;
         }
         WSASetLastError(before);
         if (!WaitReadable(receiver->s)) {
-            SetErrorTextF(errorText, capacity, MSG_WAIT, WSAGetLastError());
+            SetErrorTextF(error, MSG_WAIT, WSAGetLastError());
             return -1;
         }
     }

@@ -127,8 +127,7 @@ int RefuseStreamBody(AssemblyStatus status, const BodyStream* stream,
     ByteBuffer start = {0, nullptr};
     const int built = BodyStreamHeld(stream, assembly.data, assembly.headLength, &count, &start);
     const int shown = count > INT32_MAX ? INT32_MAX : static_cast<int>(count);
-    const int whole =
-        SetErrorTextF(judging.error.text, judging.error.capacity, MSG_INCOMPLETE, shown);
+    const int whole = SetErrorTextF(judging.error, MSG_INCOMPLETE, shown);
     if (whole && built)
         AppendAnswer(judging.error, reinterpret_cast<const char*>(start.data),
                      static_cast<int32_t>(start.length), judging.secrets);
@@ -143,24 +142,22 @@ int RefuseStreamBody(AssemblyStatus status, const BodyStream* stream,
 
 int JudgeResponse(ResponseAssembly* assembly, const AnswerJudging& judging)
 {
-    char* text = judging.error.text;
-    const uint32_t capacity = judging.error.capacity;
     int status = 0;
     if (!ParseStatusCode(assembly->data, assembly->held, &status)) {
-        AppendAnswerIfWhole(SetErrorTextF(text, capacity, MSG_NO_STATUS, assembly->held), *assembly,
+        AppendAnswerIfWhole(SetErrorTextF(judging.error, MSG_NO_STATUS, assembly->held), *assembly,
                             judging);
         return RESULT_FAILED;
     }
     if (status >= STATUS_SUCCESS_FIRST && status <= STATUS_SUCCESS_LAST)
         return DeliverBody(assembly, judging);
     if (status == STATUS_UNAUTHORIZED || status == STATUS_PROXY_AUTH_REQUIRED) {
-        AppendAnswerIfWhole(SetErrorTextF(text, capacity, MSG_AUTH_DEMANDED, assembly->held),
+        AppendAnswerIfWhole(SetErrorTextF(judging.error, MSG_AUTH_DEMANDED, assembly->held),
                             *assembly, judging);
         if (judging.challenges)
             ParseProxyChallenges(assembly->data, assembly->held, judging.challenges);
         return RESULT_AUTH_FAILED;
     }
-    AppendAnswerIfWhole(SetErrorTextF(text, capacity, MSG_BAD_STATUS, status, assembly->held),
+    AppendAnswerIfWhole(SetErrorTextF(judging.error, MSG_BAD_STATUS, status, assembly->held),
                         *assembly, judging);
     return RESULT_FAILED;
 }
@@ -170,9 +167,8 @@ int RefuseFraming(AssemblyStatus status, const ResponseAssembly& assembly,
 {
     switch (status) {
     case ASSEMBLY_TRUNCATED:
-        AppendAnswerIfWhole(SetErrorTextF(judging.error.text, judging.error.capacity,
-                                          MSG_INCOMPLETE, assembly.held),
-                            assembly, judging);
+        AppendAnswerIfWhole(SetErrorTextF(judging.error, MSG_INCOMPLETE, assembly.held), assembly,
+                            judging);
         break;
     case ASSEMBLY_BAD_CHUNK_SIZE:
         SetErrorText(judging.error, MSG_BAD_CHUNK_SIZE);

@@ -39,12 +39,6 @@ struct Walk {
     const ErrorText& error;
 };
 
-int Fail(const ErrorText& error, const char* message)
-{
-    SetErrorText(error, message);
-    return RESULT_FAILED;
-}
-
 const char* TextOrEmpty(const char* text)
 {
     return text ? text : "";
@@ -56,7 +50,7 @@ int FetchPacScript(const OrvistoBase& connector, const Walk& walk, const char* a
 {
     char head[REQUEST_HEAD_SIZE];
     if (FormatGetHead(head, walk.proxy.address, addressHost) < 0)
-        return Fail(walk.error, MSG_INVALID_PARAMETER);
+        return FailWithText(walk.error, MSG_INVALID_PARAMETER);
     const RoadRequest download = {addressHost, "", walk.proxy.port, head, nullptr};
     const ProxySettings direct = {0, nullptr, nullptr, 0, nullptr, nullptr};
     const BodyTarget toMemory = {script, nullptr};
@@ -70,7 +64,7 @@ int ChooseByPacScript(const OrvistoBase& connector, const Walk& walk, const char
     const char* path = TextOrEmpty(walk.road.path);
     char destination[URL_PART_SIZE];
     if (!SplitUrl(walk.road.host, destination, nullptr) || strlen(path) >= URL_PART_SIZE)
-        return Fail(walk.error, MSG_INVALID_PARAMETER);
+        return FailWithText(walk.error, MSG_INVALID_PARAMETER);
     /* Browsers give scripts the whole URL and the bare host name; shared
      * corporate scripts are written for that. */
     char url[PAC_URL_SIZE];
@@ -88,7 +82,7 @@ int ChooseByPacScript(const OrvistoBase& connector, const Walk& walk, const char
                                       url, hostName, list);
     FreeByteBuffer(&script);
     if (!evaluated)
-        return Fail(walk.error, MSG_PAC_FAILED);
+        return FailWithText(walk.error, MSG_PAC_FAILED);
     return RESULT_OK;
 }
 
@@ -97,21 +91,21 @@ int ChooseProxyList(const OrvistoBase& connector, const Walk& walk, ProxyList* l
     const ProxySettings& proxy = walk.proxy;
     if (!proxy.useProxy) {
         if (!AppendProxyEntry(list, nullptr, nullptr))
-            return Fail(walk.error, MSG_NO_MEMORY);
+            return FailWithText(walk.error, MSG_NO_MEMORY);
         return RESULT_OK;
     }
     if (!proxy.address || !proxy.port)
-        return Fail(walk.error, MSG_INVALID_PARAMETER);
+        return FailWithText(walk.error, MSG_INVALID_PARAMETER);
     char addressHost[URL_PART_SIZE];
     char addressPath[URL_PART_SIZE];
     if (!SplitUrl(proxy.address, addressHost, addressPath))
-        return Fail(walk.error, MSG_INVALID_PARAMETER);
+        return FailWithText(walk.error, MSG_INVALID_PARAMETER);
     if (addressPath[0] != '\0')
         return ChooseByPacScript(connector, walk, addressHost, list);
     /* A given proxy. Its host field is the address without an "http://"
      * prefix or trailing '/': with them the exchange could not resolve it. */
     if (!AppendProxyEntry(list, addressHost, proxy.port))
-        return Fail(walk.error, MSG_NO_MEMORY);
+        return FailWithText(walk.error, MSG_NO_MEMORY);
     return RESULT_OK;
 }
 
@@ -129,12 +123,12 @@ int TryEntry(const OrvistoBase& connector, const Walk& walk, const char* proxyHo
 {
     const ProxySettings& proxy = walk.proxy;
     if (!EntryTextsFit(proxy, proxyHost))
-        return Fail(walk.error, MSG_INVALID_PARAMETER);
+        return FailWithText(walk.error, MSG_INVALID_PARAMETER);
     ExchangeState* state = nullptr;
     if (!CreateExchangeState(connector, proxyHost != nullptr, TextOrEmpty(proxyHost),
                              proxy.proxyAuth, TextOrEmpty(proxy.user), TextOrEmpty(proxy.password),
                              &state))
-        return Fail(walk.error, MSG_NO_MEMORY);
+        return FailWithText(walk.error, MSG_NO_MEMORY);
     /* Only the last entry's message may survive the walk. */
     ClearErrorText(walk.error);
     const char* host = proxyHost ? proxyHost : walk.road.host;
@@ -163,7 +157,7 @@ int SendViaProxies(const OrvistoBase& connector, const RoadRequest& road,
                    const ProxySettings& proxy, const BodyTarget& target, const ErrorText& error)
 {
     if (!road.host || !road.head)
-        return Fail(error, MSG_INVALID_PARAMETER);
+        return FailWithText(error, MSG_INVALID_PARAMETER);
     const Walk walk = {road, proxy, target, error};
     ProxyList list = {};
     int result = ChooseProxyList(connector, walk, &list);
