@@ -62,11 +62,6 @@ void AppendF(Report* report, const char* format, ...)
     free(piece);
 }
 
-const char* OrEmpty(const char* text)
-{
-    return text ? text : "";
-}
-
 /* Appends a caller's string and marks the part of it that went in. */
 void AppendCaller(Report* report, const char* piece)
 {
@@ -100,7 +95,7 @@ void AppendWithCallerStrings(Report* report, const char* format, const char* con
         if (!conversion)
             break;
         AppendBytes(report, at, static_cast<size_t>(conversion - at));
-        AppendCaller(report, OrEmpty(strings[i]));
+        AppendCaller(report, strings[i]);
         at = conversion + 2;
     }
     Append(report, at);
@@ -114,8 +109,9 @@ void AppendRequestBytes(Report* report, const ReportInput* input)
     if (!request || !request->data || request->length == 0)
         return;
     /* The request's own authorization fields are hidden as fields. */
-    MaskSecrets secrets = {input->proxyAuth ? input->proxyUser : nullptr,
-                           input->proxyAuth ? input->proxyPassword : nullptr, nullptr};
+    const ProxySettings& proxy = input->proxy;
+    MaskSecrets secrets = {proxy.proxyAuth ? proxy.user : nullptr,
+                           proxy.proxyAuth ? proxy.password : nullptr, nullptr};
     /* No more can show than a whole report holds. */
     char* encoded = nullptr;
     const int haveEncoding =
@@ -149,10 +145,10 @@ void BuildReportPieces(const ReportInput* input, ReportPieces* pieces)
             static_cast<int>(input->threadId));
     const char* server[] = {input->serverAddress, input->serverPort};
     AppendWithCallerStrings(&report, REPORT_SERVER, server, 2);
-    if (input->useProxy) {
-        const char* proxy[] = {input->proxyAddress, input->proxyPort,
-                               input->proxyAuth ? input->proxyUser : ""};
-        AppendWithCallerStrings(&report, REPORT_PROXY, proxy, 3);
+    const ProxySettings& proxy = input->proxy;
+    if (proxy.useProxy) {
+        const char* shown[] = {proxy.address, proxy.port, proxy.proxyAuth ? proxy.user : ""};
+        AppendWithCallerStrings(&report, REPORT_PROXY, shown, 3);
     } else {
         Append(&report, REPORT_NO_PROXY);
     }

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "Orvisto.h"
+#include "proxy/ProxySettings.h"
 
 /* The report with its zero; a longer one ends in "..." at 2047 characters. */
 enum { REPORT_TEXT_SIZE = 2048 };
@@ -17,12 +18,7 @@ struct ReportInput {
     const char* errorText; /* may be null or empty */
     const char* serverAddress;
     const char* serverPort;
-    int useProxy;
-    const char* proxyAddress;
-    const char* proxyPort;
-    int proxyAuth;
-    const char* proxyUser;
-    const char* proxyPassword; /* never shown: hidden in the request bytes */
+    ProxySettings proxy;       /* the password is never shown: hidden in the request bytes */
     const ByteBuffer* request; /* may be null */
     uint32_t elapsed;          /* milliseconds */
     uint32_t processId;

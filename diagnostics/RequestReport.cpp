@@ -12,18 +12,12 @@ void ReportRequest(const OrvistoBase&, const ReportedRequest& reported, uint32_t
     if (!ReportIsNeeded(result, elapsed))
         return;
     const ProxySettings none = {0, nullptr, nullptr, 0, nullptr, nullptr};
-    const ProxySettings& proxy = reported.proxy ? *reported.proxy : none;
     ReportInput input;
     input.result = result;
     input.errorText = errorText;
     input.serverAddress = reported.serverAddress;
     input.serverPort = reported.serverPort;
-    input.useProxy = proxy.useProxy;
-    input.proxyAddress = proxy.address;
-    input.proxyPort = proxy.port;
-    input.proxyAuth = proxy.proxyAuth;
-    input.proxyUser = proxy.user;
-    input.proxyPassword = proxy.password;
+    input.proxy = reported.proxy ? *reported.proxy : none;
     input.request = reported.request;
     input.elapsed = elapsed;
     input.processId = GetCurrentProcessId();

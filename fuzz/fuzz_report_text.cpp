@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     report.processId = Word(input + 8) & 0xffff;
     report.threadId = Word(input + 8) >> 16;
     const uint8_t switches = input[12];
-    report.useProxy = switches & 1;
-    report.proxyAuth = switches & 2;
+    report.proxy.useProxy = switches & 1;
+    report.proxy.proxyAuth = switches & 2;
 
     std::vector<std::string> fields;
     const char* at = reinterpret_cast<const char*>(input + FIXED_BYTES);
@@ -57,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     report.errorText = field(0);
     report.serverAddress = field(1);
     report.serverPort = field(2);
-    report.proxyAddress = field(3);
-    report.proxyPort = field(4);
-    report.proxyUser = field(5);
-    report.proxyPassword = field(6);
+    report.proxy.address = field(3);
+    report.proxy.port = field(4);
+    report.proxy.user = field(5);
+    report.proxy.password = field(6);
 
     const size_t requestLength = size_t(end - at);
     unsigned char* requestBytes =

@@ -19,11 +19,11 @@ ReportInput Input(const char* address, const char* port, int useProxy, int proxy
     in.errorText = "";
     in.serverAddress = address;
     in.serverPort = port;
-    in.useProxy = useProxy;
-    in.proxyAddress = "pr\xF6xy";
-    in.proxyPort = "3128";
-    in.proxyAuth = proxyAuth;
-    in.proxyUser = "J\xFCrgen";
+    in.proxy.useProxy = useProxy;
+    in.proxy.address = "pr\xF6xy";
+    in.proxy.port = "3128";
+    in.proxy.proxyAuth = proxyAuth;
+    in.proxy.user = "J\xFCrgen";
     in.processId = 7;
     in.threadId = 8;
     return in;
@@ -82,8 +82,8 @@ TEST(ReportPieces, SpansCoverTheCallerStringsAndNothingElse)
         BuildReportText(&c.in, text);
         EXPECT_STREQ(text, pieces.text);
         ReportInput blank = c.in;
-        blank.serverAddress = blank.serverPort = blank.proxyAddress = blank.proxyPort =
-            blank.proxyUser = "";
+        blank.serverAddress = blank.serverPort = blank.proxy.address = blank.proxy.port =
+            blank.proxy.user = "";
         BuildReportText(&blank, text);
         EXPECT_EQ(std::string(text), Unmarked(pieces));
     }

@@ -19,9 +19,9 @@ ReportInput BaseInput()
     in.errorText = "";
     in.serverAddress = "srv1";
     in.serverPort = "8000";
-    in.proxyAddress = "proxy1";
-    in.proxyPort = "3128";
-    in.proxyUser = "alice";
+    in.proxy.address = "proxy1";
+    in.proxy.port = "3128";
+    in.proxy.user = "alice";
     in.processId = 77;
     in.threadId = 88;
     return in;
@@ -64,8 +64,8 @@ TEST(ReportText, SlowSuccessThroughProxyWithDetailsAndRequest)
     ReportInput in = BaseInput();
     in.result = 0;
     in.elapsed = 10000;
-    in.useProxy = 1;
-    in.proxyAuth = 1;
+    in.proxy.useProxy = 1;
+    in.proxy.proxyAuth = 1;
     in.errorText = "деталі";
     unsigned char byte = 'a';
     ByteBuffer request = {1, &byte};
@@ -82,8 +82,8 @@ TEST(ReportText, SlowSuccessThroughProxyWithDetailsAndRequest)
 TEST(ReportText, ProxyWithoutCredentialsLeavesTheUserEmpty)
 {
     ReportInput in = BaseInput();
-    in.useProxy = 1;
-    in.proxyAuth = 0;
+    in.proxy.useProxy = 1;
+    in.proxy.proxyAuth = 0;
     EXPECT_NE(
         std::string::npos,
         Build(in).find("Параметри proxy-серверу: адреса - proxy1, порт - 3128, користувач - . "));
@@ -185,10 +185,10 @@ std::string BuildWithRequest(ReportInput in, const std::string& body)
 TEST(ReportText, RequestBytesShowNoCredentials)
 {
     ReportInput in = BaseInput();
-    in.useProxy = 1;
-    in.proxyAuth = 1;
-    in.proxyUser = "bob";
-    in.proxyPassword = "right";
+    in.proxy.useProxy = 1;
+    in.proxy.proxyAuth = 1;
+    in.proxy.user = "bob";
+    in.proxy.password = "right";
     const std::string M = MASK_MARKER;
     /* base64 of "bob:right" */
     EXPECT_EQ("POST / HTTP/1.0\r\nAuthorization: Basic " + M + "\r\n\r\npw=" + M + "&b=" + M,
@@ -201,7 +201,7 @@ TEST(ReportText, RequestBytesShowNoCredentials)
 
     /* Without credentials in use the password is not looked for; field
      * values are hidden all the same. */
-    in.proxyAuth = 0;
+    in.proxy.proxyAuth = 0;
     EXPECT_EQ("right\nProxy-Authorization: NTLM " + M,
               ShownRequest(BuildWithRequest(in, "right\nProxy-Authorization: NTLM TlRMTVNT")));
 }
@@ -211,8 +211,8 @@ TEST(ReportText, RequestBytesShowNoCredentials)
 TEST(ReportText, PasswordAtTheCutStaysHidden)
 {
     ReportInput in = BaseInput();
-    in.proxyAuth = 1;
-    in.proxyPassword = "right";
+    in.proxy.proxyAuth = 1;
+    in.proxy.password = "right";
     for (size_t at = 1100; at < 1600; at++) {
         const std::string shown = ShownRequest(
             BuildWithRequest(in, std::string(at, 'x') + "right" + std::string(300, 'x')));
