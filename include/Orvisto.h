@@ -16,10 +16,35 @@
  *
  *     orvisto->vtbl->SendGetRequest(orvisto, url, 0, NULL, NULL, 0, NULL, NULL,
  *                                   &response, NULL);
+ *
+ * The binary interface, which every host compiler must agree with:
+ * - The DLL is x86-64 Windows code; this header refuses any other target
+ *   (a 32-bit or ARM64 process cannot load the DLL).
+ * - Every function, the exports and the connector's operations alike, uses
+ *   the one x86-64 Windows calling convention (on x86-64 __cdecl, __stdcall
+ *   and __thiscall all mean it). In C++ the connector is the hidden first
+ *   argument of an operation, in C the explicit first one: the same register.
+ * - int is 32 bits, pointers 64; every string is a zero-terminated char array.
+ * - The structures are laid out with 8-byte packing whatever the host's own
+ *   packing (/Zp, #pragma pack around the include, -fpack-struct=N): ByteBuffer
+ *   is 16 bytes, its length at offset 0, 4 bytes of padding, its data pointer
+ *   at offset 8. A compile-time check stops a host that sees it otherwise.
+ * - A connector starts with the address of its table of functions, eight
+ *   pointers in the slot order below and nothing after them.
+ * - Within one interface version (ORVISTO_INTERFACE_VERSION, the package's
+ *   major version) the slot order, the signatures and the layout stay as they
+ *   are; a change to any of them is a new major version.
  */
 #ifndef ORVISTO_H
 #define ORVISTO_H
 
+/* The library's own tests build its platform-free core on Linux as well and
+ * say so with ORVISTO_NATIVE_CORE; a host never defines it. */
+#if !(defined(_WIN64) && (defined(_M_X64) || defined(__x86_64__))) && !defined(ORVISTO_NATIVE_CORE)
+#error "Orvisto.dll is x86-64 Windows code: build the host for x86-64 Windows"
+#endif
+
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(_WIN32) && !defined(ORVISTO_STATIC)
@@ -32,12 +57,30 @@
 #define ORVISTO_API
 #endif
 
+/* The structures keep the DLL's layout whatever packing the host compiles
+ * with, as the system's own headers do. */
+#pragma pack(push, 8)
+
 /* A block of bytes: the length comes first, then the pointer. */
 typedef struct ByteBuffer ByteBuffer;
 struct ByteBuffer {
     uint32_t length;
     unsigned char* data;
 };
+
+/* A host that sees another layout would hand the DLL a pointer in the wrong
+ * place; it is stopped here instead. */
+#if defined(__cplusplus)
+static_assert(sizeof(ByteBuffer) == 16, "ByteBuffer must be 16 bytes, as the DLL sees it");
+static_assert(offsetof(ByteBuffer, data) == 8, "ByteBuffer::data must sit at offset 8");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(sizeof(ByteBuffer) == 16, "ByteBuffer must be 16 bytes, as the DLL sees it");
+_Static_assert(offsetof(ByteBuffer, data) == 8, "ByteBuffer.data must sit at offset 8");
+#else
+/* Before C11: an array of negative size when the layout is wrong. */
+typedef char OrvistoByteBufferMustBe16Bytes[sizeof(ByteBuffer) == 16 ? 1 : -1];
+typedef char OrvistoByteBufferDataMustSitAt8[offsetof(ByteBuffer, data) == 8 ? 1 : -1];
+#endif
 
 struct IOrvisto;
 
@@ -77,9 +120,12 @@ struct IOrvisto {
                                              int proxyAuth, const char* proxyUser,
                                              const char* proxyPassword, ByteBuffer* response) = 0;
     /* slot 7 */ virtual int SetCodePage(int codePage) = 0;
-};
 
-extern "C" {
+protected:
+    /* Not virtual, so the table holds the eight operations and nothing
+     * else; protected, so a host cannot delete a connector: Release ends it. */
+    ~IOrvisto() = default;
+};
 #else
 typedef struct IOrvisto IOrvisto;
 
@@ -113,6 +159,12 @@ typedef struct IOrvistoVtbl {
 struct IOrvisto {
     const IOrvistoVtbl* vtbl;
 };
+#endif
+
+#pragma pack(pop)
+
+#ifdef __cplusplus
+extern "C" {
 #endif
 
 /* Always 8: the version of IOrvisto described here. */
