@@ -1,5 +1,6 @@
 # Tests of what ships: a host in C through the header's C view, a host
-# project built against the installed tree, and the README's examples.
+# project built against the installed tree, the README's examples, what the
+# header lets host compilers do, and hosts of other compilers and packings.
 
 # Strict C, linked with the import library as a C host is.
 add_executable(c_host ${CMAKE_SOURCE_DIR}/tests/c_host/c_host.c)
@@ -20,3 +21,7 @@ set_tests_properties(win.package PROPERTIES FIXTURES_REQUIRED wine
 add_test(NAME win.readme_examples
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/readme_examples.sh ${CMAKE_SOURCE_DIR}
           ${CMAKE_BINARY_DIR})
+
+add_test(NAME win.header COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/header_test.sh ${CMAKE_SOURCE_DIR})
+
+include(${CMAKE_SOURCE_DIR}/cmake/HostAbiTests.cmake)
