@@ -13,17 +13,7 @@ target_compile_options(orvisto_parsers PRIVATE ${FUZZ_FLAGS})
 target_compile_definitions(orvisto_parsers PUBLIC
   ORVISTO_RESPONSE_FIRST_BLOCK=${ORVISTO_FUZZ_FIRST_BLOCK})
 
-# The texts for people are UTF-8 in Messages.cpp and Windows-1251 bytes in the
-# library. Clang has no -fexec-charset for that, so this build compiles a copy
-# converted by iconv: clang keeps the bytes of a literal as they stand, and
-# the lengths that the report and error texts are cut by are the real ones.
-find_program(ICONV iconv REQUIRED)
-set(FUZZ_MESSAGES ${CMAKE_BINARY_DIR}/fuzz-messages/Messages.cpp)
-add_custom_command(OUTPUT ${FUZZ_MESSAGES}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fuzz-messages
-  COMMAND ${ICONV} -f UTF-8 -t CP1251 -o ${FUZZ_MESSAGES} ${CMAKE_SOURCE_DIR}/Common/Messages.cpp
-  DEPENDS ${CMAKE_SOURCE_DIR}/Common/Messages.cpp VERBATIM)
-set_source_files_properties(${FUZZ_MESSAGES} PROPERTIES COMPILE_OPTIONS -Wno-invalid-source-encoding)
+include(${CMAKE_SOURCE_DIR}/cmake/Cp1251Messages.cmake)
 
 # The PAC engine, with the same changes as the library's copy, instrumented
 # for coverage and AddressSanitizer so that the fuzzer sees its branches and
@@ -38,7 +28,7 @@ target_compile_options(duktape PRIVATE -fsanitize=fuzzer-no-link,address -g -O1)
 # through a fixed table (fuzz/support/FuzzResolver.cpp): scripts from the
 # fuzzer never reach a name server.
 add_library(orvisto_fuzz_core STATIC
-  ${FUZZ_MESSAGES}
+  ${ORVISTO_CP1251_MESSAGES}
   Common/ProxyList.cpp proxy/SplitUrl.cpp Common/HostField.cpp
   diagnostics/ReportText.cpp Common/ErrorText.cpp Common/TextCut.cpp
   Common/JSInterpreter/PacEvaluator.cpp Common/JSInterpreter/PacFunctions.cpp Common/JSInterpreter/PacArguments.cpp Common/JSInterpreter/DottedAddress.cpp

@@ -1,6 +1,6 @@
 # Hosts of other compilers and packings: tests/c_host/abi_host.c built as C
 # and as C++, by clang for the MSVC target and linked by lld-link against
-# Orvisto.lib, or by the cross compiler against libOrvisto.dll.a, with the
+# Orvisto.lib, or by mingw-w64's GCC against libOrvisto.dll.a, with the
 # include wrapped in the host's own packing or not. None takes a C run time,
 # so nothing but Debian's clang, lld and mingw-w64 packages is needed; each
 # runs under Wine against the ca peers.
@@ -33,7 +33,7 @@ function(orvisto_abi_host name toolchain language packing)
               /out:${exe} ${obj} ${CMAKE_BINARY_DIR}/lib/Orvisto.lib ${ORVISTO_KERNEL32})
   else()
     set(commands
-      COMMAND ${CMAKE_C_COMPILER} ${flags} -nostdlib -Wl,-e,HostStart -o ${exe}
+      COMMAND ${MINGW_GCC} ${flags} -nostdlib -Wl,-e,HostStart -o ${exe}
               ${ORVISTO_ABI_HOST_SOURCE} -x none ${CMAKE_BINARY_DIR}/lib/libOrvisto.dll.a
               ${ORVISTO_KERNEL32})
   endif()

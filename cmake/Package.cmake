@@ -1,5 +1,5 @@
-# What ships and how a host finds it: the MSVC import library and the split
-# debug information, made by every build of the binaries, and the install
+# What ships and how a host finds it: the MSVC import library and the PDBs,
+# made by every build of the binaries, and the install
 # tree (bin/, lib/, include/, a CMake package and a pkg-config file).
 
 # The import library for MSVC hosts, made from the same .def whenever the DLL
@@ -13,40 +13,51 @@ add_custom_command(TARGET Orvisto POST_BUILD
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/lib
   BYPRODUCTS ${CMAKE_BINARY_DIR}/lib/Orvisto.lib VERBATIM)
 
-# orvisto_split_debug(TARGET FILE): moves the debug information of TARGET,
-# linked as bin/FILE, into bin/FILE.debug and leaves a link to that file in
-# the binary, where debuggers look for it. Runs in bin/ so that the link
-# names the bare file. objcopy stamps the time of its run into both files;
-# the stamp goes back to 0, the link's own, before the link's checksum of
-# the debug file is taken.
-find_program(OBJCOPY x86_64-w64-mingw32-objcopy REQUIRED)
-function(orvisto_split_debug target file)
+# orvisto_pdb(TARGET FILE): the CodeView debug information of TARGET, linked
+# as bin/FILE, goes into bin/FILE.pdb, which Windows debuggers read; the
+# binary names that file without a folder, so a debugger looks for it beside
+# the binary and on its symbol path. The PDB names the sources and objects
+# under one fixed folder instead of the build's own. The linker keeps the
+# DWARF that the mingw-w64 run-time archives bring in as sections of the
+# binary; they go after the link, which leaves the binary's record of its
+# PDB as it is.
+set(ORVISTO_PDB_ROOT C:/orvisto)
+find_program(LLVM_OBJCOPY llvm-objcopy REQUIRED)
+function(orvisto_pdb target file)
+  target_link_options(${target} PRIVATE -Wl,--pdb=${CMAKE_BINARY_DIR}/bin/${file}.pdb
+    -Wl,--Xlink=-pdbaltpath:${file}.pdb -Wl,--Xlink=-pdbsourcepath:${ORVISTO_PDB_ROOT})
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${OBJCOPY} --only-keep-debug ${file} ${file}.debug
-    COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/zero-pe-timestamp.py ${file}.debug
-    COMMAND ${OBJCOPY} --strip-debug --add-gnu-debuglink=${file}.debug ${file}
-    COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/zero-pe-timestamp.py ${file}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-    BYPRODUCTS ${CMAKE_BINARY_DIR}/bin/${file}.debug VERBATIM)
+    COMMAND ${LLVM_OBJCOPY} --strip-debug ${CMAKE_BINARY_DIR}/bin/${file}
+    BYPRODUCTS ${CMAKE_BINARY_DIR}/bin/${file}.pdb VERBATIM)
 endfunction()
-orvisto_split_debug(Orvisto Orvisto.dll)
-orvisto_split_debug(orvisto orvisto.exe)
+orvisto_pdb(Orvisto Orvisto.dll)
+orvisto_pdb(orvisto orvisto.exe)
+
+# Everything in the shipped binaries has its debug information as CodeView,
+# the form a PDB holds.
+foreach(target duktape orvisto_core orvisto_win Orvisto orvisto)
+  target_compile_options(${target} PRIVATE -gcodeview)
+endforeach()
 
 # The shipped binaries are the same bytes whichever folders built them:
 # __FILE__ (the script engine's error sites) and the debug information name
-# sources from the top of the tree and the build folder as "." (the build
-# folder may sit inside the tree; the later, longer map wins for it), and the
-# links write no time stamp.
+# sources from the top of the tree, and the links write no time stamp.
+# Their commands, which the debug information records whole, name both
+# folders only relatively (cmake/folder-free-command.sh).
+file(CREATE_LINK ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/orvisto-source SYMBOLIC)
+set(ORVISTO_FOLDER_FREE ${CMAKE_SOURCE_DIR}/cmake/folder-free-command.sh ${CMAKE_SOURCE_DIR}
+  ${CMAKE_BINARY_DIR})
 foreach(target duktape orvisto_core orvisto_win Orvisto orvisto)
-  target_compile_options(${target} PRIVATE -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
-    -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+  target_compile_options(${target} PRIVATE -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
+  set_target_properties(${target} PROPERTIES C_COMPILER_LAUNCHER "${ORVISTO_FOLDER_FREE}"
+    CXX_COMPILER_LAUNCHER "${ORVISTO_FOLDER_FREE}" CXX_LINKER_LAUNCHER "${ORVISTO_FOLDER_FREE}")
 endforeach()
 foreach(target Orvisto orvisto)
   target_link_options(${target} PRIVATE ${ORVISTO_NO_TIMESTAMP})
 endforeach()
 
 install(TARGETS Orvisto orvisto RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
-install(FILES ${CMAKE_BINARY_DIR}/bin/Orvisto.dll.debug ${CMAKE_BINARY_DIR}/bin/orvisto.exe.debug
+install(FILES ${CMAKE_BINARY_DIR}/bin/Orvisto.dll.pdb ${CMAKE_BINARY_DIR}/bin/orvisto.exe.pdb
   ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll DESTINATION bin)
 install(FILES ${CMAKE_BINARY_DIR}/lib/Orvisto.lib DESTINATION lib)
 install(FILES ${CMAKE_SOURCE_DIR}/include/Orvisto.h DESTINATION include)

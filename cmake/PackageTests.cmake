@@ -1,6 +1,7 @@
 # Tests of what ships: a host in C through the header's C view, a host
 # project built against the installed tree, the README's examples, what the
-# header lets host compilers do, and hosts of other compilers and packings.
+# header lets host compilers do, hosts of other compilers and packings, and
+# the PDBs beside the binaries.
 
 # Strict C, linked with the import library as a C host is.
 add_executable(c_host ${CMAKE_SOURCE_DIR}/tests/c_host/c_host.c)
@@ -23,5 +24,8 @@ add_test(NAME win.readme_examples
           ${CMAKE_BINARY_DIR})
 
 add_test(NAME win.header COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/header_test.sh ${CMAKE_SOURCE_DIR})
+
+add_test(NAME win.pdb_symbols
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/pdb_symbols.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
 
 include(${CMAKE_SOURCE_DIR}/cmake/HostAbiTests.cmake)

@@ -32,8 +32,10 @@ set_target_properties(Orvisto PROPERTIES PREFIX "" OUTPUT_NAME Orvisto
   IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a"
   ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 
-# KesvarMessages.dll: a resource-only DLL with the event texts.
+# KesvarMessages.dll: a resource-only DLL with the event texts, linked by
+# mingw-w64's GCC and GNU linker (it holds no code, so it needs no PDB).
 find_program(WINDMC x86_64-w64-mingw32-windmc REQUIRED)
+find_program(MINGW_GCC x86_64-w64-mingw32-gcc-posix REQUIRED)
 set(MC_DIR ${CMAKE_BINARY_DIR}/messages)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll
   COMMAND ${CMAKE_COMMAND} -E make_directory ${MC_DIR}
@@ -42,7 +44,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll
           -o ${MC_DIR}/KesvarMessages.o
   COMMAND ${CMAKE_RC_COMPILER} -I ${ORVISTO_GENERATED_DIR} ${ORVISTO_GENERATED_DIR}/KesvarMessages.dll.rc
           -O coff -o ${MC_DIR}/KesvarMessagesVersion.o
-  COMMAND ${CMAKE_C_COMPILER} -shared -nostdlib -Wl,-e,0 ${ORVISTO_NO_TIMESTAMP}
+  COMMAND ${MINGW_GCC} -shared -nostdlib -Wl,-e,0 ${ORVISTO_NO_TIMESTAMP}
           -Wl,--disable-auto-image-base -o ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll
           ${MC_DIR}/KesvarMessages.o ${MC_DIR}/KesvarMessagesVersion.o
   DEPENDS ${CMAKE_SOURCE_DIR}/diagnostics/KesvarMessages.mc

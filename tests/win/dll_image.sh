@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # What the built DLL shows to the loader: imports from system DLLs only,
 # exactly the three exports; the project's one version in the resource of
-# every shipped binary; no debug sections in the DLL, whose debug
-# information stands beside it; import libraries that name no folder of the
-# build; and the install tree, file for file.
+# every shipped binary; import libraries that name no folder of the build;
+# and the install tree, file for file. (The debug information beside the
+# binaries: pdb_symbols.sh.)
 set -uo pipefail
 build=$1
 source=$(cd "$(dirname "$0")/../.." && pwd)
@@ -37,13 +37,6 @@ for f in Orvisto.dll KesvarMessages.dll orvisto.exe; do
      grep -q -F "VALUE \"OriginalFilename\", \"$f\"" <<<"$resource"'
 done
 
-sections=$($objdump -h "$dll")
-check "the DLL carries no debug sections" '! grep -q " \.debug_" <<<"$sections"'
-check "the DLL links to its debug file" \
-  'grep -q " \.gnu_debuglink " <<<"$sections" && strings -a "$dll" | grep -x "Orvisto\.dll\.debug" >/dev/null'
-check "the debug file holds the debug information" \
-  '$objdump -h "$dll.debug" | grep -q " \.debug_info "'
-
 # A folder of the build machine inside a shipped file makes it differ from
 # one build folder to the next; dlltool writes it with '_' for every other
 # character.
@@ -60,7 +53,7 @@ cmake --install "$build" --prefix "$stage" >/dev/null
 listing=$(cd "$stage" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
 echo "installed: $listing"
 check "install lays out exactly the package" \
-  '[ "$listing" = "bin/KesvarMessages.dll bin/Orvisto.dll bin/Orvisto.dll.debug bin/orvisto.exe bin/orvisto.exe.debug include/Orvisto.h lib/Orvisto.lib lib/cmake/Orvisto/OrvistoConfig.cmake lib/cmake/Orvisto/OrvistoConfigVersion.cmake lib/libOrvisto.dll.a lib/pkgconfig/orvisto.pc " ]'
+  '[ "$listing" = "bin/KesvarMessages.dll bin/Orvisto.dll bin/Orvisto.dll.pdb bin/orvisto.exe bin/orvisto.exe.pdb include/Orvisto.h lib/Orvisto.lib lib/cmake/Orvisto/OrvistoConfig.cmake lib/cmake/Orvisto/OrvistoConfigVersion.cmake lib/libOrvisto.dll.a lib/pkgconfig/orvisto.pc " ]'
 check "the installed tree names no install folder" '! grep -r -q -F "$stage" "$stage"'
 rm -rf "$stage"
 exit $fail

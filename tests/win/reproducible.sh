@@ -6,7 +6,7 @@ set -uo pipefail
 source_dir=$1 build_dir=$2 build_type=$3
 second=$build_dir/reproducible
 files=(bin/Orvisto.dll bin/KesvarMessages.dll bin/orvisto.exe lib/libOrvisto.dll.a lib/Orvisto.lib
-       bin/Orvisto.dll.debug bin/orvisto.exe.debug)
+       bin/Orvisto.dll.pdb bin/orvisto.exe.pdb)
 
 if ! cmake -S "$source_dir" -B "$second" --preset windows -DCMAKE_BUILD_TYPE="$build_type" \
        >"$build_dir/reproducible.log" 2>&1 ||
