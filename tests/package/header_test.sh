@@ -79,6 +79,11 @@ expect "an unpinned header under 4-byte packing, C++" refused "ByteBuffer must b
   "$work/unpinned" "$packed4" "${gcc_cpp[@]}"
 expect "the header as shipped under 4-byte packing" builds "" "$include" "$packed4" \
   "${msvc_cpp[@]}"
+# /Zp4 of the MSVC driver is -fpack-struct=4; the header's packing holds there too.
+expect "the header as shipped with -fpack-struct=4" builds "" "$include" "$use_c" \
+  "${msvc_c[@]}" -std=c11 -fpack-struct=4
+expect "an unpinned header with -fpack-struct=4" refused "ByteBuffer must be 16 bytes" \
+  "$work/unpinned" "$use_c" "${msvc_c[@]}" -std=c11 -fpack-struct=4
 
 # Release ends a connector; delete may not, whatever the warnings asked for.
 delete='#include "Orvisto.h"
