@@ -38,6 +38,7 @@ struct PacRun {
     uint32_t length;
     const char* url;
     const char* host;
+    const PacProbe* probe;
     PacStep step; /* the step running when an error came back */
 };
 
@@ -51,6 +52,8 @@ duk_ret_t RunSteps(duk_context* ctx, void* udata)
     InstallPacFunctions(ctx);
     InstallPacTimeFunctions(ctx);
     InstallPacAddressFunctions(ctx);
+    if (run->probe->prelude)
+        duk_eval_lstring_noresult(ctx, run->probe->prelude, run->probe->preludeLength);
     duk_eval_lstring_noresult(ctx, run->script, run->length); /* -> [ ] */
 
     run->step = STEP_LOOKUP;
@@ -162,19 +165,29 @@ char* RunScript(const PacLimits& limits, PacRun* run, size_t* answerLength)
 
 } // namespace
 
-int EvaluatePacScriptWithin(const PacLimits& limits, const char* script, uint32_t length,
-                            const char* url, const char* host, ProxyList* list)
+int EvaluatePacScriptProbed(const PacLimits& limits, const PacProbe& probe, const char* script,
+                            uint32_t length, const char* url, const char* host, ProxyList* list)
 {
-    PacRun run = {script ? script : "", script ? length : 0, url ? url : "", host ? host : "",
-                  STEP_SCRIPT};
+    PacRun run = {
+        script ? script : "", script ? length : 0, url ? url : "", host ? host : "", &probe,
+        STEP_SCRIPT};
     SavedFloatControl saved;
     MaskFloatExceptions(&saved);
     size_t answerLength = 0;
     char* answer = RunScript(limits, &run, &answerLength);
+    if (answer && probe.returned)
+        probe.returned(probe.context, answer, answerLength);
     int result = answer && ReadPacAnswer(answer, answerLength, list);
     free(answer);
     RestoreFloatControl(&saved);
     return result;
+}
+
+int EvaluatePacScriptWithin(const PacLimits& limits, const char* script, uint32_t length,
+                            const char* url, const char* host, ProxyList* list)
+{
+    const PacProbe none = {nullptr, 0, nullptr, nullptr};
+    return EvaluatePacScriptProbed(limits, none, script, length, url, host, list);
 }
 
 int EvaluatePacScript(const char* script, uint32_t length, const char* url, const char* host,

@@ -3,6 +3,7 @@
 #ifndef ORVISTO_PACEVALUATOR_H
 #define ORVISTO_PACEVALUATOR_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "Common/ProxyList.h"
@@ -34,5 +35,22 @@ struct PacLimits {
  * measurements). */
 int EvaluatePacScriptWithin(const PacLimits& limits, const char* script, uint32_t length,
                             const char* url, const char* host, ProxyList* list);
+
+/* What a tester adds to one evaluation; the library adds nothing. */
+struct PacProbe {
+    /* Code run after the helpers are installed and before the script, as a
+     * unit of its own: the script's diagnostics then quote the script and
+     * count its lines alone. Null: none. */
+    const char* prelude;
+    uint32_t preludeLength;
+    /* Given the text FindProxyForURL returned (length bytes, not
+     * zero-terminated) before it is read into the list. Null: not wanted. */
+    void (*returned)(void* context, const char* text, size_t length);
+    void* context;
+};
+
+/* EvaluatePacScriptWithin with a probe. */
+int EvaluatePacScriptProbed(const PacLimits& limits, const PacProbe& probe, const char* script,
+                            uint32_t length, const char* url, const char* host, ProxyList* list);
 
 #endif
