@@ -9,8 +9,12 @@
 
 int UsageError(const char* command, const std::string& message)
 {
-    fprintf(stderr, "orvisto %s: %s (see 'orvisto %s --help')\n", command, message.c_str(),
-            command);
+    /* The URL form has no subcommand of its own: the tool's help is its help. */
+    if (strcmp(command, UrlCommand().name) == 0)
+        fprintf(stderr, "orvisto: %s (see 'orvisto --help')\n", message.c_str());
+    else
+        fprintf(stderr, "orvisto %s: %s (see 'orvisto %s --help')\n", command, message.c_str(),
+                command);
     return EXIT_USAGE;
 }
 
@@ -107,25 +111,37 @@ const ToolOption OPT_VERBOSE = {"verbose", nullptr,
                                 "the request's whole road on standard error as it happens", 'v'};
 const ToolOption OPT_PROGRESS = {"progress", nullptr,
                                  "the progress line even when standard error is not a terminal"};
+const ToolOption OPT_WRITE_OUT = {
+    "write-out", "FORMAT",
+    "after the request, FORMAT on standard output with its %{variables}\n"
+    "filled in (below); @FILE reads FORMAT from FILE",
+    'w'};
 
 const ToolOption OPT_PAC = {"pac", "FILE|URL", "the PAC script: a file, or an http:// URL"};
 const ToolOption OPT_PAC_URL = {"url", "URL", "the URL given to FindProxyForURL"};
 const ToolOption OPT_PAC_HOST = {
     "host", "HOST",
     "the host given to FindProxyForURL (default: the host name of --url, without its port)"};
-const ToolOption OPT_MY_IP = {"my-ip", "ADDRESS", "what myIpAddress() answers"};
+const ToolOption OPT_MY_IP = {
+    "my-ip", "ADDRESS",
+    "this computer's address, IPv4 or IPv6; give it again for more: myIpAddressEx()\n"
+    "answers them all, myIpAddress() the first IPv4 one (127.0.0.1 when none is)",
+    0, true};
 const ToolOption OPT_RESOLVE = {"resolve", "NAME=ADDRESS",
                                 "what the helpers resolve NAME to (IPv4 or IPv6); give it again "
                                 "for more addresses or other names",
                                 0, true};
-const ToolOption OPT_PAC_VERBOSE = {"verbose", nullptr,
-                                    "a line for every helper call and its result", 'v'};
+const ToolOption OPT_PAC_VERBOSE = {
+    "verbose", nullptr,
+    "a line for every helper call and its result, then what FindProxyForURL\n"
+    "returned and the list the library reads from it",
+    'v'};
 const ToolOption OPT_COUNT = {"count", "N", "show: at most N events (default 20)"};
 
 const std::vector<const ToolOption*> PROXY_OPTIONS = {
     &OPT_PROXY, &OPT_PROXY_PORT, &OPT_PROXY_USER, &OPT_PROXY_PASSWORD, &OPT_PROXY_PASSWORD_FILE};
 const std::vector<const ToolOption*> SHOW_OPTIONS = {&OPT_SILENT, &OPT_VERBOSE, &OPT_PROGRESS,
-                                                     &OPT_CODE_PAGE};
+                                                     &OPT_WRITE_OUT, &OPT_CODE_PAGE};
 
 std::vector<const ToolOption*> Join(std::vector<const ToolOption*> first,
                                     const std::vector<const ToolOption*>& second)
@@ -151,9 +167,10 @@ const char VERSION_DETAILS[] =
     "makes a connector and releases it.\n";
 const char PAC_DETAILS[] =
     "Evaluates the script with the library's own PAC evaluator and prints the\n"
-    "answer of FindProxyForURL(URL, HOST) on standard output. A script from a\n"
-    "URL is fetched straight from its server. --my-ip and --resolve make the\n"
-    "answer the same on every machine.\n";
+    "list the library reads from what FindProxyForURL(URL, HOST) returns, on\n"
+    "standard output. A script from a URL is fetched straight from its server.\n"
+    "--my-ip and --resolve make the answer the same on every machine; the\n"
+    "script's errors quote it and count its lines as in its file.\n";
 const char EVENTLOG_DETAILS[] =
     "install: copies KesvarMessages.dll from this program's folder into the\n"
     "  system folder and registers the event source \"Orvisto\" in the System log\n"
@@ -248,40 +265,39 @@ bool LooksLikeUrlCommand(const std::string& word)
     return !word.empty() && (word[0] == '-' || word.find_first_of(":/.") != std::string::npos);
 }
 
-void PrintToolUsage(FILE* out)
+namespace {
+
+const char WRITE_OUT_HELP[] =
+    "\n--write-out variables (curl's names where they mean the same):\n"
+    "  %{http_code}      status of the last answer to the request, 000 for none\n"
+    "  %{http_reason}    its reason phrase\n"
+    "  %{time_total}     seconds the call took\n"
+    "  %{size_download}  bytes of body delivered (received, when it failed)\n"
+    "  %{exitcode}       the tool's exit status\n"
+    "  %{errormsg}       the failure line, empty on success\n"
+    "  %{url_effective}  the URL asked for\n"
+    "  %{result}         the result code by name; %{result_code} its number\n"
+    "  %{cause}          the failure's short name (resolve-server, resolve-proxy,\n"
+    "                    connect-server, connect-proxy, http-status, proxy-auth,\n"
+    "                    cut-answer, timeout, pac-fetch, pac-script, library, ...)\n"
+    "  %{server}         the server's name:port; %{server_address} its address\n"
+    "  %{proxy}          the proxy last used (name:port), empty when direct\n"
+    "  %{winsock_error}  the Winsock error of the failure, 0 for none\n"
+    "  %{library_message} the library's own text of the failure\n"
+    "  %{json}           all of them as one JSON object\n"
+    "  %{stderr}, %{stdout} where what follows goes; \\n, \\t, \\r, \\\\ and %% as in C\n";
+
+bool TakesWriteOut(const ToolCommand& command)
 {
-    fprintf(out, "usage: orvisto SUBCOMMAND [OPTIONS]\n"
-                 "       orvisto SUBCOMMAND --help\n"
-                 "       orvisto [OPTIONS] URL      (a GET; with -d @FILE a POST)\n\n"
-                 "Sends requests through Orvisto.dll (loaded from this program's folder).\n\n"
-                 "Subcommands:\n");
-    for (const ToolCommand& command : ToolCommands())
-        fprintf(out, "  %-12s %s\n", command.name, command.summary);
-    fprintf(out,
-            "\ncurl's short options: -o FILE, -x PROXY|PAC-URL, -U USER[:PASSWORD],\n"
-            "-d @FILE / --data-binary @FILE / -d @-, -s (silent), -v (verbose).\n"
-            "\nThe outcome (result code by name, time taken, response size) goes to\n"
-            "standard error, and for a failure the library's reason too. Exit status:\n"
-            "  0 RESULT_OK, 1 RESULT_FAILED, 2 RESULT_AUTH_FAILED, 3 RESULT_CONNECT_FAILED\n"
-            "  %d  the operation returned another value\n"
-            "  %d  pac: the script gave no answer\n"
-            "  %d the command line is wrong (nothing was sent)\n"
-            "  %d the DLL, a body file, the output folder or the output failed\n",
-            EXIT_OTHER_RESULT, EXIT_PAC_FAILED, EXIT_USAGE, EXIT_TOOL);
+    for (const ToolOption* option : command.options)
+        if (option == &OPT_WRITE_OUT)
+            return true;
+    return false;
 }
 
-void PrintCommandHelp(const ToolCommand& command, FILE* out)
+void PrintOptions(const std::vector<const ToolOption*>& options, FILE* out)
 {
-    if (command.positional && strcmp(command.positional, "action") == 0)
-        fprintf(out, "usage: orvisto %s install|uninstall|show [OPTIONS]\n\n", command.name);
-    else if (command.positional)
-        fprintf(out, "usage: orvisto %s [OPTIONS] [URL]\n\n", command.name);
-    else
-        fprintf(out, "usage: orvisto %s [OPTIONS]\n\n", command.name);
-    fprintf(out, "%s: calls %s.\n%s", command.summary, command.operation, command.details);
-    if (!command.options.empty())
-        fprintf(out, "\nOptions:\n");
-    for (const ToolOption* option : command.options) {
+    for (const ToolOption* option : options) {
         std::string left = std::string("--") + option->name;
         if (option->shortName)
             left = std::string("-") + option->shortName + ", " + left;
@@ -298,4 +314,53 @@ void PrintCommandHelp(const ToolCommand& command, FILE* out)
         }
     }
     fprintf(out, "  -h, --help\n      this text\n");
+}
+
+} // namespace
+
+void PrintToolUsage(FILE* out)
+{
+    fprintf(out, "usage: orvisto SUBCOMMAND [OPTIONS]\n"
+                 "       orvisto SUBCOMMAND --help\n"
+                 "       orvisto [OPTIONS] URL      (a GET; with -d @FILE a POST)\n"
+                 "       orvisto -V | --version     (the same as 'orvisto version')\n\n"
+                 "Sends requests through Orvisto.dll (loaded from this program's folder).\n\n"
+                 "Subcommands:\n");
+    for (const ToolCommand& command : ToolCommands())
+        fprintf(out, "  %-12s %s\n", command.name, command.summary);
+    fprintf(out,
+            "\ncurl's short options: -o FILE, -x PROXY|PAC-URL, -U USER[:PASSWORD],\n"
+            "-d @FILE / --data-binary @FILE / -d @-, -s (silent), -v (verbose),\n"
+            "-w FORMAT (--write-out), -V (version).\n"
+            "\nThe outcome (result code by name, time taken, response size, HTTP status,\n"
+            "proxy) goes to standard error, and for a failure the library's reason too.\n"
+            "Exit status:\n"
+            "  0 RESULT_OK, 1 RESULT_FAILED, 2 RESULT_AUTH_FAILED, 3 RESULT_CONNECT_FAILED\n"
+            "  %d  the operation returned another value\n"
+            "  %d  pac: the script gave no answer\n"
+            "  %d the command line is wrong (nothing was sent)\n"
+            "  %d the DLL, a body file, the output folder or the output failed\n"
+            "A failure's first line says in English what failed and where; the exit\n"
+            "status stays the result code, and --write-out's %%{cause} names the\n"
+            "finer cause.\n",
+            EXIT_OTHER_RESULT, EXIT_PAC_FAILED, EXIT_USAGE, EXIT_TOOL);
+    fprintf(out, "\nOptions of 'orvisto [OPTIONS] URL':\n");
+    PrintOptions(UrlCommand().options, out);
+    fputs(WRITE_OUT_HELP, out);
+}
+
+void PrintCommandHelp(const ToolCommand& command, FILE* out)
+{
+    if (command.positional && strcmp(command.positional, "action") == 0)
+        fprintf(out, "usage: orvisto %s install|uninstall|show [OPTIONS]\n\n", command.name);
+    else if (command.positional)
+        fprintf(out, "usage: orvisto %s [OPTIONS] [URL]\n\n", command.name);
+    else
+        fprintf(out, "usage: orvisto %s [OPTIONS]\n\n", command.name);
+    fprintf(out, "%s: calls %s.\n%s", command.summary, command.operation, command.details);
+    if (!command.options.empty())
+        fprintf(out, "\nOptions:\n");
+    PrintOptions(command.options, out);
+    if (TakesWriteOut(command))
+        fputs(WRITE_OUT_HELP, out);
 }

@@ -8,6 +8,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "ToolUnicode.h"
+
 namespace {
 
 const size_t READ_STEP = 1 << 16;
@@ -77,6 +79,13 @@ void EndConsoleText()
     /* The pipe's last write end: the thread then reads to its end. */
     _close(_fileno(stderr));
     WaitForSingleObject(consoleText.thread, CONSOLE_DRAIN_MS);
+}
+
+/* A file by its UTF-8 name: the C run time's fopen would read the name in
+ * the ANSI code page. */
+FILE* OpenFile(const std::string& path, const wchar_t* mode)
+{
+    return _wfopen(WideFromUtf8(path).c_str(), mode);
 }
 
 bool ReadStream(FILE* stream, const std::string& name, std::string* body, std::string* error)
@@ -152,6 +161,27 @@ void WriteStandardErrorAsConsoleText()
     atexit(EndConsoleText);
 }
 
+QuietStandardOutput::QuietStandardOutput() : kept(-1)
+{
+    fflush(stdout);
+    const int nowhere = _open("NUL", _O_WRONLY | _O_BINARY);
+    if (nowhere < 0)
+        return;
+    kept = _dup(_fileno(stdout));
+    if (kept >= 0)
+        _dup2(nowhere, _fileno(stdout));
+    _close(nowhere);
+}
+
+QuietStandardOutput::~QuietStandardOutput()
+{
+    if (kept < 0)
+        return;
+    fflush(stdout);
+    _dup2(kept, _fileno(stdout));
+    _close(kept);
+}
+
 FILE* ToolOut()
 {
     return toolOut ? toolOut : stdout;
@@ -180,7 +210,7 @@ bool ReadBody(const std::string& from, std::string* body, std::string* error)
         }
         return ReadStream(stdin, "standard input", body, error);
     }
-    FILE* file = fopen(from.c_str(), "rb");
+    FILE* file = OpenFile(from, L"rb");
     if (!file) {
         *error = from + ": " + strerror(errno);
         return false;
@@ -194,7 +224,7 @@ bool WriteBody(const std::string& to, const unsigned char* data, uint32_t length
                std::string* error)
 {
     bool toStdout = to == "-";
-    FILE* file = toStdout ? ToolOut() : fopen(to.c_str(), "wb");
+    FILE* file = toStdout ? ToolOut() : OpenFile(to, L"wb");
     if (!file) {
         *error = to + ": " + strerror(errno);
         return false;
@@ -227,14 +257,14 @@ bool FolderOfFileExists(const std::string& path)
     std::string folder = path.substr(0, slash);
     if (folder.empty() || (folder.size() == 2 && folder[1] == ':'))
         return true; /* the root of the current drive, or of a named one */
-    DWORD attributes = GetFileAttributesA(folder.c_str());
+    DWORD attributes = GetFileAttributesW(WideFromUtf8(folder).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 long long FileSize(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(WideFromUtf8(path).c_str(), GetFileExInfoStandard, &data))
         return -1;
     return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }

@@ -24,6 +24,20 @@ void SeparateResponseStream();
  * Call it once, after SeparateResponseStream; the rest goes at exit. */
 void WriteStandardErrorAsConsoleText();
 
+/* While one lives, what is printed on the process's standard output (the
+ * library's PAC diagnostics among it) goes nowhere: for an evaluation the
+ * tool makes beside the library's own, whose lines would show twice. */
+class QuietStandardOutput {
+public:
+    QuietStandardOutput();
+    ~QuietStandardOutput();
+    QuietStandardOutput(const QuietStandardOutput&) = delete;
+    QuietStandardOutput& operator=(const QuietStandardOutput&) = delete;
+
+private:
+    int kept; /* the descriptor standard output had, or -1 */
+};
+
 /* The original standard output: responses, help, answers. */
 FILE* ToolOut();
 

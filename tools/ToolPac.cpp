@@ -3,31 +3,17 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "Common/JSInterpreter/DottedAddress.h"
 #include "Common/JSInterpreter/PacEvaluator.h"
 #include "Common/ProxyList.h"
 
 namespace {
 
-/* A JavaScript string literal of text (ASCII escapes only). */
-std::string Quoted(const std::string& text)
-{
-    std::string literal = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            literal += '\\';
-            literal += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            char escaped[8];
-            snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            literal += escaped;
-        } else {
-            literal += static_cast<char>(c);
-        }
-    }
-    return literal + "\"";
-}
+/* What myIpAddress answers when this computer has no IPv4 address the
+ * helpers can find; the library's own helper answers the same. */
+const char NO_IPV4_ADDRESS[] = "127.0.0.1";
 
-/* The prologue's body. print is the evaluator's own line on standard output,
+/* The prelude's body. print is the evaluator's own line on standard output,
  * which the tool has pointed at standard error. A mapped name has the list
  * of addresses given for it, IPv4 and IPv6: the helpers with a name to
  * resolve see those instead of the name, so that isInNet, dnsResolve and
@@ -45,52 +31,39 @@ const char WRAPPERS[] =
     "if(showCalls)print('* '+name+'('+a.map(show).join(', ')+') = '+show(r));return r;};}"
     "wrap('dnsResolve',function(o,h){return has(h)?v4(h):o(h);});"
     "wrap('isResolvable',function(o,h){return has(h)?v4(h)!==null:o(h);});"
-    "wrap('myIpAddress',function(o){return myIp!==null?myIp:o();});"
+    "wrap('myIpAddress',function(o){return myIps.length?myIp4:o();});"
     "wrap('isInNet',function(o,h,p,m){if(!has(h))return o(h,p,m);"
     "return v4(h)!==null&&o(v4(h),p,m);});"
     "wrap('dnsResolveEx',function(o,h){return has(h)?names[h].join(';'):o(h);});"
     "wrap('isResolvableEx',function(o,h){return has(h)?true:o(h);});"
-    "wrap('myIpAddressEx',function(o){return myIp!==null?myIp:o();});"
+    "wrap('myIpAddressEx',function(o){return myIps.length?myIps.join(';'):o();});"
     "wrap('isInNetEx',function(o,h,p){if(!has(h))return o(h,p);"
     "return names[h].some(function(a){return o(a,p);});});"
     "['dnsDomainIs','shExpMatch','isPlainHostName','localHostOrDomainIs','dnsDomainLevels',"
     "'sortIpAddressList','getClientVersion','convert_addr','weekdayRange','dateRange',"
     "'timeRange'].forEach(function(n){wrap(n);});";
 
-} // namespace
-
-std::string PacPrologue(const PacOverrides& overrides)
+/* The list a script literal: ["a","b"]. */
+std::string QuotedList(const std::vector<std::string>& texts)
 {
-    /* A name given more than once has all its addresses, in the order given. */
-    std::string names = "{";
-    for (size_t i = 0; i < overrides.names.size(); i++) {
-        const std::string& name = overrides.names[i].first;
-        bool seen = false;
-        for (size_t j = 0; j < i; j++)
-            seen = seen || overrides.names[j].first == name;
-        if (seen)
-            continue;
-        std::string addresses;
-        for (const auto& pair : overrides.names)
-            if (pair.first == name)
-                addresses += (addresses.empty() ? "" : ",") + Quoted(pair.second);
-        names += (names.size() > 1 ? "," : "") + Quoted(name) + ":[" + addresses + "]";
-    }
-    names += "}";
-    return "(function(){var names=" + names +
-           ";var myIp=" + (overrides.myIp.empty() ? std::string("null") : Quoted(overrides.myIp)) +
-           ";var showCalls=" + (overrides.showCalls ? "true" : "false") + ";" + WRAPPERS + "})();";
+    std::string list = "[";
+    for (const std::string& text : texts)
+        list += (list.size() > 1 ? "," : "") + PacQuoted(text);
+    return list + "]";
 }
 
-std::string EvaluatePac(const std::string& script, const std::string& url, const std::string& host,
-                        const PacOverrides& overrides)
+std::string FirstIpV4(const std::vector<std::string>& addresses)
 {
-    bool plain = overrides.myIp.empty() && overrides.names.empty() && !overrides.showCalls;
-    std::string whole = plain ? script : PacPrologue(overrides) + script;
-    ProxyList list = {0, nullptr, 0, nullptr, 0};
-    if (!EvaluatePacScript(whole.data(), static_cast<uint32_t>(whole.size()), url.c_str(),
-                           host.c_str(), &list))
-        return "";
+    for (const std::string& address : addresses) {
+        uint32_t ignored;
+        if (ReadDottedAddress(address.c_str(), &ignored) == 1)
+            return address;
+    }
+    return NO_IPV4_ADDRESS;
+}
+
+std::string ListText(const ProxyList& list)
+{
     std::string answer;
     for (uint32_t i = 0; i < list.count; i++) {
         if (i)
@@ -101,15 +74,73 @@ std::string EvaluatePac(const std::string& script, const std::string& url, const
             answer +=
                 std::string("PROXY ") + list.hosts[i] + ":" + (list.ports[i] ? list.ports[i] : "");
     }
-    FreeProxyList(&list);
     return answer;
 }
 
-std::string DescribePacAnswer(const std::string& script, const std::string& url,
-                              const std::string& host, bool showCalls)
+void KeepReturned(void* context, const char* text, size_t length)
 {
-    PacOverrides overrides;
-    overrides.showCalls = showCalls;
-    std::string answer = EvaluatePac(script, url, host, overrides);
-    return answer.empty() ? "(the evaluation failed)" : answer;
+    PacOutcome* outcome = static_cast<PacOutcome*>(context);
+    outcome->returned = true;
+    outcome->raw.assign(text, length);
+}
+
+} // namespace
+
+std::string PacQuoted(const std::string& text)
+{
+    std::string literal = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            literal += '\\';
+            literal += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            literal += escaped;
+        } else {
+            literal += static_cast<char>(c);
+        }
+    }
+    return literal + "\"";
+}
+
+std::string PacPrelude(const PacOverrides& overrides)
+{
+    if (overrides.myIps.empty() && overrides.names.empty() && !overrides.showCalls)
+        return "";
+    /* A name given more than once has all its addresses, in the order given. */
+    std::string names = "{";
+    for (size_t i = 0; i < overrides.names.size(); i++) {
+        const std::string& name = overrides.names[i].first;
+        bool seen = false;
+        for (size_t j = 0; j < i; j++)
+            seen = seen || overrides.names[j].first == name;
+        if (seen)
+            continue;
+        std::vector<std::string> addresses;
+        for (const auto& pair : overrides.names)
+            if (pair.first == name)
+                addresses.push_back(pair.second);
+        names += (names.size() > 1 ? "," : "") + PacQuoted(name) + ":" + QuotedList(addresses);
+    }
+    names += "}";
+    return "(function(){var names=" + names + ";var myIps=" + QuotedList(overrides.myIps) +
+           ";var myIp4=" + PacQuoted(FirstIpV4(overrides.myIps)) +
+           ";var showCalls=" + (overrides.showCalls ? "true" : "false") + ";" + WRAPPERS + "})();";
+}
+
+PacOutcome EvaluatePac(const std::string& script, const std::string& url, const std::string& host,
+                       const PacOverrides& overrides)
+{
+    const std::string prelude = PacPrelude(overrides);
+    PacOutcome outcome;
+    const PacProbe probe = {prelude.empty() ? nullptr : prelude.data(),
+                            static_cast<uint32_t>(prelude.size()), KeepReturned, &outcome};
+    const PacLimits limits = {PAC_TIME_LIMIT_MS, PAC_HEAP_LIMIT_BYTES};
+    ProxyList list = {0, nullptr, 0, nullptr, 0};
+    if (EvaluatePacScriptProbed(limits, probe, script.data(), static_cast<uint32_t>(script.size()),
+                                url.c_str(), host.c_str(), &list))
+        outcome.answer = ListText(list);
+    FreeProxyList(&list);
+    return outcome;
 }

@@ -7,164 +7,24 @@
 #include <string.h>
 
 #include "Common/AsciiText.h"
-#include "Common/Messages.h"
 #include "Orvisto.h"
+#include "ToolAddress.h"
 #include "ToolCommands.h"
 #include "ToolIo.h"
-#include "ToolText.h"
+#include "ToolProxySettings.h"
+#include "ToolReport.h"
+#include "ToolRoad.h"
 #include "ToolTrace.h"
+#include "ToolUnicode.h"
+#include "ToolWriteOut.h"
 
 namespace {
 
-/* Read when a proxy user is given and the password is neither on the
- * command line nor in a file, so that it need not show in a process list. */
-const char PASSWORD_VARIABLE[] = "ORVISTO_PROXY_PASSWORD";
 const char DEFAULT_PORT[] = "80";
-const char DEFAULT_PAC_PORT[] = "80";
-const double BYTES_PER_MIB = 1048576.0;
+const unsigned HTTP_PORT = 80;
 /* A body whose first bytes hold a control character other than the usual
  * white space is not text; this much of it is looked at. */
 const uint32_t TEXT_SCAN_BYTES = 4096;
-const long PORT_MAX = 65535;
-/* In the one-line reason a Base64 run (a peer's answer quoted by the
- * library) longer than this is cut to its start; -v shows it whole. */
-const size_t REASON_RUN_MAX = 80;
-const size_t REASON_RUN_KEPT = 40;
-
-/* The host field of an address as the library cuts it: after "http://" or
- * "https://", up to the first '/'; the rest after the slashes in *path. */
-std::string HostField(const std::string& address, std::string* path)
-{
-    size_t from = AsciiStartsWithNoCase(address.c_str(), "http://")    ? 7
-                  : AsciiStartsWithNoCase(address.c_str(), "https://") ? 8
-                                                                       : 0;
-    size_t slash = address.find('/', from);
-    if (path) {
-        size_t rest =
-            slash == std::string::npos ? address.size() : address.find_first_not_of('/', slash);
-        *path = rest == std::string::npos ? "" : address.substr(rest);
-    }
-    return address.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
-}
-
-void WarnPlainHttp(const std::string& address)
-{
-    fprintf(stderr,
-            "orvisto: warning: the library speaks plain HTTP only; %s is sent "
-            "unencrypted, as plain HTTP\n",
-            address.c_str());
-}
-
-/* Brings a URL to the absolute "http://" form. "" or the usage error. */
-std::string NormalizeUrl(std::string* url)
-{
-    if (AsciiStartsWithNoCase(url->c_str(), "https://")) {
-        WarnPlainHttp(*url);
-    } else if (!AsciiStartsWithNoCase(url->c_str(), "http://")) {
-        size_t scheme = url->find("://");
-        if (scheme != std::string::npos && url->find_first_of("/.:") == scheme)
-            return "'" + url->substr(0, scheme) +
-                   "://' is not a scheme the library speaks "
-                   "(http:// only)";
-        *url = "http://" + *url;
-    }
-    std::string host = HostField(*url, nullptr);
-    if (host.empty() || host[0] == ':')
-        return "the URL '" + *url + "' names no host";
-    return "";
-}
-
-bool ValidPort(const std::string& text)
-{
-    if (text.empty() || text.size() > 5 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    long port = atol(text.c_str());
-    return port >= 1 && port <= PORT_MAX;
-}
-
-/* The port after the last ':' of a host field, or "". */
-std::string PortOf(const std::string& field)
-{
-    size_t colon = field.rfind(':');
-    return colon == std::string::npos ? "" : field.substr(colon + 1);
-}
-
-struct ProxySettings {
-    int useProxy = 0;
-    std::string address, port;
-    bool pac = false;
-    int auth = 0;
-    std::string user, password;
-};
-
-std::string ReadProxyAddress(const ToolArgs& args, ProxySettings* proxy)
-{
-    proxy->useProxy = 1;
-    std::string address = OptionValue(args, "proxy", ""), path;
-    if (address.empty())
-        return "the proxy address is empty";
-    if (AsciiStartsWithNoCase(address.c_str(), "https://"))
-        WarnPlainHttp(address);
-    std::string field = HostField(address, &path);
-    std::string given = OptionValue(args, "proxy-port", "");
-    if (HasOption(args, "proxy-port") && !ValidPort(given))
-        return "--proxy-port '" + given + "' is no port (1 to 65535)";
-    if (!path.empty()) { /* a PAC script: the library fetches it by this address */
-        proxy->pac = true;
-        proxy->address =
-            AsciiStartsWithNoCase(address.c_str(), "http") ? address : "http://" + address;
-        proxy->port = HasOption(args, "proxy-port") ? given : DEFAULT_PAC_PORT;
-        return "";
-    }
-    /* A proxy named with a scheme could never be reached: the library takes
-     * everything before the first ':' as its name. */
-    proxy->address = field;
-    std::string inside = PortOf(field);
-    if (!inside.empty() && !ValidPort(inside))
-        return "the proxy's port '" + inside + "' is no port (1 to 65535)";
-    proxy->port = HasOption(args, "proxy-port") ? given : inside;
-    if (proxy->port.empty())
-        return "the proxy needs a port: -x HOST:PORT, or --proxy-port PORT";
-    return "";
-}
-
-/* Returns "" when the settings are sound, else the usage error. */
-std::string ReadProxySettings(const ToolArgs& args, ProxySettings* proxy)
-{
-    if (HasOption(args, "proxy")) {
-        std::string problem = ReadProxyAddress(args, proxy);
-        if (!problem.empty())
-            return problem;
-    } else if (HasOption(args, "proxy-port")) {
-        return "--proxy-port needs --proxy (-x)";
-    }
-    bool given = HasOption(args, "proxy-password"), inFile = HasOption(args, "proxy-password-file");
-    if (!HasOption(args, "proxy-user")) {
-        if (given || inFile)
-            return "a proxy password needs --proxy-user";
-        return "";
-    }
-    proxy->auth = 1;
-    std::string user = OptionValue(args, "proxy-user", "");
-    size_t colon = user.find(':');
-    bool inUser = colon != std::string::npos;
-    proxy->user = inUser ? user.substr(0, colon) : user;
-    if (static_cast<int>(inUser) + static_cast<int>(given) + static_cast<int>(inFile) > 1)
-        return "the proxy password is given more than once";
-    if (inUser) {
-        proxy->password = user.substr(colon + 1);
-    } else if (given) {
-        proxy->password = OptionValue(args, "proxy-password", "");
-    } else if (inFile) {
-        std::string error;
-        if (!ReadFirstLine(OptionValue(args, "proxy-password-file", ""), &proxy->password, &error))
-            return error;
-    } else if (const char* fromEnvironment = getenv(PASSWORD_VARIABLE)) {
-        proxy->password = fromEnvironment;
-    }
-    return "";
-}
 
 double ElapsedMs(const LARGE_INTEGER& start)
 {
@@ -173,19 +33,6 @@ double ElapsedMs(const LARGE_INTEGER& start)
     QueryPerformanceFrequency(&frequency);
     return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 /
            static_cast<double>(frequency.QuadPart);
-}
-
-std::string RateText(double bytes, double ms)
-{
-    if (ms <= 0)
-        return "rate not measured";
-    double perSecond = bytes / (ms / 1000.0);
-    char text[48];
-    if (perSecond >= BYTES_PER_MIB)
-        snprintf(text, sizeof text, "%.1f MiB/s", perSecond / BYTES_PER_MIB);
-    else
-        snprintf(text, sizeof text, "%.1f KiB/s", perSecond / 1024.0);
-    return text;
 }
 
 /* One request: the connector, the response buffer and where the body goes. */
@@ -198,8 +45,10 @@ struct Request {
     bool outAsked = false; /* --out or -o named it */
     std::string file;      /* the library writes the body here too, or "" */
     bool silent = false, verbose = false;
+    std::string writeOut; /* the checked --write-out format, or "" */
     TraceSettings trace;
     LARGE_INTEGER start = {};
+    ReportedCall report; /* what is known of the call before it is made */
 
     ByteBuffer* ResponseArgument() { return keepResponse ? &response : nullptr; }
 };
@@ -215,6 +64,12 @@ int ReadOutput(const ToolArgs& args, Request* request)
     for (const std::string& path : {request->out, request->file})
         if (!path.empty() && path != "-" && !FolderOfFileExists(path))
             return ToolError("the folder of " + path + " does not exist; nothing was sent");
+    std::string ansi, error;
+    if (!request->file.empty() && !AnsiFromUtf8(request->file, &ansi))
+        return UsageError(request->command, NotAnsiReason("the file", request->file));
+    if (HasOption(args, "write-out") &&
+        !ReadWriteOut(OptionValue(args, "write-out", ""), &request->writeOut, &error))
+        return UsageError(request->command, error);
     request->silent = HasOption(args, "silent");
     request->verbose = HasOption(args, "verbose");
     request->trace.verbose = request->verbose;
@@ -261,20 +116,12 @@ int OpenConnector(const ToolLibrary& library, const ToolArgs& args, Request* req
         }
     }
     if (HasOption(args, "request-id") &&
-        !library.setThreadMessageId(OptionValue(args, "request-id", "").c_str())) {
+        !library.setThreadMessageId(AnsiText(OptionValue(args, "request-id", "")).c_str())) {
         request->connector->Release();
         request->connector = nullptr;
         return ToolError("OrvistoSetThreadMessageID failed");
     }
     return 0;
-}
-
-void WatchProxy(const ProxySettings& proxy, const std::string& target, Request* request)
-{
-    if (proxy.pac) {
-        request->trace.pacUrl = proxy.address;
-        request->trace.pacTarget = target;
-    }
 }
 
 void StartCall(Request* request, const std::string& what, const ProxySettings* proxy)
@@ -286,59 +133,6 @@ void StartCall(Request* request, const std::string& what, const ProxySettings* p
                   proxy->address.c_str(), proxy->port.c_str(),
                   proxy->auth ? ", credentials of " : "", proxy->auth ? proxy->user.c_str() : "");
     QueryPerformanceCounter(&request->start);
-}
-
-bool IsBase64Byte(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/' || c == '=';
-}
-
-/* text with every long Base64 run cut to its start. */
-std::string ShortenRuns(const std::string& text)
-{
-    std::string shown;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = at;
-        while (end < text.size() && IsBase64Byte(text[end]))
-            end++;
-        if (end - at > REASON_RUN_MAX) {
-            shown += text.substr(at, REASON_RUN_KEPT) + "... (" + std::to_string(end - at) +
-                     " characters)";
-        } else {
-            shown += text.substr(at, end - at);
-        }
-        if (end < text.size())
-            shown += text[end++];
-        at = end;
-    }
-    return shown;
-}
-
-/* The reason of the last failed attempt as the library wrote it, without
- * the request's bytes and with quoted answers cut short (-v shows the whole
- * event). */
-std::string LibraryReason()
-{
-    const std::vector<TracedEvent>& events = TracedEvents();
-    for (auto e = events.rbegin(); e != events.rend(); ++e) {
-        if (e->type != EVENTLOG_ERROR_TYPE)
-            continue;
-        /* The screen's text: the caller's strings in it came from the
-         * system's code page, not from Windows-1251. */
-        std::string text = e->utf8;
-        const char* bracket = strchr(REPORT_REQUEST, '(');
-        if (bracket) {
-            const std::string lead = Utf8FromCp1251(std::string(REPORT_REQUEST, bracket + 1));
-            const size_t cut = text.find(lead);
-            if (cut != std::string::npos)
-                text.resize(cut);
-        }
-        while (!text.empty() && text.back() == ' ')
-            text.pop_back();
-        return ShortenRuns(text);
-    }
-    return "";
 }
 
 bool LooksLikeText(const ByteBuffer& body)
@@ -371,36 +165,26 @@ int WriteResponse(Request* request, int result)
     return 0;
 }
 
-/* Prints the outcome, writes the body, gives everything back. */
+/* Writes the body, reports the outcome, gives everything back. */
 int FinishRequest(Request* request, int result)
 {
-    double ms = ElapsedMs(request->start);
+    ReportedCall& report = request->report;
+    report.ms = ElapsedMs(request->start);
     EndTrace();
-    if (result != RESULT_OK && !request->verbose) {
-        std::string reason = LibraryReason();
-        if (!reason.empty())
-            fprintf(stderr, "orvisto: %s\n", reason.c_str());
-    }
+    report.result = result;
     int code = WriteResponse(request, result);
-    if (code == 0) {
-        code = ExitFor(result);
-        if (!request->silent) {
-            fprintf(stderr, "%s (%d), %.1f ms", ResultName(result), result, ms);
-            if (result == RESULT_OK && request->keepResponse)
-                fprintf(stderr, ", %lu bytes",
-                        static_cast<unsigned long>(request->response.length));
-            fprintf(stderr, "\n");
-        }
-        if (result == RESULT_OK && !request->file.empty() && !request->silent) {
-            long long size = FileSize(request->file);
-            fprintf(stderr, "saved %s: %lld bytes, %s\n", request->file.c_str(), size,
-                    RateText(static_cast<double>(size), ms).c_str());
-        }
-    }
+    report.exitCode = code ? code : ExitFor(result);
+    report.silent = request->silent;
+    report.verbose = request->verbose;
+    report.kept = request->keepResponse;
+    report.keptBytes = request->response.length;
+    report.file = request->file;
+    report.writeOut = request->writeOut;
+    ReportCall(report);
     if (request->response.data)
         request->connector->FreeBuffer(&request->response);
     request->connector->Release();
-    return code;
+    return report.exitCode;
 }
 
 ByteBuffer BodyBuffer(const std::string& body)
@@ -429,8 +213,22 @@ bool ParseServiceType(const std::string& name, int* type)
     return true;
 }
 
+/* The texts of the options the library is given, each checked to have a
+ * form in the ANSI code page (a URL's, once normalized, in CheckUrl). ""
+ * or the usage error. */
+std::string CheckLibraryTexts(const ToolArgs& args)
+{
+    static const char* const given[] = {"servers", "host", "path", "request-id"};
+    std::string ansi;
+    for (const char* name : given)
+        if (HasOption(args, name) && !AnsiFromUtf8(OptionValue(args, name, ""), &ansi))
+            return NotAnsiReason((std::string("--") + name).c_str(), OptionValue(args, name, ""));
+    return "";
+}
+
 /* What every request subcommand shares: the required options, the port,
- * the proxy settings and the output. 0 or the exit code. */
+ * the texts for the library, the proxy settings and the output. 0 or the
+ * exit code. */
 int CheckCommon(const ToolArgs& args, const std::vector<const char*>& required,
                 ProxySettings* proxy, Request* request)
 {
@@ -440,15 +238,12 @@ int CheckCommon(const ToolArgs& args, const std::vector<const char*>& required,
     if (HasOption(args, "port") && !ValidPort(OptionValue(args, "port", "")))
         return UsageError(request->command,
                           "--port '" + OptionValue(args, "port", "") + "' is no port (1 to 65535)");
-    std::string problem = proxy ? ReadProxySettings(args, proxy) : "";
+    std::string problem = CheckLibraryTexts(args);
+    if (problem.empty() && proxy)
+        problem = ReadProxySettings(args, proxy);
     if (!problem.empty())
         return UsageError(request->command, problem);
     return ReadOutput(args, request);
-}
-
-std::string FirstServer(const std::string& list)
-{
-    return list.substr(0, list.find(';'));
 }
 
 /* What one request carries from its checks to its call. */
@@ -460,11 +255,12 @@ struct Call {
     int serviceType = 0;
 };
 
-/* What the trace shows before the call, and the host a PAC script is asked
- * about ("" when no proxy is taken). */
+/* What the trace shows before the call, what %{url_effective} says, and who
+ * is who on the road (the proxies are added from the proxy settings). */
 struct CallLine {
     std::string what;
-    std::string pacTarget;
+    std::string url;
+    RoadPlan plan;
 };
 
 /*
@@ -485,6 +281,36 @@ struct Operation {
     CallLine (*describe)(const ToolArgs& args, const Call& call, const Request& request);
     int (*send)(const ToolArgs& args, Call* call, Request* request);
 };
+
+unsigned PortNumber(const std::string& text)
+{
+    return static_cast<unsigned>(strtoul(text.c_str(), nullptr, 10));
+}
+
+/* The proxies into the plan, and what the trace needs to follow a PAC
+ * script: its address and FindProxyForURL's arguments as the library makes
+ * them from the destination (the URL whole, the host name bare). */
+void AddProxies(const ProxySettings& proxy, const std::string& destination, CallLine* line,
+                Request* request)
+{
+    RoadPlan& plan = line->plan;
+    plan.credentials = proxy.auth != 0;
+    plan.user = proxy.user;
+    if (!proxy.useProxy)
+        return;
+    if (!proxy.pac) {
+        plan.proxy = EndpointOf(proxy.address, PortNumber(proxy.port));
+        return;
+    }
+    plan.pacUrl = proxy.address;
+    plan.pacServer = EndpointOf(HostField(proxy.address, nullptr), PortNumber(proxy.port));
+    std::string path;
+    const std::string field = HostField(destination, &path);
+    request->trace.pacUrl = AnsiText(proxy.address);
+    request->trace.pacTarget = field;
+    request->trace.pacCallUrl = "http://" + field + "/" + path;
+    request->trace.pacCallHost = EndpointOf(field, 0).name;
+}
 
 /* The skeleton every request subcommand shares: check the command line, make
  * the connector, watch the road, call the operation, then report, free and
@@ -508,9 +334,12 @@ int RunOperation(const ToolLibrary& library, const ToolArgs& args, const Operati
     if (int failed = OpenConnector(library, args, &request))
         return failed;
 
-    const CallLine line = operation.describe(args, call, request);
+    CallLine line = operation.describe(args, call, request);
     if (proxy)
-        WatchProxy(*proxy, line.pacTarget, &request);
+        AddProxies(*proxy, line.url, &line, &request);
+    request.report.plan = line.plan;
+    request.report.url = line.url;
+    request.report.namesProxy = proxy != nullptr;
     StartCall(&request, line.what, proxy);
     const int result = operation.send(args, &call, &request);
     return FinishRequest(&request, result);
@@ -526,9 +355,24 @@ int CheckUrl(const ToolArgs& args, Call* call, Request* request)
 {
     call->url = OptionValue(args, "url", "");
     std::string problem = NormalizeUrl(&call->url);
+    std::string ansi;
+    if (problem.empty() && !AnsiFromUtf8(call->url, &ansi))
+        problem = NotAnsiReason("the URL", call->url);
     if (!problem.empty())
         return UsageError(request->command, problem);
     return 0;
+}
+
+/* The entries of a service request's server list. */
+std::vector<std::string> ServerEntries(const std::string& list)
+{
+    std::vector<std::string> entries;
+    for (size_t at = 0; at <= list.size();) {
+        size_t end = list.find(';', at);
+        entries.push_back(list.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? list.size() + 1 : end + 1;
+    }
+    return entries;
 }
 
 int CheckService(const ToolArgs& args, Call* call, Request* request)
@@ -536,36 +380,39 @@ int CheckService(const ToolArgs& args, Call* call, Request* request)
     if (!ParseServiceType(OptionValue(args, "type", ""), &call->serviceType))
         return UsageError(request->command,
                           "unknown service type '" + OptionValue(args, "type", "") + "'");
-    const std::string& list = call->servers = OptionValue(args, "servers", "");
-    for (size_t at = 0; at <= list.size();) {
-        size_t end = list.find(';', at);
-        std::string entry =
-            list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    call->servers = OptionValue(args, "servers", "");
+    for (const std::string& entry : ServerEntries(call->servers))
         if (AsciiStartsWithNoCase(entry.c_str(), "https://"))
             WarnPlainHttp(entry);
-        at = end == std::string::npos ? list.size() + 1 : end + 1;
-    }
     return 0;
 }
 
 CallLine DescribeService(const ToolArgs& args, const Call& call, const Request&)
 {
-    return {"SendServiceRequest to " + call.servers + ", port " + PortOption(args),
-            HostField(FirstServer(call.servers), nullptr)};
+    CallLine line;
+    line.what = "SendServiceRequest to " + call.servers + ", port " + PortOption(args);
+    const std::vector<std::string> entries = ServerEntries(call.servers);
+    for (const std::string& entry : entries)
+        line.plan.servers.push_back(
+            EndpointOf(HostField(entry, nullptr), PortNumber(PortOption(args))));
+    std::string path;
+    line.url = "http://" + HostField(entries[0], &path) + "/" + path;
+    return line;
 }
 
 int SendService(const ToolArgs& args, Call* call, Request* request)
 {
     /* The library writes the server that answered into the list. */
-    std::vector<char> servers(call->servers.begin(), call->servers.end());
+    const std::string list = AnsiText(call->servers);
+    std::vector<char> servers(list.begin(), list.end());
     servers.push_back('\0');
     const std::string port = PortOption(args);
     const ProxySettings& proxy = call->proxy;
     ByteBuffer requestBody = BodyBuffer(call->body);
     int result = request->connector->SendServiceRequest(
         &requestBody, servers.data(), port.c_str(), call->serviceType, proxy.useProxy,
-        proxy.address.c_str(), proxy.port.c_str(), proxy.auth, proxy.user.c_str(),
-        proxy.password.c_str(), request->ResponseArgument());
+        AnsiText(proxy.address).c_str(), proxy.port.c_str(), proxy.auth,
+        AnsiText(proxy.user).c_str(), proxy.password.c_str(), request->ResponseArgument());
     if (result == RESULT_OK && !request->silent)
         fprintf(stderr, "servers: %s\n", servers.data());
     return result;
@@ -591,26 +438,38 @@ int CheckGet(const ToolArgs& args, Call* call, Request* request)
     return CheckUrl(args, call, request);
 }
 
+/* The plan of a URL's request: its server, the port from the URL or port. */
+CallLine UrlLine(const std::string& what, const std::string& url, unsigned port)
+{
+    CallLine line;
+    line.what = what;
+    line.url = url;
+    line.plan.servers.push_back(EndpointOf(HostField(url, nullptr), port));
+    return line;
+}
+
 CallLine DescribeGet(const ToolArgs&, const Call& call, const Request& request)
 {
-    return {"SendGetRequest " + call.url + (request.file.empty() ? "" : " into " + request.file),
-            HostField(call.url, nullptr)};
+    return UrlLine("SendGetRequest " + call.url +
+                       (request.file.empty() ? "" : " into " + request.file),
+                   call.url, HTTP_PORT);
 }
 
 int SendGet(const ToolArgs&, Call* call, Request* request)
 {
     const ProxySettings& proxy = call->proxy;
+    const std::string file = AnsiText(request->file);
     return request->connector->SendGetRequest(
-        call->url.c_str(), proxy.useProxy, proxy.address.c_str(), proxy.port.c_str(), proxy.auth,
-        proxy.user.c_str(), proxy.password.c_str(), request->ResponseArgument(),
-        request->file.empty() ? nullptr : request->file.c_str());
+        AnsiText(call->url).c_str(), proxy.useProxy, AnsiText(proxy.address).c_str(),
+        proxy.port.c_str(), proxy.auth, AnsiText(proxy.user).c_str(), proxy.password.c_str(),
+        request->ResponseArgument(), file.empty() ? nullptr : file.c_str());
 }
 
-CallLine DescribePost(const ToolArgs&, const Call& call, const Request&)
+CallLine DescribePost(const ToolArgs& args, const Call& call, const Request&)
 {
-    return {"SendPostRequest " + call.url + ", " + std::to_string(call.body.size()) +
-                " bytes of body",
-            HostField(call.url, nullptr)};
+    return UrlLine("SendPostRequest " + call.url + ", " + std::to_string(call.body.size()) +
+                       " bytes of body",
+                   call.url, PortNumber(PortOption(args)));
 }
 
 int SendPost(const ToolArgs& args, Call* call, Request* request)
@@ -618,22 +477,24 @@ int SendPost(const ToolArgs& args, Call* call, Request* request)
     const std::string port = PortOption(args);
     const ProxySettings& proxy = call->proxy;
     ByteBuffer requestBody = BodyBuffer(call->body);
-    return request->connector->SendPostRequest(&requestBody, call->url.c_str(), port.c_str(),
-                                               proxy.useProxy, proxy.address.c_str(),
-                                               proxy.port.c_str(), proxy.auth, proxy.user.c_str(),
-                                               proxy.password.c_str(), request->ResponseArgument());
+    return request->connector->SendPostRequest(
+        &requestBody, AnsiText(call->url).c_str(), port.c_str(), proxy.useProxy,
+        AnsiText(proxy.address).c_str(), proxy.port.c_str(), proxy.auth,
+        AnsiText(proxy.user).c_str(), proxy.password.c_str(), request->ResponseArgument());
 }
 
 CallLine DescribePostDirect(const ToolArgs& args, const Call&, const Request&)
 {
-    return {"SendPostRequestDirect to " + OptionValue(args, "host", "") + "/" +
-                OptionValue(args, "path", ""),
-            ""};
+    const std::string host = OptionValue(args, "host", ""), path = OptionValue(args, "path", "");
+    CallLine line = UrlLine("SendPostRequestDirect to " + host + "/" + path,
+                            "http://" + host + "/" + path, PortNumber(PortOption(args)));
+    return line;
 }
 
 int SendPostDirect(const ToolArgs& args, Call* call, Request* request)
 {
-    const std::string path = OptionValue(args, "path", ""), host = OptionValue(args, "host", "");
+    const std::string path = AnsiText(OptionValue(args, "path", ""));
+    const std::string host = AnsiText(OptionValue(args, "host", ""));
     const std::string port = PortOption(args);
     ByteBuffer requestBody = BodyBuffer(call->body);
     return request->connector->SendPostRequestDirect(path.c_str(), &requestBody, host.c_str(),
@@ -642,14 +503,18 @@ int SendPostDirect(const ToolArgs& args, Call* call, Request* request)
 
 CallLine DescribeTcp(const ToolArgs& args, const Call&, const Request&)
 {
-    return {"SendTcpRequest to " + OptionValue(args, "host", "") + ":" +
-                OptionValue(args, "port", ""),
-            ""};
+    const std::string host = OptionValue(args, "host", ""), port = OptionValue(args, "port", "");
+    CallLine line;
+    line.what = "SendTcpRequest to " + host + ":" + port;
+    line.url = "tcp://" + host + ":" + port;
+    line.plan.servers.push_back(Endpoint{host, PortNumber(port)});
+    return line;
 }
 
 int SendTcp(const ToolArgs& args, Call* call, Request* request)
 {
-    const std::string host = OptionValue(args, "host", ""), port = OptionValue(args, "port", "");
+    const std::string host = AnsiText(OptionValue(args, "host", ""));
+    const std::string port = OptionValue(args, "port", "");
     ByteBuffer requestBody = BodyBuffer(call->body);
     return request->connector->SendTcpRequest(&requestBody, host.c_str(), port.c_str(),
                                               request->ResponseArgument());

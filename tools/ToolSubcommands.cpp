@@ -10,44 +10,61 @@
 #include "Common/JSInterpreter/DottedAddress.h"
 #include "Common/JSInterpreter/PacAddressFunctions.h"
 #include "Orvisto.h"
+#include "ToolAddress.h"
 #include "ToolCommands.h"
 #include "ToolEventLog.h"
+#include "ToolFailure.h"
 #include "ToolIo.h"
 #include "ToolPac.h"
+#include "ToolText.h"
+#include "ToolTrace.h"
+#include "ToolUnicode.h"
 #include "proxy/SplitUrl.h"
 
 namespace {
 
 const unsigned DEFAULT_EVENT_COUNT = 20;
 const WORD WINSOCK_VERSION_WANTED = MAKEWORD(2, 2);
+const unsigned HTTP_PORT = 80;
+/* Of what FindProxyForURL returned, this much is shown: generated scripts
+ * can return a long list. */
+const size_t RETURN_SHOWN_BYTES = 512;
 
-bool IsDotted(const std::string& text)
+/* The lines of a repeated option's value, one per time it was given. */
+std::vector<std::string> Repeated(const ToolArgs& args, const char* name)
 {
-    uint32_t address;
-    return ReadDottedAddress(text.c_str(), &address) == 1;
+    std::vector<std::string> values;
+    if (!HasOption(args, name))
+        return values;
+    const std::string all = OptionValue(args, name, "");
+    for (size_t at = 0; at <= all.size();) {
+        size_t end = all.find('\n', at);
+        values.push_back(all.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? all.size() + 1 : end + 1;
+    }
+    return values;
+}
+
+bool IsIpAddress(const std::string& text)
+{
+    IpAddress address;
+    return ReadIpAddress(text.c_str(), &address) != 0;
 }
 
 /* --my-ip and every --resolve pair. "" or the usage error. */
 std::string ReadOverrides(const ToolArgs& args, PacOverrides* overrides)
 {
     overrides->showCalls = HasOption(args, "verbose");
-    if (HasOption(args, "my-ip")) {
-        overrides->myIp = OptionValue(args, "my-ip", "");
-        if (!IsDotted(overrides->myIp))
-            return "--my-ip '" + overrides->myIp + "' is no dotted IPv4 address";
+    for (const std::string& address : Repeated(args, "my-ip")) {
+        if (!IsIpAddress(address))
+            return "--my-ip '" + address + "' is no IPv4 or IPv6 address";
+        overrides->myIps.push_back(address);
     }
-    std::string pairs = OptionValue(args, "resolve", "");
-    for (size_t at = 0; HasOption(args, "resolve") && at <= pairs.size();) {
-        size_t end = pairs.find('\n', at);
-        std::string pair =
-            pairs.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    for (const std::string& pair : Repeated(args, "resolve")) {
         size_t equals = pair.find('=');
-        IpAddress address;
-        if (equals == std::string::npos || equals == 0 ||
-            !ReadIpAddress(pair.substr(equals + 1).c_str(), &address))
+        if (equals == std::string::npos || equals == 0 || !IsIpAddress(pair.substr(equals + 1)))
             return "--resolve '" + pair + "' is not NAME=ADDRESS with an IPv4 or IPv6 address";
         overrides->names.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
-        at = end == std::string::npos ? pairs.size() + 1 : end + 1;
     }
     return "";
 }
@@ -60,6 +77,9 @@ int ReadScript(const std::string& from, std::string* script)
         std::string error;
         return ReadBody(from, script, &error) ? 0 : ToolError(error);
     }
+    std::string ansi;
+    if (!AnsiFromUtf8(from, &ansi))
+        return UsageError("pac", NotAnsiReason("--pac", from));
     ToolLibrary library;
     std::string error;
     if (!LoadToolLibrary(&library, &error))
@@ -67,16 +87,22 @@ int ReadScript(const std::string& from, std::string* script)
     IOrvisto* connector = nullptr;
     if (!library.getInterface(&connector) || !connector)
         return ToolError("OrvistoGetInterface made no connector");
+    WatchLibrary(library.dll, RunningUnderWine()); /* to say what failed, if it does */
+    BeginTrace(TraceSettings());
     ByteBuffer response = {0, nullptr};
-    int result = connector->SendGetRequest(from.c_str(), 0, "", "", 0, "", "", &response, nullptr);
+    int result = connector->SendGetRequest(ansi.c_str(), 0, "", "", 0, "", "", &response, nullptr);
+    EndTrace();
     if (result == RESULT_OK)
         script->assign(reinterpret_cast<char*>(response.data), response.length);
     if (response.data)
         connector->FreeBuffer(&response);
     connector->Release();
     if (result != RESULT_OK) {
-        fprintf(stderr, "orvisto pac: the script could not be fetched from %s (result %d)\n",
-                from.c_str(), result);
+        RoadPlan plan;
+        plan.servers.push_back(EndpointOf(HostField(from, nullptr), HTTP_PORT));
+        fprintf(stderr, "orvisto pac: the script could not be fetched from %s (%s): %s\n",
+                from.c_str(), ResultName(result),
+                DescribeFailure(plan, RoadSteps(), "").text.c_str());
         return ExitFor(result);
     }
     return 0;
@@ -94,17 +120,26 @@ std::string HostNameOf(const std::string& url)
     return name;
 }
 
+/* A returned value as the line shows it: quoted, its control characters
+ * escaped, a long one cut. */
+std::string ShownReturn(const std::string& raw)
+{
+    return ShownText(raw, RETURN_SHOWN_BYTES);
+}
+
+/* The file version of the file at path (UTF-8), or "none". */
 std::string FileVersion(const std::string& path)
 {
+    const std::wstring wide = WideFromUtf8(path);
     DWORD ignored = 0;
-    DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    DWORD size = GetFileVersionInfoSizeW(wide.c_str(), &ignored);
     if (size == 0)
         return "none";
     std::string data(size, '\0');
     VS_FIXEDFILEINFO* info = nullptr;
     UINT length = 0;
-    if (!GetFileVersionInfoA(path.c_str(), 0, size, &data[0]) ||
-        !VerQueryValueA(&data[0], "\\", reinterpret_cast<void**>(&info), &length) || !info)
+    if (!GetFileVersionInfoW(wide.c_str(), 0, size, &data[0]) ||
+        !VerQueryValueW(&data[0], L"\\", reinterpret_cast<void**>(&info), &length) || !info)
         return "none";
     char text[64];
     snprintf(text, sizeof text, "%lu.%lu.%lu.%lu",
@@ -140,14 +175,25 @@ int RunPac(const ToolLibrary&, const ToolArgs& args)
         fprintf(stderr, "* FindProxyForURL(\"%s\", \"%s\"), %lu bytes of script\n", url.c_str(),
                 host.c_str(), static_cast<unsigned long>(script.size()));
     fflush(stderr);
-    std::string answer = EvaluatePac(script, url, host, overrides);
+    const PacOutcome outcome = EvaluatePac(script, url, host, overrides);
     fflush(stdout);
-    if (answer.empty()) {
-        fprintf(stderr, "orvisto pac: the script gave no answer (the evaluator's reason is "
-                        "above)\n");
+    if (overrides.showCalls && outcome.returned) {
+        fprintf(stderr, "* FindProxyForURL returned %s\n", ShownReturn(outcome.raw).c_str());
+        fprintf(stderr, "* the library reads: %s\n",
+                outcome.answer.empty() ? "nothing it can use" : outcome.answer.c_str());
+    }
+    if (outcome.answer.empty()) {
+        if (outcome.returned)
+            fprintf(stderr,
+                    "orvisto pac: the script gave no answer the library can use: it returned %s "
+                    "(the evaluator's reason is above)\n",
+                    ShownReturn(outcome.raw).c_str());
+        else
+            fprintf(stderr, "orvisto pac: the script gave no answer: FindProxyForURL did not "
+                            "return (the evaluator's reason is above)\n");
         return EXIT_PAC_FAILED;
     }
-    fprintf(ToolOut(), "%s\n", answer.c_str());
+    fprintf(ToolOut(), "%s\n", outcome.answer.c_str());
     fflush(ToolOut());
     return 0;
 }
@@ -182,6 +228,10 @@ int RunEventLog(const ToolLibrary&, const ToolArgs& args)
 int RunVersion(const ToolLibrary& library, const ToolArgs&)
 {
     FILE* out = ToolOut();
+    wchar_t self[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::string program = length > 0 && length < MAX_PATH ? Utf8FromWide(self) : "";
+    fprintf(out, "orvisto %s (%s)\n", FileVersion(program).c_str(), program.c_str());
     fprintf(out, "interface version %d\n", library.getVersion());
     fprintf(out, "library %s\n", library.path.c_str());
     fprintf(out, "file version %s\n", FileVersion(library.path).c_str());

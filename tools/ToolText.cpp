@@ -48,6 +48,33 @@ std::string Printable(const char* data, size_t length)
     return line;
 }
 
+std::string ShownText(const std::string& text, size_t limit)
+{
+    /* Cut between characters, not inside one. */
+    size_t end = text.size() < limit ? text.size() : limit;
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        end--;
+    std::string shown = "\"";
+    size_t at = 0;
+    for (; at < end; at++) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c == '"' || c == '\\') {
+            shown += '\\';
+            shown += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    shown += "\"";
+    if (at < text.size())
+        shown += "... (" + std::to_string(text.size()) + " bytes)";
+    return shown;
+}
+
 const char* EventTypeName(unsigned short type)
 {
     switch (type) {

@@ -14,6 +14,11 @@ std::string Utf8FromCp1251(const std::string& text);
  * anything else as \xNN. */
 std::string Printable(const char* data, size_t length);
 
+/* text in double quotes, '"', '\\' and control characters escaped, cut
+ * after at most limit bytes with the whole length said: a value that a
+ * script or a peer made, shown in one line. */
+std::string ShownText(const std::string& text, size_t limit);
+
 /* The name of an event type (error, warning, information) as shown. */
 const char* EventTypeName(unsigned short type);
 

@@ -27,8 +27,11 @@
 
 #include "Common/AsciiText.h"
 #include "ToolImport.h"
+#include "ToolIo.h"
 #include "ToolPac.h"
+#include "ToolRoad.h"
 #include "ToolText.h"
+#include "ToolWinsock.h"
 
 namespace {
 
@@ -42,6 +45,8 @@ const unsigned long WINE_TOKEN_ROOM = 64 * 1024;
 /* The progress line is redrawn at most this often. */
 const double PROGRESS_EVERY_MS = 200.0;
 const double BYTES_PER_MIB = 1048576.0;
+/* Of what a PAC script returned, -v shows this much. */
+const size_t PAC_RETURN_SHOWN = 512;
 /* The code page of the library's own texts. */
 const UINT CP_LIBRARY = 1251;
 
@@ -67,6 +72,9 @@ struct SocketRoad {
     int attempt = 0;      /* its number in the connect race, or 0: no race */
     bool pending = false; /* a non-blocking connect not yet answered */
     double startedMs = 0; /* when its connect was started */
+    std::string address;  /* the peer's dotted address and port, for the road */
+    unsigned port = 0;
+    std::string target, scheme; /* of the request being answered */
 };
 
 /* The library's connects to one host: each attempt is a non-blocking
@@ -198,6 +206,35 @@ std::string AddressText(const sockaddr* address, int length, bool withPort = tru
     return "(neither IPv4 nor IPv6)";
 }
 
+/* The peer's address (without brackets) and port into the road record. */
+void KeepPeer(const sockaddr* address, int length, SocketRoad* road)
+{
+    road->address = AddressText(address, length, false);
+    if (address && address->sa_family == AF_INET && length >= static_cast<int>(sizeof(sockaddr_in)))
+        road->port = ntohs(reinterpret_cast<const sockaddr_in*>(address)->sin_port);
+    else if (address && address->sa_family == AF_INET6 &&
+             length >= static_cast<int>(sizeof(sockaddr_in6)))
+        road->port = ntohs(reinterpret_cast<const sockaddr_in6*>(address)->sin6_port);
+}
+
+RoadStep StepAt(RoadStepKind kind, const SocketRoad& road)
+{
+    RoadStep step;
+    step.kind = kind;
+    step.address = road.address;
+    step.port = road.port;
+    return step;
+}
+
+/* The URL of a request line "GET http://host/path HTTP/1.1". */
+std::string RequestTarget(const std::string& requestLine)
+{
+    size_t from = requestLine.find(' ');
+    size_t to = requestLine.rfind(' ');
+    return from == std::string::npos || to <= from ? ""
+                                                   : requestLine.substr(from + 1, to - from - 1);
+}
+
 /* "Proxy-Authorization: NTLM TlRMTVNT..." as "Proxy-Authorization: NTLM
  * (hidden)": the scheme tells the road, the rest is a secret or a token. */
 std::string MaskedHeadLine(const std::string& line, std::string* scheme)
@@ -240,6 +277,8 @@ void ShowRequestHead(SocketRoad* road)
         std::string shown = MaskedHeadLine(line, &scheme);
         Line("> %s", Printable(shown.data(), shown.size()).c_str());
     }
+    road->target = RequestTarget(requestLine);
+    road->scheme = scheme;
     if (road->pacDownload) {
         Line("* that is the PAC script's download, straight from its server");
         return;
@@ -251,15 +290,16 @@ void ShowRequestHead(SocketRoad* road)
          scheme.empty() ? "no credentials" : ("scheme " + scheme).c_str());
 }
 
-/* The Proxy-Authenticate schemes of a head, in the order offered. */
-std::string OfferedSchemes(const std::vector<std::string>& lines)
+/* The schemes of a head's challenge fields of the given name
+ * ("Proxy-Authenticate:" or "WWW-Authenticate:"), in the order offered. */
+std::string OfferedSchemes(const std::vector<std::string>& lines,
+                           const char* name = "Proxy-Authenticate:")
 {
     std::string offered;
     for (const std::string& line : lines) {
-        const char name[] = "Proxy-Authenticate:";
         if (!AsciiStartsWithNoCase(line.c_str(), name))
             continue;
-        size_t from = line.find_first_not_of(' ', sizeof name - 1);
+        size_t from = line.find_first_not_of(' ', strlen(name));
         if (from == std::string::npos)
             continue;
         size_t to = line.find(' ', from);
@@ -289,6 +329,36 @@ void ShowResponseHead(SocketRoad* road)
     std::string offered = OfferedSchemes(lines);
     if (!offered.empty())
         Line("* the proxy offers: %s", offered.c_str());
+    RoadStep step = StepAt(ROAD_ANSWERED, *road);
+    step.status = road->status;
+    /* The reason phrase: what follows the status code. */
+    size_t code = lines[0].find(' ');
+    size_t reason = code == std::string::npos ? code : lines[0].find(' ', code + 1);
+    step.reason = reason == std::string::npos ? "" : lines[0].substr(reason + 1);
+    step.offered = offered.empty() ? OfferedSchemes(lines, "WWW-Authenticate:") : offered;
+    step.target = road->target;
+    step.scheme = road->scheme;
+    step.pacDownload = road->pacDownload;
+    step.expected = road->contentLength;
+    NoteRoadStep(step);
+}
+
+/* An answer that ended before it was whole: the peer closed (error 0) or
+ * the receive failed. An answer without a length ends when the peer closes. */
+void NoteCutAnswer(const SocketRoad& road, int error)
+{
+    const bool headWhole = road.headReceived;
+    if (headWhole &&
+        (road.contentLength < 0 || road.bodyReceived >= static_cast<uint64_t>(road.contentLength)))
+        return;
+    RoadStep step = StepAt(ROAD_CUT, road);
+    step.error = error;
+    step.headWhole = headWhole;
+    step.received = road.bodyReceived;
+    step.expected = headWhole ? road.contentLength : -1;
+    step.status = road.status;
+    step.pacDownload = road.pacDownload;
+    NoteRoadStep(step);
 }
 
 void ShowProgress(const SocketRoad& road)
@@ -357,9 +427,31 @@ void ShowPacDownload(const SocketRoad& road)
         return;
     /* The library evaluates the same script next; the tool does it too with
      * the library's own evaluator, to name the answer. */
-    std::string answer = DescribePacAnswer(road.pacScript, trace.settings.pacTarget,
-                                           trace.settings.pacTarget, false);
-    Line("* PAC answer for %s: %s", trace.settings.pacTarget.c_str(), answer.c_str());
+    PacOutcome outcome;
+    {
+        QuietStandardOutput quiet; /* the library says the same next */
+        outcome = EvaluatePac(road.pacScript, trace.settings.pacCallUrl, trace.settings.pacCallHost,
+                              PacOverrides());
+    }
+    RoadStep step = StepAt(ROAD_PAC_ANSWER, road);
+    step.returned = outcome.returned;
+    step.raw = outcome.raw;
+    step.answer = outcome.answer;
+    NoteRoadStep(step);
+    if (outcome.returned && outcome.raw != outcome.answer)
+        Line("* PAC script returned %s", ShownText(outcome.raw, PAC_RETURN_SHOWN).c_str());
+    Line("* PAC answer for %s: %s", trace.settings.pacTarget.c_str(),
+         !outcome.answer.empty() ? outcome.answer.c_str()
+         : outcome.returned      ? "nothing the library can use"
+                                 : "(the evaluation failed)");
+}
+
+/* A connect that ended: connected (error 0) or not. */
+void NoteConnectEnd(const SocketRoad& road, int error)
+{
+    RoadStep step = StepAt(error == 0 ? ROAD_CONNECTED : ROAD_NOT_CONNECTED, road);
+    step.error = error;
+    NoteRoadStep(step);
 }
 
 /* A non-blocking connect that was started: an attempt of the race, and
@@ -388,6 +480,7 @@ void ShowConnect(SOCKET s, const sockaddr* address, int length, int result, doub
     std::lock_guard<std::mutex> guard(trace.lock);
     SocketRoad& road = trace.sockets[s] = SocketRoad();
     road.peer = AddressText(address, length);
+    KeepPeer(address, length, &road);
     road.openedMs = NowMs();
     road.connected = result == 0;
     road.attempt = ++trace.race.attempts;
@@ -397,11 +490,13 @@ void ShowConnect(SOCKET s, const sockaddr* address, int length, int result, doub
     }
     trace.race.lastFailed = result != 0;
     trace.race.lastStartMs = road.openedMs;
+    NoteConnectEnd(road, result == 0 ? 0 : error);
     if (result == 0)
         Line("* connected to %s in %.1f ms", road.peer.c_str(), road.openedMs - before);
     else
-        Line("* connection to %s refused or failed after %.1f ms (error %d, attempt %d)",
-             road.peer.c_str(), road.openedMs - before, error, road.attempt);
+        Line("* connection to %s refused or failed after %.1f ms (%s, attempt %d)",
+             road.peer.c_str(), road.openedMs - before, WinsockErrorText(error).c_str(),
+             road.attempt);
 }
 
 /* The library reads a pending connect's outcome as the socket's error once
@@ -415,10 +510,11 @@ void ShowAttemptEnded(SOCKET s, int error)
     SocketRoad& road = found->second;
     road.pending = false;
     const double took = NowMs() - road.startedMs;
+    NoteConnectEnd(road, error);
     if (error != 0) {
         trace.race.lastFailed = true;
-        Line("* connection to %s refused or failed after %.1f ms (error %d, attempt %d)",
-             road.peer.c_str(), took, error, road.attempt);
+        Line("* connection to %s refused or failed after %.1f ms (%s, attempt %d)",
+             road.peer.c_str(), took, WinsockErrorText(error).c_str(), road.attempt);
         return;
     }
     road.connected = true;
@@ -484,7 +580,10 @@ int WSAAPI WatchedSend(SOCKET s, const char* data, int length, int flags)
     std::lock_guard<std::mutex> guard(trace.lock);
     SocketRoad& road = trace.sockets[s];
     if (sent <= 0) {
-        Line("* send to %s failed (error %d)", road.peer.c_str(), kept.error);
+        Line("* send to %s failed (%s)", road.peer.c_str(), WinsockErrorText(kept.error).c_str());
+        RoadStep step = StepAt(ROAD_SEND_FAILED, road);
+        step.error = kept.error;
+        NoteRoadStep(step);
         return sent;
     }
     if (road.answering) { /* a new request on a kept connection */
@@ -493,6 +592,8 @@ int WSAAPI WatchedSend(SOCKET s, const char* data, int length, int flags)
         next.connected = road.connected;
         next.openedMs = road.openedMs;
         next.totalReceived = road.totalReceived;
+        next.address = road.address;
+        next.port = road.port;
         road = next;
     }
     size_t used = 0;
@@ -526,7 +627,10 @@ int WSAAPI WatchedRecv(SOCKET s, char* data, int length, int flags)
     else if (got == 0)
         Line("* %s closed its side", road.peer.c_str());
     else if (kept.error != WSAEWOULDBLOCK) /* "nothing yet" on a non-blocking socket */
-        Line("* receive from %s failed (error %d)", road.peer.c_str(), kept.error);
+        Line("* receive from %s failed (%s)", road.peer.c_str(),
+             WinsockErrorText(kept.error).c_str());
+    if (got == 0 || (got < 0 && kept.error != WSAEWOULDBLOCK))
+        NoteCutAnswer(road, got == 0 ? 0 : kept.error);
     return got;
 }
 
@@ -543,6 +647,8 @@ int WSAAPI WatchedClose(SOCKET s)
         Line("* attempt %d to %s given up after %.1f ms: %s", road.attempt, road.peer.c_str(),
              NowMs() - road.startedMs,
              trace.race.won ? "another address answered first" : "no answer");
+    if (road.pending && !trace.race.won) /* the race's last wait passed in silence */
+        NoteConnectEnd(road, WSAETIMEDOUT);
     if (road.pacDownload)
         ShowPacDownload(road);
     if (road.connected)
@@ -552,18 +658,32 @@ int WSAAPI WatchedClose(SOCKET s)
     return result;
 }
 
+/* A wait that ended without data, on the first socket waited for. */
+void NoteSilence(const fd_set* watched, long seconds)
+{
+    std::lock_guard<std::mutex> guard(trace.lock);
+    auto found = watched && watched->fd_count > 0 ? trace.sockets.find(watched->fd_array[0])
+                                                  : trace.sockets.end();
+    RoadStep step =
+        StepAt(ROAD_SILENT, found != trace.sockets.end() ? found->second : SocketRoad());
+    step.seconds = seconds;
+    NoteRoadStep(step);
+}
+
 int WSAAPI WatchedSelect(int count, fd_set* readable, fd_set* writable, fd_set* failed,
                          const timeval* wait)
 {
     int result = originalSelect(count, readable, writable, failed, wait);
     KeptError kept;
-    if (result == 0 && wait && writable) /* the wait of a connect race */
+    if (result == 0 && wait && writable) { /* the wait of a connect race */
         Line("* no attempt answered within %ld ms",
              static_cast<long>(wait->tv_sec * 1000 + wait->tv_usec / 1000));
-    else if (result == 0 && wait)
+    } else if (result == 0 && wait) {
         Line("* no data within %ld s", static_cast<long>(wait->tv_sec));
-    else if (result < 0)
-        Line("* waiting for data failed (error %d)", kept.error);
+        NoteSilence(readable ? readable : writable, static_cast<long>(wait->tv_sec));
+    } else if (result < 0) {
+        Line("* waiting for data failed (%s)", WinsockErrorText(kept.error).c_str());
+    }
     return result;
 }
 
@@ -576,12 +696,22 @@ hostent* WSAAPI WatchedResolve(const char* name)
 {
     hostent* entry = originalResolve(name);
     KeptError kept;
+    std::lock_guard<std::mutex> guard(trace.lock);
+    RoadStep step;
+    step.name = name ? name : "";
     if (entry && entry->h_addrtype == AF_INET && entry->h_addr_list[0]) {
         const unsigned char* b = reinterpret_cast<const unsigned char*>(entry->h_addr_list[0]);
-        Line("* resolved %s: %u.%u.%u.%u", name ? name : "", b[0], b[1], b[2], b[3]);
+        char text[16];
+        snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+        step.kind = ROAD_RESOLVED;
+        step.address = text;
+        Line("* resolved %s: %s", step.name.c_str(), text);
     } else {
-        Line("* resolving %s failed (error %d)", name ? name : "", kept.error);
+        step.kind = ROAD_NOT_RESOLVED;
+        step.error = kept.error;
+        Line("* resolving %s failed (%s)", step.name.c_str(), WinsockErrorText(kept.error).c_str());
     }
+    NoteRoadStep(step);
     return entry;
 }
 
@@ -590,15 +720,25 @@ int WSAAPI WatchedAddressInfo(const char* name, const char* service, const addri
 {
     int result = originalAddressInfo(name, service, hints, answers);
     KeptError kept;
+    std::lock_guard<std::mutex> guard(trace.lock);
+    RoadStep step;
+    step.name = name ? name : "";
     if (result != 0 || !answers) {
-        Line("* looking up every address of %s failed (error %d)", name ? name : "", result);
+        Line("* looking up every address of %s failed (%s)", step.name.c_str(),
+             WinsockErrorText(result).c_str());
+        step.kind = ROAD_NOT_RESOLVED;
+        step.error = result; /* getaddrinfo gives its error, not the thread's */
+        NoteRoadStep(step);
         return result;
     }
     std::string found;
-    for (const addrinfo* at = *answers; at; at = at->ai_next)
-        found += (found.empty() ? "" : ", ") +
-                 AddressText(at->ai_addr, static_cast<int>(at->ai_addrlen), false);
-    Line("* every address of %s: %s", name ? name : "", found.c_str());
+    step.kind = ROAD_RESOLVED;
+    for (const addrinfo* at = *answers; at; at = at->ai_next) {
+        step.address = AddressText(at->ai_addr, static_cast<int>(at->ai_addrlen), false);
+        NoteRoadStep(step);
+        found += (found.empty() ? "" : ", ") + step.address;
+    }
+    Line("* every address of %s: %s", step.name.c_str(), found.c_str());
     return result;
 }
 
@@ -760,6 +900,7 @@ void BeginTrace(const TraceSettings& settings)
     QueryPerformanceCounter(&trace.start);
     trace.sockets.clear();
     trace.events.clear();
+    ClearRoad();
     trace.bodyBytes = 0;
     trace.lastRequestLine.clear();
     trace.round = 0;

@@ -16,7 +16,10 @@ struct TraceSettings {
     bool verbose = false;  /* the road on standard error as it happens */
     bool progress = false; /* a progress line for the body being received */
     std::string pacUrl;    /* the PAC script's address as the library is given it, or "" */
-    std::string pacTarget; /* what the library evaluates the script for */
+    std::string pacTarget; /* the host field the library evaluates the script for */
+    /* FindProxyForURL's arguments as the library gives them: the whole URL
+     * and the bare host name */
+    std::string pacCallUrl, pacCallHost;
 };
 
 struct TracedEvent {
@@ -32,7 +35,8 @@ struct TracedEvent {
  * that could not be wrapped (empty: all of them); those are simply not seen. */
 std::vector<std::string> WatchLibrary(HMODULE dll, bool bridgeWineSspi);
 
-/* Starts the clock and the records of one call into the library. */
+/* Starts the clock and the records of one call into the library, the road
+ * (ToolRoad.h) among them. */
 void BeginTrace(const TraceSettings& settings);
 
 /* Ends it: clears the progress line, and in verbose mode prints every event

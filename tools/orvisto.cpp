@@ -13,8 +13,9 @@
 #include "ToolIo.h"
 #include "ToolLibrary.h"
 #include "ToolTrace.h"
+#include "ToolUnicode.h"
 
-int main(int argc, char** argv)
+int main()
 {
     SetBinaryStandardStreams();
     /* Before the library loads: its PAC diagnostics must not mix with a body. */
@@ -22,6 +23,13 @@ int main(int argc, char** argv)
     if (IsTerminal(stderr))
         SetConsoleOutputCP(CP_UTF8); /* what else reaches the console as bytes */
     WriteStandardErrorAsConsoleText();
+    /* In UTF-16, not in the code page argv comes in: a name outside it
+     * would arrive there with '?' in its place. */
+    std::vector<std::string> words = CommandLineWords();
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(&word[0]);
+    const int argc = static_cast<int>(argv.size());
     if (argc < 2) {
         PrintToolUsage(stderr);
         return EXIT_USAGE;
@@ -36,6 +44,8 @@ int main(int argc, char** argv)
         return 0;
     }
     const ToolCommand* command = FindToolCommand(name);
+    if (name == "-V" || name == "--version")
+        command = FindToolCommand("version");
     int first = 2;
     if (!command && LooksLikeUrlCommand(name)) {
         command = &UrlCommand();
@@ -47,11 +57,9 @@ int main(int argc, char** argv)
     }
     ToolArgs args;
     std::string error;
-    if (!ParseToolArgs(argc, argv, first, command->options, command->positional, &args, &error)) {
-        fprintf(stderr, "orvisto %s: %s (see 'orvisto %s --help')\n", command->name, error.c_str(),
-                command->name);
-        return EXIT_USAGE;
-    }
+    if (!ParseToolArgs(argc, argv.data(), first, command->options, command->positional, &args,
+                       &error))
+        return UsageError(command->name, error);
     if (args.help) {
         PrintCommandHelp(*command, ToolOut());
         return 0;

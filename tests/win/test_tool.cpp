@@ -428,21 +428,28 @@ TEST(Tool, HttpsIsWarnedAboutAndSentAsPlainHttp)
     EXPECT_TRUE(Contains(run.err, "warning: the library speaks plain HTTP only")) << run.err;
 }
 
-// Without -v a failure still says why, in one line: the library's own event
-// text, decoded to UTF-8, without the request's bytes.
+// Without -v a failure still says why: first what failed and where, in
+// English, then the library's own event text, decoded to UTF-8, without the
+// request's bytes; the closing line names the status and the road.
 TEST(Tool, FailureShowsTheLibrarysReason)
 {
     ASSERT_FALSE(CaPeers().empty());
     ToolRun run = RunTool({"post", "--url", "http://" + CaFront() + "/fail/", "-d", "payload"});
     EXPECT_EQ(1u, run.exitCode);
-    size_t reason = run.err.find("orvisto: ");
-    ASSERT_NE(std::string::npos, reason) << run.err;
-    std::string line = run.err.substr(reason, run.err.find('\n', reason) - reason);
+    size_t first = run.err.find("orvisto: ");
+    ASSERT_NE(std::string::npos, first) << run.err;
+    const size_t second = run.err.find('\n', first) + 1;
+    EXPECT_EQ("orvisto: the server 127.0.0.1 port " + Peer("CA_FRONT_PORT") +
+                  " answered 500 Internal Server Error\n",
+              run.err.substr(first, second - first));
+    std::string line = run.err.substr(second, run.err.find('\n', second) - second);
+    EXPECT_EQ(0u, line.find("orvisto: the library reports: ")) << line;
     EXPECT_TRUE(Contains(line, u8"Додаткова інформація")) << line;
     EXPECT_TRUE(Contains(line, "500")) << line;
     EXPECT_FALSE(Contains(line, u8"Запит (")) << line;
     EXPECT_TRUE(Contains(line, "... (")) << "the quoted answer is not cut short: " << line;
-    EXPECT_TRUE(Contains(run.err.substr(reason + line.size()), "RESULT_FAILED (1)")) << run.err;
+    EXPECT_TRUE(Contains(run.err.substr(second + line.size()), "RESULT_FAILED (1), ")) << run.err;
+    EXPECT_TRUE(Contains(run.err, " ms, HTTP 500, direct\n")) << run.err;
 }
 
 } // namespace

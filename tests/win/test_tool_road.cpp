@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
          {"--url", "http://a.test/", "--my-ip", "office"},
          64,
          "",
-         "is no dotted IPv4 address"},
+         "is no IPv4 or IPv6 address"},
         {"UrlMissing", {}, 64, "", "--url is required"}}),
     [](const testing::TestParamInfo<PacCase>& info) { return std::string(info.param.name); });
 
