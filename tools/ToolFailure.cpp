@@ -46,7 +46,7 @@ const char* RoleName(RoadRole role)
     case ROLE_PROXY:
         return "proxy";
     case ROLE_PAC_SERVER:
-        return "PAC script's server";
+        return "PAC script server";
     default:
         return "server";
     }

@@ -48,6 +48,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"version"}, 0, "interface version 8\nlibrary ", ""},
         UsageCase{
             {"version"}, 0, "Orvisto.dll\nfile version 8.0.0.0\nconnector made and released", ""},
+        UsageCase{{"-V"}, 0, "orvisto 8.0.0.0 (", ""},
+        UsageCase{{"--version"}, 0, "\ninterface version 8\nlibrary ", ""},
+        // The URL form's hint leads to the tool's help, which lists its options.
+        UsageCase{
+            {"-q", "127.0.0.1/x"}, 64, "", "orvisto: unknown option '-q' (see 'orvisto --help')"},
+        UsageCase{{"-w"}, 64, "", "needs a value (FORMAT) (see 'orvisto --help')"},
+        UsageCase{{"--help"}, 0, "Options of 'orvisto [OPTIONS] URL':\n", ""},
+        UsageCase{{"--help"}, 0, "  -w, --write-out FORMAT\n", ""},
+        UsageCase{{"get", "--help"}, 0, "  %{http_code} ", ""},
         UsageCase{{"fetch"}, 64, "", "unknown subcommand 'fetch'"},
         UsageCase{{"tcp", "--host", "127.0.0.1"}, 64, "", "--port is required"},
         UsageCase{{"tcp", "--host"}, 64, "", "needs a value"},
@@ -262,12 +271,14 @@ TEST(Tool, ProxyPasswordSources)
         std::vector<std::string> extra;
         const char* environment; // ORVISTO_PROXY_PASSWORD, or null for unset
         DWORD exitCode;
+        const char* onStderr = "";
     } sources[] = {
         {"option", {"--proxy-password", password}, nullptr, 0},
         {"file", {"--proxy-password-file", passwordFile}, "wrong", 0},
         {"environment", {}, password.c_str(), 0},
         {"wrong option", {"--proxy-password", "wrong"}, password.c_str(), 2},
-        {"none", {}, nullptr, 2},
+        // No console to ask on: an empty password, said so.
+        {"none", {}, nullptr, 2, "no password for the proxy user '"},
     };
     for (const Source& s : sources) {
         SetEnvironmentVariableA("ORVISTO_PROXY_PASSWORD", s.environment);
@@ -275,6 +286,7 @@ TEST(Tool, ProxyPasswordSources)
         args.insert(args.end(), s.extra.begin(), s.extra.end());
         ToolRun run = RunTool(args);
         EXPECT_EQ(s.exitCode, run.exitCode) << s.name << ": " << run.err;
+        EXPECT_TRUE(Contains(run.err, s.onStderr)) << s.name << ": " << run.err;
         if (s.exitCode == 0) {
             EXPECT_EQ("{\"status\":\"ok\"}", run.out) << s.name;
         }
@@ -426,6 +438,66 @@ TEST(Tool, HttpsIsWarnedAboutAndSentAsPlainHttp)
 
     run = RunTool({"service", "--servers", "https://" + Recorder() + "/", "--type", "json"}, "{}");
     EXPECT_TRUE(Contains(run.err, "warning: the library speaks plain HTTP only")) << run.err;
+}
+
+// Names outside the system's code page: the tool reads its command line in
+// UTF-16 and opens its own files by those names; what the library would be
+// given is refused before anything is sent, and a URL's path goes out
+// percent-encoded.
+TEST(Tool, UnicodeNames)
+{
+    ASSERT_FALSE(CaPeers().empty());
+    // Cyrillic and CJK: no single-byte code page has both.
+    const std::string folder = TempFile("");
+    const std::string body = folder + u8"тіло-本文.txt", answer = folder + u8"відповідь-応答.bin";
+    WriteFileTextW(body, u8"тіло запиту");
+    ToolRun run = RunTool(
+        {"post", "--url", "http://" + Recorder() + "/unicode", "-d", "@" + body, "--out", answer});
+    EXPECT_EQ(0u, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(ReadFileTextW(answer), "\r\n\r\n" + std::string(u8"тіло запиту")))
+        << ReadFileTextW(answer);
+    _wunlink(Wide(answer).c_str());
+
+    run = RunTool({Recorder() + u8"/шлях?q=ї"});
+    EXPECT_EQ(0u, run.exitCode) << run.err;
+    EXPECT_TRUE(
+        Contains(run.out, "GET http://" + Recorder() + "/%D1%88%D0%BB%D1%8F%D1%85?q=%D1%97 "))
+        << run.out;
+
+    const std::string script = folder + u8"сценарій-脚本.pac";
+    WriteFileTextW(script, "function FindProxyForURL(url, host) { return 'DIRECT'; }\n");
+    run = RunTool({"pac", "--pac", script, "--url", "http://a.test/"});
+    EXPECT_EQ(0u, run.exitCode) << run.err;
+    EXPECT_EQ("DIRECT\n", run.out);
+    _wunlink(Wide(script).c_str());
+    _wunlink(Wide(body).c_str());
+
+    if (GetACP() == CP_UTF8)
+        return; /* every name has a form there */
+    const struct {
+        std::vector<std::string> args;
+        std::string named;
+    } refused[] = {
+        {{"-o", answer, Recorder() + "/x"}, answer},
+        {{"-x", u8"проксі-代理.test:3128", Recorder() + "/x"}, u8"проксі-代理.test:3128"},
+        {{"-x", Peer("CA_PAC_URL"), "-U", u8"користувач-用户:p", Recorder() + "/x"},
+         u8"користувач-用户"},
+        {{"service", "--servers", u8"сервер-服务.test", "--type", "json", "-d", "{}"},
+         u8"сервер-服务.test"},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> args = c.args;
+        args.push_back("-v");
+        run = RunTool(args);
+        EXPECT_EQ(64u, run.exitCode) << run.err;
+        EXPECT_TRUE(Contains(run.err, "'" + c.named +
+                                          "' holds a character the library cannot be "
+                                          "given"))
+            << run.err;
+        EXPECT_TRUE(Contains(run.err, "nothing was sent")) << run.err;
+        EXPECT_FALSE(Contains(run.err, "connect")) << "something was sent: " << run.err;
+    }
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(Wide(answer).c_str()));
 }
 
 // Without -v a failure still says why: first what failed and where, in

@@ -14,14 +14,6 @@ const char SQUIDAUTH_HELLO[] = "hello through the proxy\n";
 const char REFUSED_PROXY[] = "127.0.0.1:23269";
 const char NTLM_PROXY[] = "127.0.0.1:23212";
 
-// A PAC script served by the CA peers' nginx from its pac/ folder.
-std::string ServePac(const char* name, const std::string& script)
-{
-    const char* dir = getenv("ORVISTO_PEERS_DIR");
-    WriteFileText(WindowsPath(std::string(dir ? dir : "") + "/ca/www/pac/" + name), script);
-    return "http://127.0.0.1:" + Peer("CA_FRONT_PORT") + "/pac/" + name;
-}
-
 // The whole road: the script's download and answer, the first proxy
 // refusing, NTLM's three rounds on one kept connection, and no token shown.
 TEST(ToolRoad, VerbosePacRoadThroughNtlm)
@@ -245,6 +237,108 @@ TEST(ToolPac, ScriptByUrlAndScriptThatFails)
     EXPECT_EQ(5u, run.exitCode) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_TRUE(Contains(run.err, "no answer here")) << run.err;
+    DeleteFileA(script.c_str());
+}
+
+// --my-ip sets both helpers from one list, before the script's own
+// top-level code runs: myIpAddressEx() every address given, myIpAddress()
+// the first IPv4 one, or the loopback address when none is IPv4.
+TEST(ToolPac, MyAddressesOfBothFamilies)
+{
+    std::string script = TempFile("my-ip.pac");
+    WriteFileText(script,
+                  "var me = myIpAddress();\n"
+                  "function FindProxyForURL(url, host) {\n"
+                  "  var all = myIpAddressEx();\n"
+                  "  return 'PROXY ' + (all.indexOf(':') >= 0 ? 'v6' : 'v4') + '-' +\n"
+                  "         me.split('.').join('-') + '-' + all.split(';').length + '.test:8080';\n"
+                  "}\n");
+    const struct {
+        std::vector<std::string> myIps;
+        const char* answer;
+    } cases[] = {
+        {{"10.1.2.3"}, "PROXY v4-10-1-2-3-1.test:8080\n"},
+        {{"2001:db8::1", "10.1.2.3"}, "PROXY v6-10-1-2-3-2.test:8080\n"},
+        {{"2001:db8::1"}, "PROXY v6-127-0-0-1-1.test:8080\n"},
+        {{"10.1.2.3", "10.9.9.9", "fd00::5"}, "PROXY v6-10-1-2-3-3.test:8080\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"pac", "--pac", script, "--url", "http://a.test/"};
+        for (const std::string& address : c.myIps)
+            args.insert(args.end(), {"--my-ip", address});
+        ToolRun run = RunTool(args);
+        EXPECT_EQ(0u, run.exitCode) << c.myIps[0] << ": " << run.err;
+        EXPECT_EQ(c.answer, run.out) << c.myIps[0] << ": " << run.err;
+    }
+    ToolRun run = RunTool({"pac", "--pac", script, "--url", "http://a.test/", "--my-ip",
+                           "2001:db8::1", "--my-ip", "10.1.2.3", "-v"});
+    EXPECT_EQ("", MissingInOrder(run.err, {"* myIpAddress() = \"10.1.2.3\"\n",
+                                           "* myIpAddressEx() = \"2001:db8::1;10.1.2.3\"\n"}))
+        << run.err;
+    DeleteFileA(script.c_str());
+}
+
+// The script's own errors quote the script, with the line numbers of its
+// file, whatever the tool puts in place before it.
+TEST(ToolPac, ErrorsQuoteTheUsersScript)
+{
+    std::string script = TempFile("typo.pac");
+    WriteFileText(script, "// office rules\n"
+                          "function FindProxyForURL(url, host) {\n"
+                          "  retrun 'DIRECT';\n"
+                          "}\n");
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{}, {"--resolve", "a.test=10.0.0.1", "--my-ip", "10.1.2.3"}}) {
+        std::vector<std::string> args = {"pac", "--pac", script, "--url", "http://a.test/", "-v"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ToolRun run = RunTool(args);
+        EXPECT_EQ(5u, run.exitCode) << run.err;
+        EXPECT_TRUE(Contains(run.err, "(\"// office rules\nfunction FindProxyForURL")) << run.err;
+        EXPECT_TRUE(Contains(run.err, "SyntaxError")) << run.err;
+        EXPECT_TRUE(Contains(run.err, "(line 3)")) << run.err;
+        EXPECT_FALSE(Contains(run.err, "names=")) << "the tool's own code is quoted: " << run.err;
+        EXPECT_TRUE(Contains(run.err, "orvisto pac: the script gave no answer: FindProxyForURL did "
+                                      "not return"))
+            << run.err;
+    }
+    DeleteFileA(script.c_str());
+}
+
+// What the script returned is shown, then the list the library reads from
+// it; when it can use nothing of it, the line that says so quotes it.
+TEST(ToolPac, WhatTheScriptReturned)
+{
+    const struct {
+        const char* returns;
+        DWORD exitCode;
+        const char* answer;
+        const char* read; // the -v line of what the library reads
+    } cases[] = {
+        {"PROXY a.test:1; SOCKS b.test:2; DIRECT", 0, "PROXY a.test:1; DIRECT\n",
+         "PROXY a.test:1; DIRECT"},
+        {"SOCKS 127.0.0.1:1080", 5, "", "nothing it can use"},
+        {"PROXY no-port.test", 5, "", "nothing it can use"},
+        {"", 5, "", "nothing it can use"},
+    };
+    std::string script = TempFile("returns.pac");
+    for (const auto& c : cases) {
+        WriteFileText(script, std::string("function FindProxyForURL(url, host) { return '") +
+                                  c.returns + "'; }\n");
+        const std::string quoted = std::string("\"") + c.returns + "\"";
+        ToolRun run = RunTool({"pac", "--pac", script, "--url", "http://a.test/", "-v"});
+        EXPECT_EQ(c.exitCode, run.exitCode) << c.returns << ": " << run.err;
+        EXPECT_EQ(c.answer, run.out) << c.returns;
+        EXPECT_EQ("", MissingInOrder(run.err, {"* FindProxyForURL returned " + quoted + "\n",
+                                               std::string("* the library reads: ") + c.read}))
+            << run.err;
+        if (c.exitCode == 0)
+            continue;
+        run = RunTool({"pac", "--pac", script, "--url", "http://a.test/"});
+        EXPECT_TRUE(Contains(run.err, "orvisto pac: the script gave no answer the library can "
+                                      "use: it returned " +
+                                          quoted))
+            << run.err;
+    }
     DeleteFileA(script.c_str());
 }
 

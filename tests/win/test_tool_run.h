@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -59,6 +60,19 @@ inline std::string MissingInOrder(const std::string& text, const std::vector<std
     return "";
 }
 
+// UTF-8 as UTF-16, for the wide calls.
+inline std::wstring Wide(const std::string& utf8)
+{
+    int units =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(units > 0 ? units : 0), L'\0');
+    if (units > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0],
+                            units);
+    return wide;
+}
+
+// The arguments are UTF-8; the tool gets them in UTF-16, as from a shell.
 inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& input = "")
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -75,16 +89,16 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& 
     std::string commandLine = Quote(ToolFolder() + "orvisto.exe");
     for (const std::string& arg : args)
         commandLine += " " + Quote(arg);
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = inRead;
     startup.hStdOutput = outWrite;
     startup.hStdError = errWrite;
     PROCESS_INFORMATION process = {};
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
-    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+    std::wstring line = Wide(commandLine);
+    line.push_back(L'\0');
+    BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                   &startup, &process);
     CloseHandle(inRead);
     CloseHandle(outWrite);
@@ -147,6 +161,16 @@ inline std::string Peer(const char* name)
     return found == CaPeers().end() ? std::string() : found->second;
 }
 
+// A PAC script served by the CA peers' nginx from its pac/ folder.
+inline std::string ServePac(const char* name, const std::string& script)
+{
+    const char* dir = getenv("ORVISTO_PEERS_DIR");
+    std::ofstream file(WindowsPath(std::string(dir ? dir : "") + "/ca/www/pac/" + name),
+                       std::ios::binary);
+    file << script;
+    return "http://127.0.0.1:" + Peer("CA_FRONT_PORT") + "/pac/" + name;
+}
+
 inline std::string TempFile(const char* name)
 {
     char dir[MAX_PATH];
@@ -158,6 +182,30 @@ inline void WriteFileText(const std::string& path, const std::string& text)
 {
     std::ofstream file(path, std::ios::binary);
     file << text;
+}
+
+// A file by its UTF-8 name, which may lie outside the ANSI code page.
+inline void WriteFileTextW(const std::string& path, const std::string& text)
+{
+    FILE* file = _wfopen(Wide(path).c_str(), L"wb");
+    if (!file)
+        return;
+    fwrite(text.data(), 1, text.size(), file);
+    fclose(file);
+}
+
+inline std::string ReadFileTextW(const std::string& path)
+{
+    std::string text;
+    FILE* file = _wfopen(Wide(path).c_str(), L"rb");
+    if (!file)
+        return text;
+    char step[4096];
+    size_t got;
+    while ((got = fread(step, 1, sizeof step, file)) > 0)
+        text.append(step, got);
+    fclose(file);
+    return text;
 }
 
 #endif
