@@ -65,12 +65,14 @@ bool AskHidden(const std::string& prompt, std::string* answer)
             CloseHandle(in);
         return false;
     }
-    HANDLE out = OpenConsole(L"CONOUT$");
-    Write(out, WideFromUtf8(prompt));
     asking = in;
     modeBefore = mode;
     SetConsoleCtrlHandler(RestoreEcho, TRUE);
+    /* The echo goes off before the question shows: keys typed as soon as
+     * it does are not shown either. */
     SetConsoleMode(in, (mode | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT) & ~ENABLE_ECHO_INPUT);
+    HANDLE out = OpenConsole(L"CONOUT$");
+    Write(out, WideFromUtf8(prompt));
     std::wstring line = ReadLine(in);
     SetConsoleMode(in, mode);
     SetConsoleCtrlHandler(RestoreEcho, FALSE);

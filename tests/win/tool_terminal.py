@@ -3,8 +3,11 @@
 turns into a console: the progress line on standard error, the refusal to
 write a body that is not text to the terminal without "-o -", the notice
 when a request body is read from the terminal (and none from the NUL
-device), and its lines shown as the characters they are. The answers come from a small HTTP server of this script's own on
-loopback."""
+device), its lines shown as the characters they are, and a proxy password
+asked on the console without echo. The answers come from a small HTTP
+server of this script's own on loopback, which is also the proxy that asks
+for the password."""
+import base64
 import http.server
 import os
 import pty
@@ -18,13 +21,20 @@ import time
 
 BIN_DIR, WINE_RUN = sys.argv[1], sys.argv[2]
 RUN_LIMIT_S = 60  # a run that has not ended by then is a failure
+# Wine's console makes the terminal raw only once the read has begun and
+# drops what was typed before; a person types later than this after a
+# question shows.
+TYPING_DELAY_S = 0.5
 TEXT_BODY = b"line of text\n" * 80000  # about 1 MiB, for the progress line
 BINARY_BODY = bytes(range(256)) * 16
+PROXY_USER, PROXY_PASSWORD = "tool-user", "s3cret-Pass"
 
 
 class Answers(http.server.BaseHTTPRequestHandler):
     # The library sends the absolute form: the path is the whole URL.
     def do_GET(self):
+        if self.path.endswith("/via-proxy"):
+            return self.Proxied()
         body = BINARY_BODY if self.path.endswith("/binary") else TEXT_BODY
         self.send_response(200)
         self.send_header("Content-Length", str(len(body)))
@@ -37,6 +47,21 @@ class Answers(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", "3")
         self.end_headers()
         self.wfile.write(b"ok\n")
+
+    def Proxied(self):
+        """As a proxy that wants Basic credentials: 407 until they come."""
+        wanted = "Basic " + base64.b64encode(
+            ("%s:%s" % (PROXY_USER, PROXY_PASSWORD)).encode()).decode()
+        if self.headers.get("Proxy-Authorization") == wanted:
+            self.send_response(200)
+            self.send_header("Content-Length", "8")
+            self.end_headers()
+            self.wfile.write(b"proxied\n")
+            return
+        self.send_response(407)
+        self.send_header("Proxy-Authenticate", 'Basic realm="tool"')
+        self.send_header("Content-Length", "0")
+        self.end_headers()
 
     def log_message(self, *args):
         pass
@@ -51,11 +76,12 @@ def Screen(raw):
     return text
 
 
-def Run(args, terminal, stop_when=None):
+def Run(args, terminal, stop_when=None, answer=None):
     """Runs orvisto.exe with the streams named in terminal ("0", "1", "2")
     on one pty and the others on files (standard input: the NUL device).
-    Returns (exit code, what the pty showed, standard output, standard
-    error) with the file streams read back."""
+    answer (question, keys) types keys a moment after the question shows. Returns
+    (exit code, what the pty showed, standard output, standard error) with
+    the file streams read back."""
     master, slave = pty.openpty()
     out = tempfile.TemporaryFile()
     err = tempfile.TemporaryFile()
@@ -68,6 +94,7 @@ def Run(args, terminal, stop_when=None):
     os.close(slave)
     shown = b""
     deadline = time.time() + RUN_LIMIT_S
+    asked = None
     while time.time() < deadline:
         ready, _, _ = select.select([master], [], [], 0.2)
         if ready:
@@ -83,6 +110,11 @@ def Run(args, terminal, stop_when=None):
         if stop_when and stop_when in Screen(shown):
             process.kill()
             break
+        if answer and asked is None and answer[0] in Screen(shown):
+            asked = time.time()
+        if answer and asked is not None and time.time() - asked >= TYPING_DELAY_S:
+            os.write(master, answer[1])
+            answer = None
     if process.poll() is None:
         process.kill()
     code = process.wait()
@@ -140,6 +172,15 @@ code, shown, out, err = Run(["-x", "127.0.0.1:1", base + "/text"], "2")
 Check("Ukrainian reason readable on a terminal",
       code == 3 and "\u0412\u0438\u043d\u0438\u043a\u043b\u0430 \u043f\u043e\u043c\u0438\u043b\u043a\u0430" in shown,
       shown)
+
+# -U without a password asks on the console, and what is typed is not shown.
+question = "proxy password for '%s': " % PROXY_USER
+code, shown, out, err = Run(["-x", base[len("http://"):], "-U", PROXY_USER, base + "/via-proxy"],
+                            "02", answer=(question, PROXY_PASSWORD.encode() + b"\r"))
+Check("proxy password asked on the console", question in shown, shown)
+Check("the typed password reaches the proxy", code == 0 and out == b"proxied\n",
+      "exit %d, %r; %s" % (code, out, shown))
+Check("the typed password is not shown", PROXY_PASSWORD not in shown, shown)
 
 server.shutdown()
 sys.exit(1 if failures else 0)
