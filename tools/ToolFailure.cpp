@@ -40,28 +40,29 @@ const char* const SPOKEN_SCHEMES[] = {"Basic", "Negotiate", "NTLM"};
 /* A proxy may offer a great many; beyond this only those are named. */
 const size_t SCHEMES_SHOWN_MAX = 4;
 
-const char* RoleName(RoadRole role)
+/* How a line names a role, and its end of a cause's name. */
+struct RoleWords {
+    RoadRole role;
+    const char* name;
+    const char* cause;
+};
+const RoleWords ROLES[] = {
+    {ROLE_SERVER, "server", "-server"},
+    {ROLE_PROXY, "proxy", "-proxy"},
+    {ROLE_PAC_SERVER, "PAC script server", "-pac-server"},
+};
+
+const RoleWords& Words(RoadRole role)
 {
-    switch (role) {
-    case ROLE_PROXY:
-        return "proxy";
-    case ROLE_PAC_SERVER:
-        return "PAC script server";
-    default:
-        return "server";
-    }
+    for (const RoleWords& words : ROLES)
+        if (words.role == role)
+            return words;
+    return ROLES[0];
 }
 
-const char* RoleCause(RoadRole role)
+const char* RoleName(RoadRole role)
 {
-    switch (role) {
-    case ROLE_PROXY:
-        return "-proxy";
-    case ROLE_PAC_SERVER:
-        return "-pac-server";
-    default:
-        return "-server";
-    }
+    return Words(role).name;
 }
 
 /* "the server ca.test (10.0.0.5) port 80", "the proxy [::1] port 3128". */
@@ -213,7 +214,7 @@ FailureLine StepLine(const RoadPlan& plan, const std::vector<RoadStep>& road, si
     if (step.kind == ROAD_PAC_ANSWER)
         return step.answer.empty() ? PacAnswerLine(plan, step) : FailureLine();
     const RoadPeer peer = PeerOfStep(plan, road, at);
-    const std::string role = RoleCause(peer.role);
+    const std::string role = Words(peer.role).cause;
     switch (step.kind) {
     case ROAD_NOT_RESOLVED:
         return Line("could not resolve the " + std::string(RoleName(peer.role)) + "'s name '" +

@@ -6,6 +6,7 @@
 #include "Common/JSInterpreter/DottedAddress.h"
 #include "Common/JSInterpreter/PacEvaluator.h"
 #include "Common/ProxyList.h"
+#include "ToolText.h"
 
 namespace {
 
@@ -88,20 +89,7 @@ void KeepReturned(void* context, const char* text, size_t length)
 
 std::string PacQuoted(const std::string& text)
 {
-    std::string literal = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            literal += '\\';
-            literal += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            char escaped[8];
-            snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            literal += escaped;
-        } else {
-            literal += static_cast<char>(c);
-        }
-    }
-    return literal + "\"";
+    return QuotedText(text, AsciiEscape); /* a literal of ASCII alone */
 }
 
 std::string PacPrelude(const PacOverrides& overrides)

@@ -10,6 +10,13 @@ namespace {
 
 const UINT CP_CYRILLIC = 1251;
 
+std::string HexEscape(unsigned char c)
+{
+    char escaped[8];
+    snprintf(escaped, sizeof escaped, "\\x%02X", c);
+    return escaped;
+}
+
 } // namespace
 
 std::string Utf8FromCp1251(const std::string& text)
@@ -36,16 +43,32 @@ std::string Printable(const char* data, size_t length)
     std::string line;
     line.reserve(length);
     for (size_t i = 0; i < length; i++) {
-        unsigned char c = static_cast<unsigned char>(data[i]);
-        if (c >= 0x20 && c < 0x7F) {
-            line += static_cast<char>(c);
-        } else {
-            char escaped[8];
-            snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            line += escaped;
-        }
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        const std::string escaped = AsciiEscape(c);
+        line += escaped.empty() ? std::string(1, static_cast<char>(c)) : escaped;
     }
     return line;
+}
+
+std::string QuotedText(const std::string& text, std::string (*escape)(unsigned char c))
+{
+    std::string quoted = "\"";
+    for (unsigned char c : text) {
+        const std::string escaped =
+            c == '"' || c == '\\' ? std::string("\\") + static_cast<char>(c) : escape(c);
+        quoted += escaped.empty() ? std::string(1, static_cast<char>(c)) : escaped;
+    }
+    return quoted + "\"";
+}
+
+std::string ControlEscape(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F ? HexEscape(c) : "";
+}
+
+std::string AsciiEscape(unsigned char c)
+{
+    return c < 0x20 || c >= 0x7F ? HexEscape(c) : "";
 }
 
 std::string ShownText(const std::string& text, size_t limit)
@@ -54,23 +77,8 @@ std::string ShownText(const std::string& text, size_t limit)
     size_t end = text.size() < limit ? text.size() : limit;
     while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         end--;
-    std::string shown = "\"";
-    size_t at = 0;
-    for (; at < end; at++) {
-        const unsigned char c = static_cast<unsigned char>(text[at]);
-        if (c == '"' || c == '\\') {
-            shown += '\\';
-            shown += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            shown += escaped;
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    shown += "\"";
-    if (at < text.size())
+    std::string shown = QuotedText(text.substr(0, end), ControlEscape);
+    if (end < text.size())
         shown += "... (" + std::to_string(text.size()) + " bytes)";
     return shown;
 }

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "ToolIo.h"
+#include "ToolText.h"
 
 namespace {
 
@@ -65,22 +66,20 @@ const Variable* FindVariable(const std::string& name)
     return nullptr;
 }
 
+/* JSON's escape of a control character, "" for any other byte (UTF-8
+ * stays as it is). */
+std::string JsonEscape(unsigned char c)
+{
+    if (c >= 0x20)
+        return "";
+    char escaped[8];
+    snprintf(escaped, sizeof escaped, "\\u%04x", c);
+    return escaped;
+}
+
 std::string JsonString(const std::string& text)
 {
-    std::string json = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            json += '\\';
-            json += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            json += escaped;
-        } else {
-            json += static_cast<char>(c);
-        }
-    }
-    return json + "\"";
+    return QuotedText(text, JsonEscape);
 }
 
 /* A number's text as JSON writes it: without leading zeros ("000" is 0). */

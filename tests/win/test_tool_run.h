@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "EventCapture.h"
 #include "PeerFiles.h"
 #include "TestText.h"
 #include "tools/ToolLibrary.h"
@@ -63,13 +64,7 @@ inline std::string MissingInOrder(const std::string& text, const std::vector<std
 // UTF-8 as UTF-16, for the wide calls.
 inline std::wstring Wide(const std::string& utf8)
 {
-    int units =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(units > 0 ? units : 0), L'\0');
-    if (units > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0],
-                            units);
-    return wide;
+    return WideFrom(CP_UTF8, utf8);
 }
 
 // The arguments are UTF-8; the tool gets them in UTF-16, as from a shell.

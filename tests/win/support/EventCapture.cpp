@@ -21,19 +21,6 @@ ReportWideFn originalReportWide = nullptr;
 /* The code page of the library's own texts, in which the tests compare. */
 const UINT CP_LIBRARY = 1251;
 
-std::wstring WideFrom(UINT codePage, const std::string& text)
-{
-    if (text.empty())
-        return std::wstring();
-    int units =
-        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(units > 0 ? units : 0), L'\0');
-    if (units > 0)
-        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &wide[0],
-                            units);
-    return wide;
-}
-
 CapturedEvent Recorded(HANDLE log, WORD type, WORD category, DWORD id, PSID sid, WORD count,
                        DWORD dataSize)
 {
@@ -87,6 +74,19 @@ BOOL WINAPI RecordingReportWide(HANDLE log, WORD type, WORD category, DWORD id, 
 }
 
 } // namespace
+
+std::wstring WideFrom(UINT codePage, const std::string& text)
+{
+    if (text.empty())
+        return std::wstring();
+    int units =
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(units > 0 ? units : 0), L'\0');
+    if (units > 0)
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &wide[0],
+                            units);
+    return wide;
+}
 
 bool CaptureEvents(HMODULE module)
 {

@@ -40,4 +40,7 @@ std::vector<CapturedEvent> ErrorEvents(const std::vector<CapturedEvent>& events)
 /* wide in codePage's bytes ('?' for a character it lacks). */
 std::string BytesIn(UINT codePage, const std::wstring& wide);
 
+/* codePage's bytes (CP_UTF8 too) as UTF-16. */
+std::wstring WideFrom(UINT codePage, const std::string& text);
+
 #endif
