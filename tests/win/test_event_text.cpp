@@ -113,13 +113,14 @@ TEST(EventText, CallerStringsKeepTheirLettersInAReport)
 }
 
 // The tool's -v and its one-line reason show the same text in UTF-8, the
-// user name taken from its command line in the ANSI code page.
+// user name read from its command line in UTF-16 and given to the library
+// in the ANSI code page.
 TEST(EventText, ToolShowsTheEventInUtf8)
 {
     const std::wstring name = NameOfThisCodePage();
     std::string port = std::string("127.0.0.1:") + REFUSED_PORT;
     ToolRun run =
-        RunTool({"-v", "-x", port, "-U", BytesIn(CP_ACP, name) + ":secret", "http://127.0.0.1/"});
+        RunTool({"-v", "-x", port, "-U", BytesIn(CP_UTF8, name) + ":secret", "http://127.0.0.1/"});
     EXPECT_NE(0u, run.exitCode);
     const std::string shown = BytesIn(
         CP_UTF8, L"\u043A\u043E\u0440\u0438\u0441\u0442\u0443\u0432\u0430\u0447 - " + name + L". ");
@@ -129,7 +130,7 @@ TEST(EventText, ToolShowsTheEventInUtf8)
         << run.err;
     // Without -v the one-line reason is the same text.
     ToolRun quiet =
-        RunTool({"-x", port, "-U", BytesIn(CP_ACP, name) + ":secret", "http://127.0.0.1/"});
+        RunTool({"-x", port, "-U", BytesIn(CP_UTF8, name) + ":secret", "http://127.0.0.1/"});
     EXPECT_NE(0u, quiet.exitCode);
     EXPECT_TRUE(Contains(quiet.err, "orvisto: ")) << quiet.err;
     EXPECT_TRUE(Contains(quiet.err, shown)) << quiet.err;
