@@ -68,7 +68,9 @@ const ToolOption OPT_PROXY_PORT = {
     "server that serves it (default 80)"};
 const ToolOption OPT_PROXY_USER = {
     "proxy-user", "NAME[:PASSWORD]",
-    "offer credentials to the proxy; the password is what follows the first ':'", 'U'};
+    "offer credentials to the proxy; the password is what follows the first ':'\n"
+    "(none there, given or in the environment: it is asked on the console)",
+    'U'};
 const ToolOption OPT_PROXY_PASSWORD = {
     "proxy-password", "TEXT",
     "the proxy password; a command line is visible to other users, so prefer\n"
@@ -340,7 +342,7 @@ void PrintToolUsage(FILE* out)
             "  %d  pac: the script gave no answer\n"
             "  %d the command line is wrong (nothing was sent)\n"
             "  %d the DLL, a body file, the output folder or the output failed\n"
-            "A failure's first line says in English what failed and where; the exit\n"
+            "\nA failure's first line says in English what failed and where; the exit\n"
             "status stays the result code, and --write-out's %%{cause} names the\n"
             "finer cause.\n",
             EXIT_OTHER_RESULT, EXIT_PAC_FAILED, EXIT_USAGE, EXIT_TOOL);
