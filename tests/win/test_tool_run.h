@@ -95,10 +95,12 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& 
     line.push_back(L'\0');
     BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                   &startup, &process);
+    const DWORD startError = started ? 0 : GetLastError();
     CloseHandle(inRead);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     if (!started) {
+        run.err = "CreateProcess failed (error " + std::to_string(startError) + ")";
         CloseHandle(inWrite);
         CloseHandle(outRead);
         CloseHandle(errRead);
