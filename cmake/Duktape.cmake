@@ -36,6 +36,10 @@ duktape_replace(duk_config "#undef DUK_USE_EXEC_TIMEOUT_CHECK"
   "#define DUK_USE_EXEC_TIMEOUT_CHECK(udata) OrvistoPacTimeoutCheck(udata)")
 duktape_replace(duk_config "#undef DUK_USE_INTERRUPT_COUNTER" "#define DUK_USE_INTERRUPT_COUNTER")
 duktape_replace(duk_config "#undef DUK_USE_STRHASH_DENSE" "#define DUK_USE_STRHASH_DENSE")
+# The native stack check, off in the shipped config, asks the sandbox
+# whether the thread's stack still has its margin (OrvistoPacStackCheck).
+duktape_replace(duk_config "#undef DUK_USE_NATIVE_STACK_CHECK"
+  "#define DUK_USE_NATIVE_STACK_CHECK(udata) OrvistoPacStackCheck(udata)")
 duktape_replace(duk_config "/* __OVERRIDE_DEFINES__ */" "/* __OVERRIDE_DEFINES__ */
 #if defined(__cplusplus)
 extern \"C\"
@@ -49,6 +53,10 @@ int OrvistoPacTimeoutTick(void *udata);
 extern \"C\"
 #endif
 int OrvistoPacTimeoutSpend(void *udata, size_t cost);
+#if defined(__cplusplus)
+extern \"C\"
+#endif
+int OrvistoPacStackCheck(void *udata);
 #define ORVISTO_PAC_SPEND(thr, cost) do { \\
 		if (OrvistoPacTimeoutSpend((thr)->heap->heap_udata, (size_t) (cost))) { \\
 			DUK_ERROR_RANGE((thr), \"execution timeout\"); \\
@@ -149,6 +157,21 @@ duktape_replace(duktape_c "\t\t\trc = duk_js_string_compare(h1, h2);\n"
 ")
 duktape_replace(duktape_c "#define DUK__STRHASH_SHORTSTRING  4096L"
   "#define DUK__STRHASH_SHORTSTRING  0x7fffffffL")
+
+# The native stack. The engine recurses on the thread's own stack, and a
+# script decides how deep: nested groups in a regular expression, a native
+# re-entered through a toString, nested literals for the compiler. Its stack
+# check takes no argument, so the sandbox it asks is passed in; it is asked
+# on every call, in the regular-expression compiler and matcher, in JSON and
+# in number conversion, but not in the script compiler's own recursion,
+# which is bounded only by a depth: there it is asked too, beside that
+# depth's own limit, where a RangeError is already thrown.
+duktape_replace(duktape_c "\tif (DUK_USE_NATIVE_STACK_CHECK() != 0) {\n"
+  "\tif (DUK_USE_NATIVE_STACK_CHECK(thr->heap->heap_udata) != 0) {\n")
+duktape_replace(duktape_c
+  "\tif (comp_ctx->recursion_depth >= comp_ctx->recursion_limit) {\n\t\tDUK_ERROR_RANGE(comp_ctx->thr, DUK_STR_COMPILER_RECURSION_LIMIT);\n"
+  "\tduk_native_stack_check(comp_ctx->thr);
+\tif (comp_ctx->recursion_depth >= comp_ctx->recursion_limit) {\n\t\tDUK_ERROR_RANGE(comp_ctx->thr, DUK_STR_COMPILER_RECURSION_LIMIT);\n")
 
 # What one evaluation does not need to pay for. Every evaluation builds a
 # heap, compiles a script of some kilobytes, calls it once and drops it, so

@@ -25,6 +25,7 @@
 #include "Common/JSInterpreter/PacFunctions.h"
 #include "Common/JSInterpreter/PacSandbox.h"
 #include "Common/JSInterpreter/PacTimeFunctions.h"
+#include "Common/StackBounds.h"
 #include "duktape.h"
 
 namespace {
@@ -124,6 +125,29 @@ void PrintAbandoned(const char* message)
     fflush(stdout);
 }
 
+/* Where the engine's stack check is to throw on this thread: the margin
+ * above the stack's low end. 0 after the diagnostic when the stack has less
+ * room left than an evaluation needs, or its end is not known. */
+uintptr_t FindStackLimit(const PacLimits& limits)
+{
+    const uintptr_t here = ORVISTO_STACK_HERE();
+    uintptr_t lowEnd = 0;
+    if (!FindStackLowEnd(&lowEnd) || lowEnd >= here) {
+        fputs("PAC evaluation refused: the end of the thread's stack is not known\n", stdout);
+        fflush(stdout);
+        return 0;
+    }
+    const uintptr_t needed = uintptr_t(limits.stackMargin) + PAC_STACK_WORK_BYTES;
+    if (here - lowEnd < needed) {
+        printf("PAC evaluation refused: %lu KiB of stack left, it needs %lu KiB\n",
+               static_cast<unsigned long>((here - lowEnd) / 1024),
+               static_cast<unsigned long>(needed / 1024));
+        fflush(stdout);
+        return 0;
+    }
+    return lowEnd + limits.stackMargin;
+}
+
 /*
  * Runs the script under the limits and gives a copy of the answer text, or
  * null after the diagnostic.
@@ -140,6 +164,9 @@ char* RunScript(const PacLimits& limits, PacRun* run, size_t* answerLength)
     PacSandbox sandbox;
     jmp_buf escape;
     char* volatile answer = nullptr;
+    const uintptr_t stackLimit = FindStackLimit(limits);
+    if (!stackLimit)
+        return nullptr;
     if (setjmp(escape)) {
         PrintAbandoned(sandbox.fatalMessage);
         ReleaseAbandonedHeap(&sandbox);
@@ -148,6 +175,9 @@ char* RunScript(const PacLimits& limits, PacRun* run, size_t* answerLength)
     duk_context* ctx = CreateSandboxHeap(&sandbox, limits.timeMs, limits.heapBytes, &escape);
     if (!ctx)
         return nullptr;
+    /* Building the heap goes no deeper than a small script's run, which the
+     * work room above the margin is measured for. */
+    sandbox.stackLimit = stackLimit;
     /* -> [ answer ] or [ error ] */
     if (duk_safe_call(ctx, RunSteps, run, 0, 1) != DUK_EXEC_SUCCESS || run->step != STEP_DONE) {
         PrintFailure(ctx, run);

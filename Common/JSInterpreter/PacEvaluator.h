@@ -25,10 +25,51 @@ enum { PAC_HEAP_LIMIT_BYTES = 64 * 1024 * 1024 };
 int EvaluatePacScript(const char* script, uint32_t length, const char* url, const char* host,
                       ProxyList* list);
 
+/*
+ * The engine throws a RangeError once less than PAC_STACK_MARGIN_BYTES of
+ * the calling thread's stack is left: it asks on every call, in every
+ * recursion of its compilers and its regular-expression matcher, and in
+ * JSON, but between two asks it goes on down, and so does the error it then
+ * makes and throws. The margin holds the deepest such stretch, measured
+ * with bench/pac/PacStackDepth.h (a painted stack, the line swept over
+ * every phase of each recursion a script can choose the depth of). In an
+ * optimized build under Wine the deepest is a collection that starts at the
+ * line, 24.6 KB: its marking recurses up to 256 objects deep on a long
+ * chain, which no check reaches (a lower depth would make such a
+ * collection slower still, and nothing bounds its time). Every other
+ * stretch stays within 6 KB (a helper calling the resolver just above the
+ * line), and a collection may start at the bottom of one, some 4.4 KB below
+ * the line: 29 KB together. The rest is for what Wine cannot show of
+ * Windows' own unwinder and resolver. Natively the same figures are 12.5
+ * and 6.7 KB. Unoptimized and sanitizer builds take several times more
+ * stack a frame: 78 KB for the collection and 24 KB for the rest in the
+ * native test build.
+ *
+ * PAC_STACK_WORK_BYTES is what an ordinary evaluation goes down from its
+ * start (heap, compilation, call and answer of the corpus scripts: 11.2 KB
+ * under Wine, 36 KB in the native test build). An evaluation that starts
+ * with less room than the two together fails at once: on Windows a thread
+ * needs a stack reservation of 128 KiB for that, 64 KiB are refused.
+ */
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+#define ORVISTO_PAC_LARGE_FRAMES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVISTO_PAC_LARGE_FRAMES 1
+#endif
+#endif
+#if defined(ORVISTO_PAC_LARGE_FRAMES)
+enum { PAC_STACK_MARGIN_BYTES = 128 * 1024, PAC_STACK_WORK_BYTES = 48 * 1024 };
+#else
+enum { PAC_STACK_MARGIN_BYTES = 40 * 1024, PAC_STACK_WORK_BYTES = 16 * 1024 };
+#endif
+enum { PAC_STACK_MINIMUM_BYTES = PAC_STACK_MARGIN_BYTES + PAC_STACK_WORK_BYTES };
+
 /* The bounds of one evaluation. */
 struct PacLimits {
     uint32_t timeMs;
     uint32_t heapBytes;
+    uint32_t stackMargin = PAC_STACK_MARGIN_BYTES; /* the stack left when the engine throws */
 };
 
 /* EvaluatePacScript with other bounds than the library's (for tests and

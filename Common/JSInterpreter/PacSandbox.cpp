@@ -22,6 +22,8 @@
  */
 #include "Common/JSInterpreter/PacSandbox.h"
 
+#include "Common/StackBounds.h"
+
 #include <setjmp.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -254,6 +256,7 @@ duk_context* CreateSandboxHeap(PacSandbox* sandbox, uint32_t timeLimitMs, size_t
     sandbox->work = 0;
     sandbox->chain = nullptr;
     sandbox->fatalMessage = nullptr;
+    sandbox->stackLimit = 0;
     /* The engine does not survive a refused allocation while it builds its
      * heap (it frees what is half made and crashes), so everything the
      * heap is built of comes from the arena, which is had in one piece or
@@ -312,4 +315,10 @@ extern "C" int OrvistoPacTimeoutSpend(void* udata, size_t cost)
 extern "C" int OrvistoPacTimeoutTick(void* udata)
 {
     return OrvistoPacTimeoutSpend(udata, PAC_WORK_PER_READ);
+}
+
+extern "C" int OrvistoPacStackCheck(void* udata)
+{
+    const PacSandbox* sandbox = static_cast<const PacSandbox*>(udata);
+    return sandbox && ORVISTO_STACK_HERE() < sandbox->stackLimit;
 }

@@ -22,6 +22,7 @@ struct PacSandbox {
     void* chain;       /* the blocks taken from malloc, newest first */
     jmp_buf* escape;   /* where the engine's fatal handler jumps to, or null */
     const char* fatalMessage; /* what the engine said when it gave up */
+    uintptr_t stackLimit;     /* the engine throws below this stack address; 0: never */
 };
 
 /* What the engine's error says when the deadline has passed; natives that
@@ -33,7 +34,8 @@ const char PAC_TIMEOUT_TEXT[] = "execution timeout";
  * running code throws "RangeError: execution timeout" once timeLimitMs have
  * passed. The sandbox must outlive the heap: DestroySandboxHeap destroys
  * both, the heap first, so that finalizers run under the same deadline. Null
- * when the heap cannot be created (the sandbox then holds nothing).
+ * when the heap cannot be created (the sandbox then holds nothing). The stack
+ * limit starts at 0 (no check); the caller sets it once the heap exists.
  *
  * escape is where the engine jumps when it cannot go on (an error it cannot
  * build or that nothing catches): the caller set it with setjmp and, when it
@@ -53,6 +55,11 @@ void ReleaseAbandonedHeap(PacSandbox* sandbox);
 /* The engine's execution-timeout check (named in the generated duk_config.h):
  * true once the deadline of the sandbox that udata points to has passed. */
 extern "C" int OrvistoPacTimeoutCheck(void* udata);
+
+/* The engine's native stack check (named in the generated duk_config.h):
+ * true once the caller's frame lies below the stack limit of the sandbox
+ * that udata points to. The engine then throws a RangeError. */
+extern "C" int OrvistoPacStackCheck(void* udata);
 
 /* Called by the engine on every property read, which built-ins do in loops
  * of their own that never reach the executor's check: true, at most once
