@@ -5,8 +5,11 @@
  * is cut from the URL as the library does). The bounds are tight so that a
  * looping or allocating script costs little: the evaluation must end within
  * a generous margin of its deadline, and what it gives must be a proxy list
- * of well-formed entries.
+ * of well-formed entries. Each evaluation runs on a thread with a 1 MiB
+ * stack, as many hosts give theirs: on the fuzzer's own 8 MiB a script
+ * recursing too deep for such a host would pass unseen.
  */
+#include <pthread.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -27,6 +30,7 @@ const uint32_t FUZZ_PAC_HEAP_BYTES = 4 * 1024 * 1024;
 /* An evaluation may overrun its deadline by the engine's check interval and
  * the heap's destruction; far beyond this it is not bounded at all. */
 const long long FUZZ_PAC_OVERRUN_MS = 2000;
+const size_t FUZZ_PAC_STACK_BYTES = 1024 * 1024;
 
 const char DEFAULT_URL[] = "http://www.example.lan/index.html";
 
@@ -84,6 +88,44 @@ void CheckEntries(const ProxyList& list)
     }
 }
 
+/* One evaluation of parts and how it ended. */
+struct Evaluation {
+    const Parts* parts;
+    ProxyList list;
+    int found;
+    long long took; /* ms */
+};
+
+void* Evaluate(void* argument)
+{
+    Evaluation* run = static_cast<Evaluation*>(argument);
+    const Parts& parts = *run->parts;
+    /* Exactly the script's size, so that any read beyond it is seen. */
+    char* script = static_cast<char*>(malloc(parts.script.size() + 1));
+    FUZZ_CHECK(script);
+    memcpy(script, parts.script.data(), parts.script.size());
+    const PacLimits limits = {FUZZ_PAC_TIME_MS, FUZZ_PAC_HEAP_BYTES};
+    const auto start = std::chrono::steady_clock::now();
+    run->found = EvaluatePacScriptWithin(limits, script, static_cast<uint32_t>(parts.script.size()),
+                                         parts.url.c_str(), parts.host.c_str(), &run->list);
+    run->took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start)
+                    .count();
+    free(script);
+    return nullptr;
+}
+
+void EvaluateOnSmallStack(Evaluation* run)
+{
+    pthread_attr_t attributes;
+    FUZZ_CHECK(pthread_attr_init(&attributes) == 0);
+    FUZZ_CHECK(pthread_attr_setstacksize(&attributes, FUZZ_PAC_STACK_BYTES) == 0);
+    pthread_t thread;
+    FUZZ_CHECK(pthread_create(&thread, &attributes, Evaluate, run) == 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
@@ -91,28 +133,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     if (size > 1 << 16)
         return 0;
     const Parts parts = Split(input, size);
-    /* Exactly the script's size, so that any read beyond it is seen. */
-    char* script = static_cast<char*>(malloc(parts.script.size() + 1));
-    if (!script)
-        return 0;
-    memcpy(script, parts.script.data(), parts.script.size());
-
-    const PacLimits limits = {FUZZ_PAC_TIME_MS, FUZZ_PAC_HEAP_BYTES};
-    ProxyList list = {0, nullptr, 0, nullptr, 0};
-    const auto start = std::chrono::steady_clock::now();
-    const int found =
-        EvaluatePacScriptWithin(limits, script, static_cast<uint32_t>(parts.script.size()),
-                                parts.url.c_str(), parts.host.c_str(), &list);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now() - start)
-                          .count();
-    free(script);
+    Evaluation run = {&parts, {0, nullptr, 0, nullptr, 0}, 0, 0};
+    EvaluateOnSmallStack(&run);
     /* The deadline held, within the margin. */
-    FUZZ_CHECK(took <= FUZZ_PAC_TIME_MS + FUZZ_PAC_OVERRUN_MS);
-    if (found)
-        CheckEntries(list);
+    FUZZ_CHECK(run.took <= FUZZ_PAC_TIME_MS + FUZZ_PAC_OVERRUN_MS);
+    if (run.found)
+        CheckEntries(run.list);
     else
-        FUZZ_CHECK(list.count == 0 && !list.hosts && !list.ports);
-    FreeProxyList(&list);
+        FUZZ_CHECK(run.list.count == 0 && !run.list.hosts && !run.list.ports);
+    FreeProxyList(&run.list);
     return 0;
 }
