@@ -234,6 +234,20 @@ def make_scripts():
     }
 
 
+# Scripts that recurse deep on the native stack, shared with the unit tests.
+STACK_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "pac")
+STACK_SCRIPTS = ["stack_regexp_groups", "stack_regexp_5000", "stack_regexp_loop",
+                 "stack_helper_tostring", "stack_nested_functions"]
+
+
+def stack_scripts():
+    scripts = {}
+    for name in STACK_SCRIPTS:
+        with open(os.path.join(STACK_FIXTURES, name + ".js"), "rb") as fixture:
+            scripts[name.replace("_", "-")] = fixture.read()
+    return scripts
+
+
 SCRIPTS = {}
 
 
@@ -366,6 +380,7 @@ def main():
     log_path = os.path.join(folder, "connections.log")
     open(log_path, "w").close()
     SCRIPTS.update(make_scripts())
+    SCRIPTS.update(stack_scripts())
     threads = [listen(HTTP_PORT, handle_http), listen(frame_port, handle_frame),
                listen(HTTP_PORT, handle_http, socket.AF_INET6, "::1")]
     for thread in threads:

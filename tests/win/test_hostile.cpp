@@ -71,8 +71,12 @@ enum HostileRoad {
     ROAD_RAW_SERVICE, /* SendServiceRequest to the server entry target as it is */
     ROAD_RAW_PAC,     /* SendGetRequest with target as the PAC address */
     ROAD_IDENTIFIER,  /* the thread identifier target, then a service request to /case/echo-200 */
-    ROAD_GET_THREADS  /* ROAD_GET from THREAD_ROW_THREADS threads at once */
+    ROAD_GET_THREADS, /* ROAD_GET from THREAD_ROW_THREADS threads at once */
+    ROAD_PAC_THREAD   /* ROAD_PAC from a thread with a HOST_THREAD_STACK reservation */
 };
+
+/* The stack many Windows hosts give their threads (the main thread has 2 MiB). */
+const SIZE_T HOST_THREAD_STACK = 1 << 20;
 
 const char* RoadName(HostileRoad road)
 {
@@ -93,6 +97,8 @@ const char* RoadName(HostileRoad road)
         return "TCP";
     case ROAD_GET_THREADS:
         return "GET x64";
+    case ROAD_PAC_THREAD:
+        return "PAC 1 MiB";
     }
     return "?";
 }
@@ -200,6 +206,24 @@ const std::vector<HostileRow>& Rows()
         Row("pac PROXY [::1]:port", ROAD_PAC, "proxy-v6", RESULT_OK, 10, 32, 10),
         Row("pac PROXY [::1:port, unclosed", ROAD_PAC, "proxy-v6-unclosed", RESULT_FAILED, 10, 32),
         Row("pac PROXY [::1%1]:port, a zone", ROAD_PAC, "proxy-v6-zone", RESULT_OK, 10, 32, 10),
+        /* Scripts that recurse deep on the native stack: an error where the
+         * stack or the engine's own depth limits do not hold them, the answer
+         * where they do. */
+        Row("pac 9,990 nested groups", ROAD_PAC, "stack-regexp-groups", RESULT_FAILED, 10, 64),
+        Row("pac 5,000 nested groups", ROAD_PAC, "stack-regexp-5000", RESULT_FAILED, 10, 64),
+        Row("pac 2,500 repeated groups", ROAD_PAC, "stack-regexp-loop", RESULT_OK, 10, 64, 10),
+        Row("pac helper re-entered", ROAD_PAC, "stack-helper-tostring", RESULT_FAILED, 10, 64),
+        Row("pac 3,000 nested functions", ROAD_PAC, "stack-nested-functions", RESULT_FAILED, 10,
+            64),
+        Row("pac 9,990 nested groups", ROAD_PAC_THREAD, "stack-regexp-groups", RESULT_FAILED, 10,
+            64),
+        Row("pac 5,000 nested groups", ROAD_PAC_THREAD, "stack-regexp-5000", RESULT_FAILED, 10, 64),
+        Row("pac 2,500 repeated groups", ROAD_PAC_THREAD, "stack-regexp-loop", RESULT_FAILED, 10,
+            64),
+        Row("pac helper re-entered", ROAD_PAC_THREAD, "stack-helper-tostring", RESULT_FAILED, 10,
+            64),
+        Row("pac 3,000 nested functions", ROAD_PAC_THREAD, "stack-nested-functions", RESULT_FAILED,
+            10, 64),
 
         /* Frames. */
         Row("tcp ok", ROAD_TCP, "tcp-ok", RESULT_OK, 10, 32, 4),
@@ -352,6 +376,33 @@ CallOutcome GetFromThreads(const std::string& target, std::vector<std::string>* 
     return outcome;
 }
 
+struct ThreadCall {
+    std::string address;
+    CallOutcome outcome;
+};
+
+DWORD WINAPI CallThroughPac(void* argument)
+{
+    ThreadCall* call = static_cast<ThreadCall*>(argument);
+    call->outcome = ThroughPac(call->address);
+    return 0;
+}
+
+/* ThroughPac on a thread of its own with a HOST_THREAD_STACK reservation. */
+CallOutcome ThroughPacOnHostThread(const std::string& address, std::vector<std::string>* faults)
+{
+    ThreadCall call = {address, CallOutcome()};
+    HANDLE thread = CreateThread(nullptr, HOST_THREAD_STACK, CallThroughPac, &call,
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread) {
+        faults->push_back("no thread could be made");
+        return call.outcome;
+    }
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return call.outcome;
+}
+
 CallOutcome RunRoad(const HostileRow& row, std::vector<std::string>* faults)
 {
     const std::string target = row.target;
@@ -376,6 +427,8 @@ CallOutcome RunRoad(const HostileRow& row, std::vector<std::string>* faults)
         return SendWithBrokenIdentifier(target, faults);
     case ROAD_GET_THREADS:
         return GetFromThreads(target, faults);
+    case ROAD_PAC_THREAD:
+        return ThroughPacOnHostThread("http://" HOSTILE_HTTP "/pac/" + target, faults);
     }
     return CallOutcome();
 }
