@@ -1,0 +1,40 @@
+// The host tool's PAC tester on scripts that recurse deep on the native
+// stack: the tool evaluates on its own 2 MiB main thread, and each script
+// ends in the evaluator's error or in its answer, never in a crash.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include "test_tool_run.h"
+
+namespace {
+
+std::string Fixture(const char* name)
+{
+    const char* source = getenv("ORVISTO_SOURCE_DIR");
+    return WindowsPath(std::string(source ? source : "") + "/tests/data/pac/" + name);
+}
+
+TEST(ToolPacStack, DeepScriptsEndInAnErrorOrTheAnswer)
+{
+    const struct {
+        const char* script;
+        DWORD exitCode;
+        const char* answer; // standard output
+        const char* onStderr;
+    } cases[] = {
+        {"stack_regexp_groups.js", 5, "", "failed: RangeError: C stack depth limit\n"},
+        {"stack_regexp_5000.js", 5, "", "failed: RangeError: "},
+        {"stack_regexp_loop.js", 0, "DIRECT\n", ""},
+        {"stack_helper_tostring.js", 5, "", "failed: RangeError: "},
+        {"stack_nested_functions.js", 5, "", "failed: RangeError: "},
+    };
+    for (const auto& c : cases) {
+        ToolRun run = RunTool({"pac", "--pac", Fixture(c.script), "--url", "http://a.test/"});
+        EXPECT_EQ(c.exitCode, run.exitCode) << c.script << "\n" << run.err;
+        EXPECT_EQ(c.answer, run.out) << c.script;
+        EXPECT_TRUE(Contains(run.err, c.onStderr)) << c.script << "\n" << run.err;
+    }
+}
+
+} // namespace
