@@ -27,29 +27,22 @@ int EvaluatePacScript(const char* script, uint32_t length, const char* url, cons
 
 /*
  * The engine throws a RangeError once less than PAC_STACK_MARGIN_BYTES of
- * the calling thread's stack is left: it asks on every call, in every
- * recursion of its compilers and its regular-expression matcher, and in
- * JSON, but between two asks it goes on down, and so does the error it then
- * makes and throws. The margin holds the deepest such stretch, measured
- * with bench/pac/PacStackDepth.h (a painted stack, the line swept over
- * every phase of each recursion a script can choose the depth of). In an
- * optimized build under Wine the deepest is a collection that starts at the
- * line, 24.6 KB: its marking recurses up to 256 objects deep on a long
- * chain, which no check reaches (a lower depth would make such a
- * collection slower still, and nothing bounds its time). Every other
- * stretch stays within 6 KB (a helper calling the resolver just above the
- * line), and a collection may start at the bottom of one, some 4.4 KB below
- * the line: 29 KB together. The rest is for what Wine cannot show of
- * Windows' own unwinder and resolver. Natively the same figures are 12.5
- * and 6.7 KB. Unoptimized and sanitizer builds take several times more
- * stack a frame: 78 KB for the collection and 24 KB for the rest in the
- * native test build.
+ * the calling thread's stack is left. It asks on every call and in every
+ * recursion a script can choose the depth of, but between two asks it goes
+ * on down, and so does the error it then makes and throws: the margin holds
+ * the deepest such stretch, measured with bench/pac/PacStackDepth.h. In an
+ * optimized build under Wine that is a collection started at the line
+ * (24.6 KB: its marking recurses 256 objects deep, unchecked), which may
+ * start some 4.4 KB below it; every other stretch stays within 6 KB. The
+ * rest is for what Wine cannot show of Windows' own unwinder and resolver.
+ * Unoptimized and sanitizer builds take several times more a frame (78 KB
+ * for the collection in the native test build). See docs/RELIABILITY.md,
+ * "The native stack".
  *
  * PAC_STACK_WORK_BYTES is what an ordinary evaluation goes down from its
- * start (heap, compilation, call and answer of the corpus scripts: 11.2 KB
- * under Wine, 36 KB in the native test build). An evaluation that starts
- * with less room than the two together fails at once: on Windows a thread
- * needs a stack reservation of 128 KiB for that, 64 KiB are refused.
+ * start (the corpus scripts: 11.2 KB under Wine, 36 KB in the native test
+ * build). An evaluation that starts with less room than the two together
+ * fails at once.
  */
 #if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
 #define ORVISTO_PAC_LARGE_FRAMES 1
