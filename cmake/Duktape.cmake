@@ -203,10 +203,15 @@ duktape_replace(duktape_c "\tDUK_HEAP_SET_FINALIZER_NORESCUE(heap); /* Rescue no
 duktape_replace(duktape_c "\tduk_idx_t consts_idx;\n"
   "\tduk_idx_t consts_idx;
 \tduk_uint32_t orvisto_const_seen[32]; /* a bit per hash of the strings among the first constants */
+\tduk_int_t orvisto_short_next; /* the next constant index of the short form */
+\tduk_int_t orvisto_long_next; /* the next index beyond the short form, or 0 before the first */
+\tduk_small_int_t orvisto_value_const; /* the constant asked for is loaded into a register */
 ")
 duktape_replace(duktape_c "\tduk_set_length(thr, func->consts_idx, 0);\n"
   "\tduk_set_length(thr, func->consts_idx, 0);
 \tduk_memzero(func->orvisto_const_seen, sizeof(func->orvisto_const_seen));
+\tfunc->orvisto_short_next = 0;
+\tfunc->orvisto_long_next = 0;
 ")
 duktape_replace(duktape_c
   "\tfor (i = 0; i < n_check; i++) {\n\t\tduk_tval *tv2 = DUK_HOBJECT_A_GET_VALUE_PTR(thr->heap, f->h_consts, i);\n"
@@ -227,6 +232,153 @@ duktape_replace(duktape_c
 \t\tn_check = 0;
 \t}
 \tfor (i = 0; i < n_check; i++) {\n\t\tduk_tval *tv2 = DUK_HOBJECT_A_GET_VALUE_PTR(thr->heap, f->h_consts, i);\n")
+
+# More than 65,535 constants in one function. An instruction names a
+# constant by a 16-bit index, so a generated script with one object literal
+# of 70,000 domain names failed to compile ("const limit"). A constant that
+# is loaded into a register now has a long form beside LDCONST: LDINT puts
+# the high half of its index into the register and a new LDCONSTX (an unused
+# opcode) adds the low half and loads the constant there, as LDINT and
+# LDINTX make a 32-bit integer. Every other use of a constant by such a
+# value (an operand slot, a return, a condition) already goes through a
+# register load when the index is past the slot's size. Names (variables,
+# catch bindings, declarations) are read by their instruction itself with
+# the short index only: values leave the last 4,096 short indices to them
+# and go on beyond 65,535, and a name past those still fails as before.
+duktape_replace(duktape_c "#define DUK_OP_UNUSED207         207\n"
+  "#define DUK_OP_UNUSED207         207
+#define ORVISTO_OP_LDCONSTX      207 /* A = consts[(A << 16) + BC] */
+")
+duktape_replace(duktape_c "\t\tcase DUK_OP_UNUSED207:\n\t\tcase DUK_OP_UNUSED212:\n"
+  "\t\tcase DUK_OP_UNUSED212:\n")
+duktape_replace(duktape_c "\t\t/* LDINT and LDINTX are intended to load an arbitrary signed\n"
+  "\t\tcase ORVISTO_OP_LDCONSTX: {
+\t\t\tduk_tval *tv1;
+\t\t\tduk_uint32_t high;
+
+\t\t\ttv1 = DUK__REGP_A(ins);
+\t\t\tDUK_ASSERT(DUK_TVAL_IS_NUMBER(tv1));
+#if defined(DUK_USE_FASTINT)
+\t\t\thigh = (duk_uint32_t) DUK_TVAL_GET_FASTINT_I32(tv1);
+#else
+\t\t\thigh = (duk_uint32_t) DUK_TVAL_GET_NUMBER(tv1);
+#endif
+\t\t\tDUK_TVAL_SET_TVAL_UPDREF_FAST(thr, tv1, DUK__CONSTP((high << 16) + DUK_DEC_BC(ins))); /* side effects */
+\t\t\tbreak;
+\t\t}
+
+\t\t/* LDINT and LDINTX are intended to load an arbitrary signed\n")
+duktape_replace(duktape_c "DUK_LOCAL void duk__emit_a_b_c(duk_compiler_ctx *comp_ctx,\n"
+  "/* The long load of constant index into reg (see cmake/Duktape.cmake). */
+DUK_LOCAL void orvisto__emit_ldconst_long(duk_compiler_ctx *comp_ctx, duk_regconst_t reg, duk_regconst_t index) {
+\tduk_regconst_t tmp = reg;
+
+\tif (reg > DUK_BC_A_MAX) {
+\t\tcomp_ctx->curr_func.needs_shuffle = 1;
+\t\ttmp = comp_ctx->curr_func.shuffle1;
+\t}
+\tduk__emit(comp_ctx, DUK_ENC_OP_A_BC(DUK_OP_LDINT, tmp, (index >> 16) + DUK_BC_LDINT_BIAS));
+\tduk__emit(comp_ctx, DUK_ENC_OP_A_BC(ORVISTO_OP_LDCONSTX, tmp, index & 0xffff));
+\tif (tmp != reg) {
+\t\tduk__emit(comp_ctx, DUK_ENC_OP_A_BC(DUK_OP_STREG, tmp, reg));
+\t}
+}
+
+/* A constant whose index only the long form reaches, loaded into a shuffle
+ * register for the one instruction that reads it; anything else as it is. */
+DUK_LOCAL duk_regconst_t orvisto__long_const_to_reg(duk_compiler_ctx *comp_ctx, duk_regconst_t regconst) {
+\tif (DUK__ISREG(regconst) || DUK__REMOVECONST(regconst) <= DUK_BC_BC_MAX) {
+\t\treturn regconst;
+\t}
+\tcomp_ctx->curr_func.needs_shuffle = 1;
+\torvisto__emit_ldconst_long(comp_ctx, comp_ctx->curr_func.shuffle1, DUK__REMOVECONST(regconst));
+\treturn comp_ctx->curr_func.shuffle1;
+}
+
+DUK_LOCAL void duk__emit_a_b_c(duk_compiler_ctx *comp_ctx,\n")
+foreach(slot b c)
+  if(slot STREQUAL "b")
+    set(shuffle shuffle2)
+  else()
+    set(shuffle shuffle3)
+  endif()
+  duktape_replace(duktape_c
+    "\t\t} else {\n\t\t\tDUK_D(DUK_DPRINT(\"out of regs: '${slot}' (const) needs shuffling but does not fit into BC, ${slot}: %ld\", (long) ${slot}));\n\t\t\tgoto error_outofregs;\n\t\t}\n"
+    "\t\t} else {
+\t\t\tcomp_ctx->curr_func.needs_shuffle = 1;
+\t\t\ttmp = comp_ctx->curr_func.${shuffle};
+\t\t\torvisto__emit_ldconst_long(comp_ctx, tmp, ${slot});
+\t\t\t${slot} = tmp;
+\t\t}\n")
+endforeach()
+duktape_replace(duktape_c
+  "\t/* allow caller to give a const number with the DUK__CONST_MARKER */\n\tDUK_ASSERT(bc != -1); /* Not 'none'. */\n"
+  "\t/* allow caller to give a const number with the DUK__CONST_MARKER */\n\tDUK_ASSERT(bc != -1); /* Not 'none'. */
+\tif ((op_flags & 0xff) == DUK_OP_LDCONST && (bc & ~DUK__CONST_MARKER) > DUK_BC_BC_MAX) {
+\t\torvisto__emit_ldconst_long(comp_ctx, a, bc & ~DUK__CONST_MARKER);
+\t\treturn;
+\t}
+")
+foreach(sense false true)
+  duktape_replace(duktape_c
+    "DUK_LOCAL void duk__emit_if_${sense}_skip(duk_compiler_ctx *comp_ctx, duk_regconst_t regconst) {\n\tduk_small_uint_t op;\n\n"
+    "DUK_LOCAL void duk__emit_if_${sense}_skip(duk_compiler_ctx *comp_ctx, duk_regconst_t regconst) {\n\tduk_small_uint_t op;\n\n\tregconst = orvisto__long_const_to_reg(comp_ctx, regconst);\n")
+endforeach()
+duktape_replace(duktape_c
+  "\t\tif (DUK__ISREG(rc_val)) {\n\t\t\tduk__emit_bc(comp_ctx, DUK_OP_RETREG, rc_val);\n"
+  "\t\trc_val = orvisto__long_const_to_reg(comp_ctx, rc_val);
+\t\tif (DUK__ISREG(rc_val)) {\n\t\t\tduk__emit_bc(comp_ctx, DUK_OP_RETREG, rc_val);\n")
+duktape_replace(duktape_c "DUK_LOCAL duk_regconst_t duk__getconst(duk_compiler_ctx *comp_ctx) {\n"
+  "/* Where a new constant goes: the next short index, or for a value once only
+ * the names' 4,096 are left of those, the next long one. The names' short
+ * indices hold undefined until a name takes one, so the table stays dense. */
+#define ORVISTO__NAMES_KEPT 4096
+DUK_LOCAL duk_int_t orvisto__const_slot(duk_compiler_ctx *comp_ctx) {
+\tduk_compiler_func *f = &comp_ctx->curr_func;
+\tduk_int_t i;
+
+\tif (f->orvisto_value_const && f->orvisto_short_next > DUK__MAX_CONSTS - ORVISTO__NAMES_KEPT) {
+\t\tif (f->orvisto_long_next == 0) {
+\t\t\tfor (i = f->orvisto_short_next; i <= DUK__MAX_CONSTS; i++) {
+\t\t\t\tduk_push_undefined(comp_ctx->thr);
+\t\t\t\t(void) duk_put_prop_index(comp_ctx->thr, f->consts_idx, (duk_uarridx_t) i);
+\t\t\t}
+\t\t\tf->orvisto_long_next = DUK__MAX_CONSTS + 1;
+\t\t}
+\t\tif (f->orvisto_long_next >= 0x7fffffffL) {
+\t\t\tDUK_ERROR_RANGE(comp_ctx->thr, DUK_STR_CONST_LIMIT);
+\t\t\tDUK_WO_NORETURN(return 0;);
+\t\t}
+\t\treturn f->orvisto_long_next++;
+\t}
+\tif (f->orvisto_short_next > DUK__MAX_CONSTS) {
+\t\tDUK_ERROR_RANGE(comp_ctx->thr, DUK_STR_CONST_LIMIT);
+\t\tDUK_WO_NORETURN(return 0;);
+\t}
+\treturn f->orvisto_short_next++;
+}
+
+DUK_LOCAL duk_regconst_t duk__getconst(duk_compiler_ctx *comp_ctx) {\n")
+duktape_replace(duktape_c
+  "\tif (n > DUK__MAX_CONSTS) {\n\t\tDUK_ERROR_RANGE(comp_ctx->thr, DUK_STR_CONST_LIMIT);\n\t\tDUK_WO_NORETURN(return 0;);\n\t}\n"
+  "\tn = orvisto__const_slot(comp_ctx);\n")
+duktape_replace(duktape_c
+  "DUK_LOCAL duk_bool_t duk__const_needs_refcount(duk_compiler_ctx *comp_ctx, duk_regconst_t rc) {\n"
+  "/* duk__getconst for a constant that is loaded into a register. */
+DUK_LOCAL duk_regconst_t orvisto__getconst_value(duk_compiler_ctx *comp_ctx) {
+\tduk_regconst_t rc;
+
+\tcomp_ctx->curr_func.orvisto_value_const = 1;
+\trc = duk__getconst(comp_ctx);
+\tcomp_ctx->curr_func.orvisto_value_const = 0;
+\treturn rc;
+}
+
+DUK_LOCAL duk_bool_t duk__const_needs_refcount(duk_compiler_ctx *comp_ctx, duk_regconst_t rc) {\n")
+duktape_replace(duktape_c "constidx = duk__getconst(comp_ctx);" "constidx = orvisto__getconst_value(comp_ctx);")
+duktape_replace(duktape_c
+  "\t\trc_re_bytecode = duk__getconst(comp_ctx);\n\t\trc_re_source = duk__getconst(comp_ctx);\n"
+  "\t\trc_re_bytecode = orvisto__getconst_value(comp_ctx);\n\t\trc_re_source = orvisto__getconst_value(comp_ctx);\n")
 duktape_write(${DUKTAPE_CONFIG_DIR}/duktape.c "${duktape_c}")
 unset(duktape_c)
 unset(duk_config)
