@@ -70,10 +70,30 @@ duk_ret_t RunSteps(duk_context* ctx, void* udata)
     return 1;
 }
 
+/* What a diagnostic adds when the heap was refused memory at its cap, so
+ * that "alloc failed" says which bound ended the script. */
+struct CapNote {
+    char text[64];
+};
+
+CapNote NoteCap(const PacSandbox& sandbox)
+{
+    CapNote note = {""};
+    const size_t MiB = 1024 * 1024;
+    if (sandbox.capReached && sandbox.limit % MiB == 0)
+        snprintf(note.text, sizeof note.text, " (the PAC heap cap of %lu MiB was reached)",
+                 static_cast<unsigned long>(sandbox.limit / MiB));
+    else if (sandbox.capReached)
+        snprintf(note.text, sizeof note.text, " (the PAC heap cap of %lu bytes was reached)",
+                 static_cast<unsigned long>(sandbox.limit));
+    return note;
+}
+
 /* The diagnostic of the step that failed, with the string form of the value
- * on top of the stack (the error, or what stood in for the entry point).
- * Texts the script, the caller or the peer made are shown in part. */
-void PrintFailure(duk_context* ctx, const PacRun* run)
+ * on top of the stack (the error, or what stood in for the entry point),
+ * then note. Texts the script, the caller or the peer made are shown in
+ * part. */
+void PrintFailure(duk_context* ctx, const PacRun* run, const CapNote& note)
 {
     duk_size_t reasonLength = 0;
     duk_safe_to_string(ctx, -1);
@@ -82,20 +102,20 @@ void PrintFailure(duk_context* ctx, const PacRun* run)
     switch (run->step) {
     case STEP_SCRIPT: {
         const PacShown script = ShowPacText(run->length);
-        printf("duk_peval_lstring(\"%.*s%s\") failed: %.*s%s\n", script.length, run->script,
-               script.more, why.length, reason, why.more);
+        printf("duk_peval_lstring(\"%.*s%s\") failed: %.*s%s%s\n", script.length, run->script,
+               script.more, why.length, reason, why.more, note.text);
         break;
     }
     case STEP_LOOKUP:
-        printf("duk_get_prop_string(%s) failed: %.*s%s\n", ENTRY_POINT, why.length, reason,
-               why.more);
+        printf("duk_get_prop_string(%s) failed: %.*s%s%s\n", ENTRY_POINT, why.length, reason,
+               why.more, note.text);
         break;
     case STEP_CALL:
     case STEP_DONE: {
         const PacShown url = ShowPacString(run->url);
         const PacShown host = ShowPacString(run->host);
-        printf("FindProxyForURL(%.*s%s, %.*s%s) failed: %.*s%s\n", url.length, run->url, url.more,
-               host.length, run->host, host.more, why.length, reason, why.more);
+        printf("FindProxyForURL(%.*s%s, %.*s%s) failed: %.*s%s%s\n", url.length, run->url, url.more,
+               host.length, run->host, host.more, why.length, reason, why.more, note.text);
         break;
     }
     }
@@ -118,10 +138,11 @@ char* CopyAnswer(duk_context* ctx, size_t* length)
 }
 
 /* The line for an engine that gave up (see SandboxFatal). */
-void PrintAbandoned(const char* message)
+void PrintAbandoned(const char* message, const CapNote& note)
 {
     const PacShown why = ShowPacString(message ? message : "");
-    printf("PAC engine gave up: %.*s%s\n", why.length, message ? message : "", why.more);
+    printf("PAC engine gave up: %.*s%s%s\n", why.length, message ? message : "", why.more,
+           note.text);
     fflush(stdout);
 }
 
@@ -168,7 +189,7 @@ char* RunScript(const PacLimits& limits, PacRun* run, size_t* answerLength)
     if (!stackLimit)
         return nullptr;
     if (setjmp(escape)) {
-        PrintAbandoned(sandbox.fatalMessage);
+        PrintAbandoned(sandbox.fatalMessage, NoteCap(sandbox));
         ReleaseAbandonedHeap(&sandbox);
         return answer; /* a copy made before the engine gave up is still good */
     }
@@ -180,7 +201,7 @@ char* RunScript(const PacLimits& limits, PacRun* run, size_t* answerLength)
     sandbox.stackLimit = stackLimit;
     /* -> [ answer ] or [ error ] */
     if (duk_safe_call(ctx, RunSteps, run, 0, 1) != DUK_EXEC_SUCCESS || run->step != STEP_DONE) {
-        PrintFailure(ctx, run);
+        PrintFailure(ctx, run, NoteCap(sandbox));
     } else {
         answer = CopyAnswer(ctx, answerLength);
         if (!answer) {

@@ -63,13 +63,15 @@ size_t SizeOf(void* pointer)
     return size;
 }
 
-/* Whether size more user bytes, with their header, fit under the limit. */
-int Fits(const PacSandbox* sandbox, size_t size)
+/* Whether size more user bytes, with their header, fit under the limit; a
+ * refusal is noted for the diagnostic. */
+int Fits(PacSandbox* sandbox, size_t size)
 {
-    if (sandbox->used > sandbox->limit)
-        return 0;
-    size_t room = sandbox->limit - sandbox->used;
-    return room >= HEADER_SIZE && size <= room - HEADER_SIZE;
+    size_t room = sandbox->used > sandbox->limit ? 0 : sandbox->limit - sandbox->used;
+    if (room >= HEADER_SIZE && size <= room - HEADER_SIZE)
+        return 1;
+    sandbox->capReached = true;
+    return 0;
 }
 
 void* Finish(PacSandbox* sandbox, void* block, size_t size)
@@ -257,6 +259,7 @@ duk_context* CreateSandboxHeap(PacSandbox* sandbox, uint32_t timeLimitMs, size_t
     sandbox->chain = nullptr;
     sandbox->fatalMessage = nullptr;
     sandbox->stackLimit = 0;
+    sandbox->capReached = false;
     /* The engine does not survive a refused allocation while it builds its
      * heap (it frees what is half made and crashes), so everything the
      * heap is built of comes from the arena, which is had in one piece or

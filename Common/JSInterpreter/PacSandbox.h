@@ -23,6 +23,7 @@ struct PacSandbox {
     jmp_buf* escape;   /* where the engine's fatal handler jumps to, or null */
     const char* fatalMessage; /* what the engine said when it gave up */
     uintptr_t stackLimit;     /* the engine throws below this stack address; 0: never */
+    bool capReached;          /* an allocation was refused at the limit */
 };
 
 /* What the engine's error says when the deadline has passed; natives that

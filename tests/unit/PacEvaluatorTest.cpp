@@ -332,11 +332,18 @@ TEST(PacBounds, HeapCapEndsGrowthAsAnError)
         std::string output;
     } cases[] = {
         {QUICK_LIMITS, ReadFixture("allocates.js"), 0,
-         std::string(CALL_FAILED) + "Error: alloc failed\n"},
+         std::string(CALL_FAILED) +
+             "Error: alloc failed (the PAC heap cap of 8 MiB was reached)\n"},
         {{PAC_TIME_LIMIT_MS, PAC_HEAP_LIMIT_BYTES},
          "var s = 'x'; for (;;) s = s + s;",
          0,
-         "duk_peval_lstring(\"var s = 'x'; for (;;) s = s + s;\") failed: Error: alloc failed\n"},
+         "duk_peval_lstring(\"var s = 'x'; for (;;) s = s + s;\") failed: Error: alloc failed "
+         "(the PAC heap cap of 64 MiB was reached)\n"},
+        {{300, 3000000},
+         "var a = []; for (;;) a.push({});",
+         0,
+         "duk_peval_lstring(\"var a = []; for (;;) a.push({});\") failed: Error: alloc failed "
+         "(the PAC heap cap of 3000000 bytes was reached)\n"},
         // A script that catches the failure goes on with the memory it freed.
         {QUICK_LIMITS,
          "var s = 'x'; try { for (;;) s = s + s; } catch (e) { s = ''; }" + Answering("'DIRECT'"),
@@ -356,7 +363,8 @@ TEST(PacBounds, FullHeapFailsTheEvaluatorsOwnStepsCleanly)
     const std::string url = "http://a/" + std::string(300000, 'u');
     PacOutcome out = RunPac(ReadFixture("fills_heap.js"), url.c_str(), "a");
     EXPECT_EQ(0, out.result);
-    EXPECT_EQ("FindProxyForURL(" + url.substr(0, 256) + "..., a) failed: Error: alloc failed\n",
+    EXPECT_EQ("FindProxyForURL(" + url.substr(0, 256) +
+                  "..., a) failed: Error: alloc failed (the PAC heap cap of 8 MiB was reached)\n",
               out.output);
 }
 
