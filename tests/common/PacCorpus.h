@@ -1,6 +1,6 @@
 /* The PAC corpus of tests/pac/ as the agreement tests read it: the table of
- * URL and host pairs, the scripts (one of them generated), and the prologue
- * every evaluation runs first. */
+ * URL and host pairs, the scripts (three of them generated), and the
+ * prologue every evaluation runs first. */
 #ifndef ORVISTO_TEST_PACCORPUS_H
 #define ORVISTO_TEST_PACCORPUS_H
 
@@ -13,6 +13,7 @@
 
 #include "Common/JSInterpreter/PacEvaluator.h"
 #include "Common/ProxyList.h"
+#include "PacLargeScripts.h"
 
 /* Makes a resolving helper throw for any name that could reach a name
  * server: the corpus resolves only literal addresses, localhost and names
@@ -107,11 +108,20 @@ inline std::string GeneratedPacScript()
     return script + "  return 'PROXY last.gen.lan:3128; DIRECT';\n}\n";
 }
 
+/* The sizes of the generated lists "generated-list" (one object literal, the
+ * shape of a 1.2 MB list script) and "generated-rules". */
+const int PAC_GENERATED_LIST_KEYS = 68900;
+const int PAC_GENERATED_LIST_RULES = 20000;
+
 /* The script a pair names, from folder (which ends in a separator). */
 inline std::string ReadPacCorpusScript(const std::string& folder, const std::string& name)
 {
     if (name == "generated")
         return GeneratedPacScript();
+    if (name == "generated-list")
+        return DomainListPacScript(PAC_GENERATED_LIST_KEYS);
+    if (name == "generated-rules")
+        return ShExpRulesPacScript(PAC_GENERATED_LIST_RULES);
     std::ifstream in(folder + name, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();

@@ -104,6 +104,7 @@ TEST_F(PacCorpus, SampleThroughTheDll)
         {"typo_octet.pac", "www.example.com"},
         {"shexp_groups.pac", "x.abcdomain.com"},
         {"shexp_groups.pac", "www.partner.example"},
+        {"generated-list", "k68899.test"},
         {"odd_answers.pac", "lower.example"},
         {"odd_answers.pac", "socks.example"},
         {"odd_answers.pac", "empty.example"},
