@@ -10,7 +10,10 @@
 
 /* One evaluation (top-level code and the call together) ends after this. */
 enum { PAC_TIME_LIMIT_MS = 10000 };
-/* The script engine's heap may not grow beyond this. */
+/* The script engine's heap may not grow beyond this. A generated list
+ * script takes about 9.5 MiB of heap a megabyte while it compiles (11.75 MiB
+ * for 1.2 MB, 58 MiB for 6.2 MB): the cap holds lists of some 6.5 MB and
+ * still ends a script that allocates without end within a moment. */
 enum { PAC_HEAP_LIMIT_BYTES = 64 * 1024 * 1024 };
 
 /*
