@@ -13,23 +13,21 @@ namespace {
 // More constants than the short index holds, before the code under test.
 const int FILLER = 70000;
 
+// count items, before + i + after each, between commas.
+std::string Items(int count, const std::string& before, const std::string& after)
+{
+    std::string items;
+    for (int i = 0; i < count; i++)
+        items += (i ? "," : "") + before + std::to_string(i) + after;
+    return items;
+}
+
 // A script whose FindProxyForURL first makes FILLER string constants, then
 // runs body, which returns 'PROXY ok:1' when every value it reads is right.
 std::string AfterManyConstants(const std::string& body)
 {
-    std::string script = "function FindProxyForURL(url, host) {\n  var filler = [";
-    for (int i = 0; i < FILLER; i++)
-        script += (i ? ",'f" : "'f") + std::to_string(i) + "'";
-    return script + "];\n  if (filler[69999] !== 'f69999') return 'PROXY bad-filler:1';\n" + body +
-           "\n}\n";
-}
-
-std::string ManyLocals(int count)
-{
-    std::string names;
-    for (int i = 0; i < count; i++)
-        names += (i ? ", v" : "var v") + std::to_string(i);
-    return names + ";";
+    return "function FindProxyForURL(url, host) {\n  var filler = [" + Items(FILLER, "'f", "'") +
+           "];\n  if (filler[69999] !== 'f69999') return 'PROXY bad-filler:1';\n" + body + "\n}\n";
 }
 
 TEST(PacLargeScript, ConstantsBeyondTheShortIndexLoadTheirOwnValues)
@@ -42,19 +40,7 @@ TEST(PacLargeScript, ConstantsBeyondTheShortIndexLoadTheirOwnValues)
          "  var s = [], d = [];\n"
          "  for (var i = 0; i < 100000; i++) { s.push('s' + i); d.push(i + 0.25); }\n"
          "  var s2 = [" +
-             [] {
-                 std::string list;
-                 for (int i = 0; i < 100000; i++)
-                     list += (i ? ",'s" : "'s") + std::to_string(i) + "'";
-                 return list;
-             }() +
-             "];\n  var d2 = [" +
-             [] {
-                 std::string list;
-                 for (int i = 0; i < 100000; i++)
-                     list += (i ? "," : "") + std::to_string(i) + ".25";
-                 return list;
-             }() +
+             Items(100000, "'s", "'") + "];\n  var d2 = [" + Items(100000, "", ".25") +
              "];\n"
              "  for (var i = 0; i < 100000; i++)\n"
              "    if (s2[i] !== s[i] || d2[i] !== d[i]) return 'PROXY bad-' + i + ':1';\n"
@@ -66,7 +52,7 @@ TEST(PacLargeScript, ConstantsBeyondTheShortIndexLoadTheirOwnValues)
         {"a property name", "  var o = {}; o['late key'] = 'late value';\n"
                             "  return o['late key'] === 'late value' ? 'PROXY ok:1' : 'DIRECT';"},
         {"a register past 255",
-         "  " + ManyLocals(300) +
+         "  var " + Items(300, "v", "") + ";" +
              "\n  v299 = 'late value'; v298 = 12345.5;\n"
              "  return v299 + v298 === 'late value12345.5' ? 'PROXY ok:1' : 'DIRECT';"},
         // Names keep the short index: they are read by their instruction itself.
@@ -99,19 +85,20 @@ TEST(PacLargeScript, NamesBeyondTheirShortIndicesStillFailToCompile)
 
 TEST(PacLargeScript, GeneratedListsAnswerWithinTheLibrarysBounds)
 {
+    const std::string list = DomainListPacScript(200000);
+    const std::string rules = ShExpRulesPacScript(20000);
     struct Case {
         const char* shape;
-        std::string script;
+        const std::string& script;
         const char* host;
         const char* entries;
     } cases[] = {
-        {"200,000 keys", DomainListPacScript(200000), "k0.test", "list-proxy.corp.lan:3128"},
-        {"200,000 keys", DomainListPacScript(200000), "www.k199999.test",
-         "list-proxy.corp.lan:3128"},
-        {"200,000 keys", DomainListPacScript(200000), "k200000.test", "DIRECT"},
-        {"20,000 rules", ShExpRulesPacScript(20000), "a.r0.example", "p0.corp.lan:3000"},
-        {"20,000 rules", ShExpRulesPacScript(20000), "a.r19999.example", "p99.corp.lan:3000"},
-        {"20,000 rules", ShExpRulesPacScript(20000), "r19999.example", "DIRECT"},
+        {"200,000 keys", list, "k0.test", "list-proxy.corp.lan:3128"},
+        {"200,000 keys", list, "www.k199999.test", "list-proxy.corp.lan:3128"},
+        {"200,000 keys", list, "k200000.test", "DIRECT"},
+        {"20,000 rules", rules, "a.r0.example", "p0.corp.lan:3000"},
+        {"20,000 rules", rules, "a.r19999.example", "p99.corp.lan:3000"},
+        {"20,000 rules", rules, "r19999.example", "DIRECT"},
     };
     const PacLimits limits = {PAC_TIME_LIMIT_MS, PAC_HEAP_LIMIT_BYTES};
     for (const Case& c : cases) {
