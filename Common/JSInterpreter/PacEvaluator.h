@@ -34,16 +34,17 @@ int EvaluatePacScript(const char* script, uint32_t length, const char* url, cons
  * recursion a script can choose the depth of, but between two asks it goes
  * on down, and so does the error it then makes and throws: the margin holds
  * the deepest such stretch, measured with bench/pac/PacStackDepth.h. In an
- * optimized build under Wine that is a collection started at the line
- * (24.6 KB: its marking recurses 256 objects deep, unchecked), and one may
- * start some 4.4 KB lower, at the bottom of another stretch: 29 KB. The
- * rest is for what Wine cannot show of Windows' own unwinder and resolver.
+ * optimized Windows build under Wine that is a collection started at the
+ * line (20.7 KB built by clang, 24.6 KB by GCC: its marking recurses 256
+ * objects deep, unchecked), and one may start some 4.4 KB lower, at the
+ * bottom of another stretch: 29 KB at most. The rest is for what Wine
+ * cannot show of Windows' own unwinder and resolver.
  * Unoptimized and sanitizer builds take several times more a frame (78 KB
  * for the collection in the native test build). See docs/RELIABILITY.md,
  * "The native stack".
  *
  * PAC_STACK_WORK_BYTES is what an ordinary evaluation goes down from its
- * start (the corpus scripts: 11.4 KB under Wine, 36 KB in the native test
+ * start (the corpus scripts: 11.4 KB at most under Wine, 36 KB in the native test
  * build). An evaluation that starts with less room than the two together
  * fails at once.
  */

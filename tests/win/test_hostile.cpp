@@ -72,11 +72,16 @@ enum HostileRoad {
     ROAD_RAW_PAC,     /* SendGetRequest with target as the PAC address */
     ROAD_IDENTIFIER,  /* the thread identifier target, then a service request to /case/echo-200 */
     ROAD_GET_THREADS, /* ROAD_GET from THREAD_ROW_THREADS threads at once */
-    ROAD_PAC_THREAD   /* ROAD_PAC from a thread with a HOST_THREAD_STACK reservation */
+    ROAD_PAC_THREAD,  /* ROAD_PAC from a thread with a HOST_THREAD_STACK reservation */
+    ROAD_PAC_ROOMY    /* ROAD_PAC from a thread with a ROOMY_THREAD_STACK reservation */
 };
 
-/* The stack many Windows hosts give their threads (the main thread has 2 MiB). */
+/* The stack many Windows hosts give their threads (and this program its
+ * main thread, as it is linked). */
 const SIZE_T HOST_THREAD_STACK = 1 << 20;
+/* A stack that the deepest script of the table that the engine's own depth
+ * limits let through fits in. */
+const SIZE_T ROOMY_THREAD_STACK = 4 << 20;
 
 const char* RoadName(HostileRoad road)
 {
@@ -99,6 +104,8 @@ const char* RoadName(HostileRoad road)
         return "GET x64";
     case ROAD_PAC_THREAD:
         return "PAC 1 MiB";
+    case ROAD_PAC_ROOMY:
+        return "PAC 4 MiB";
     }
     return "?";
 }
@@ -211,7 +218,7 @@ const std::vector<HostileRow>& Rows()
          * where they do. */
         Row("pac 9,990 nested groups", ROAD_PAC, "stack-regexp-groups", RESULT_FAILED, 10, 64),
         Row("pac 5,000 nested groups", ROAD_PAC, "stack-regexp-5000", RESULT_FAILED, 10, 64),
-        Row("pac 2,500 repeated groups", ROAD_PAC, "stack-regexp-loop", RESULT_OK, 10, 64, 10),
+        Row("pac 2,500 repeated groups", ROAD_PAC, "stack-regexp-loop", RESULT_FAILED, 10, 64),
         Row("pac helper re-entered", ROAD_PAC, "stack-helper-tostring", RESULT_FAILED, 10, 64),
         Row("pac 3,000 nested functions", ROAD_PAC, "stack-nested-functions", RESULT_FAILED, 10,
             64),
@@ -224,6 +231,8 @@ const std::vector<HostileRow>& Rows()
             64),
         Row("pac 3,000 nested functions", ROAD_PAC_THREAD, "stack-nested-functions", RESULT_FAILED,
             10, 64),
+        Row("pac 2,500 repeated groups", ROAD_PAC_ROOMY, "stack-regexp-loop", RESULT_OK, 10, 64,
+            10),
 
         /* Frames. */
         Row("tcp ok", ROAD_TCP, "tcp-ok", RESULT_OK, 10, 32, 4),
@@ -388,11 +397,12 @@ DWORD WINAPI CallThroughPac(void* argument)
     return 0;
 }
 
-/* ThroughPac on a thread of its own with a HOST_THREAD_STACK reservation. */
-CallOutcome ThroughPacOnHostThread(const std::string& address, std::vector<std::string>* faults)
+/* ThroughPac on a thread of its own with a stack reservation of stackBytes. */
+CallOutcome ThroughPacOnThread(const std::string& address, SIZE_T stackBytes,
+                               std::vector<std::string>* faults)
 {
     ThreadCall call = {address, CallOutcome()};
-    HANDLE thread = CreateThread(nullptr, HOST_THREAD_STACK, CallThroughPac, &call,
+    HANDLE thread = CreateThread(nullptr, stackBytes, CallThroughPac, &call,
                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (!thread) {
         faults->push_back("no thread could be made");
@@ -428,7 +438,11 @@ CallOutcome RunRoad(const HostileRow& row, std::vector<std::string>* faults)
     case ROAD_GET_THREADS:
         return GetFromThreads(target, faults);
     case ROAD_PAC_THREAD:
-        return ThroughPacOnHostThread("http://" HOSTILE_HTTP "/pac/" + target, faults);
+        return ThroughPacOnThread("http://" HOSTILE_HTTP "/pac/" + target, HOST_THREAD_STACK,
+                                  faults);
+    case ROAD_PAC_ROOMY:
+        return ThroughPacOnThread("http://" HOSTILE_HTTP "/pac/" + target, ROOMY_THREAD_STACK,
+                                  faults);
     }
     return CallOutcome();
 }

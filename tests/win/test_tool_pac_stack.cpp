@@ -1,6 +1,7 @@
 // The host tool's PAC tester on scripts that recurse deep on the native
-// stack: the tool evaluates on its own 2 MiB main thread, and each script
-// ends in the evaluator's error or in its answer, never in a crash.
+// stack: the tool evaluates on its own main thread, whose 1 MiB (as the tool
+// is linked) none of them fits in, and each ends in the evaluator's error,
+// never in a crash.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -15,7 +16,7 @@ std::string Fixture(const char* name)
     return WindowsPath(std::string(source ? source : "") + "/tests/data/pac/" + name);
 }
 
-TEST(ToolPacStack, DeepScriptsEndInAnErrorOrTheAnswer)
+TEST(ToolPacStack, DeepScriptsEndInTheEvaluatorsError)
 {
     const struct {
         const char* script;
@@ -24,10 +25,10 @@ TEST(ToolPacStack, DeepScriptsEndInAnErrorOrTheAnswer)
         const char* onStderr;
     } cases[] = {
         {"stack_regexp_groups.js", 5, "", "failed: RangeError: C stack depth limit\n"},
-        {"stack_regexp_5000.js", 5, "", "failed: RangeError: "},
-        {"stack_regexp_loop.js", 0, "DIRECT\n", ""},
-        {"stack_helper_tostring.js", 5, "", "failed: RangeError: "},
-        {"stack_nested_functions.js", 5, "", "failed: RangeError: "},
+        {"stack_regexp_5000.js", 5, "", "failed: RangeError: C stack depth limit\n"},
+        {"stack_regexp_loop.js", 5, "", "failed: RangeError: C stack depth limit\n"},
+        {"stack_helper_tostring.js", 5, "", "failed: RangeError: C stack depth limit\n"},
+        {"stack_nested_functions.js", 5, "", "failed: RangeError: C stack depth limit (line 1)\n"},
     };
     for (const auto& c : cases) {
         ToolRun run = RunTool({"pac", "--pac", Fixture(c.script), "--url", "http://a.test/"});
