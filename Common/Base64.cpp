@@ -12,6 +12,22 @@ const char PAD = '=';
 /* A text may end in at most "==": one group of 4 carries at least 1 byte. */
 const uint32_t MAX_PADS = 2;
 
+/* The 6-bit value of a character of the standard alphabet, or -1. */
+int StandardValue(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
 /* Writes the characters of one group of 1 to 3 bytes, padded to 4. */
 void EncodeGroup(const unsigned char* in, uint32_t count, char* out)
 {
@@ -94,17 +110,17 @@ int Base64EncodeToString(const ByteBuffer* input, char** text)
 
 unsigned Base64DecodeChar(char c)
 {
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<unsigned>(c - 'A');
-    if (c >= 'a' && c <= 'z')
-        return static_cast<unsigned>(c - 'a') + 26;
-    if (c >= '0' && c <= '9')
-        return static_cast<unsigned>(c - '0') + 52;
-    if (c == '+')
+    const int value = StandardValue(c);
+    return value < 0 ? 0 : static_cast<unsigned>(value);
+}
+
+int Base64CharValue(char c)
+{
+    if (c == '-')
         return 62;
-    if (c == '/')
+    if (c == '_')
         return 63;
-    return 0;
+    return StandardValue(c);
 }
 
 int Base64Decode(uint32_t length, const char* text, ByteBuffer* output)

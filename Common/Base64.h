@@ -32,4 +32,8 @@ int Base64Decode(uint32_t length, const char* text, ByteBuffer* output);
 /* The 6-bit value of one character; 0 outside the alphabet. */
 unsigned Base64DecodeChar(char c);
 
+/* The 6-bit value of a character of the standard alphabet or of the URL-safe
+ * one ('-' and '_' in place of '+' and '/'); -1 for any other character. */
+int Base64CharValue(char c);
+
 #endif

@@ -8,8 +8,9 @@
  *   2. does a field name "...authorization:" start here? mark its value
  *      (this writes nothing yet, so the name itself is still checked for
  *      secrets below);
- *   3. does a secret start here (longest first)? write the marker and jump
- *      past it;
+ *   3. does a form of a secret start here? write the marker and jump past
+ *      the one that reaches furthest (one the bytes end inside of reaches
+ *      their end);
  *   4. otherwise copy the byte.
  * Every look-ahead reads the whole input, not only what will show, so a
  * secret cut by the output limit is still recognised.
@@ -23,6 +24,7 @@
 #include "Common/Base64.h"
 #include "Common/BasicCredentials.h"
 #include "Common/ByteBuffer.h"
+#include "Common/SecretForms.h"
 
 namespace {
 
@@ -31,8 +33,8 @@ namespace {
 const char AUTHORIZATION_NAME[] = "authorization";
 const uint32_t AUTHORIZATION_NAME_LENGTH = sizeof AUTHORIZATION_NAME - 1;
 
-/* The longest "user:password" that is ever sent; longer credentials are
- * refused before sending, so they need no base64 form here. */
+/* The longest "user:password" that is ever sent; a Basic value of the
+ * request that decodes to more was not sent by the library. */
 const uint32_t CREDENTIALS_TEXT_MAX = BASIC_CREDENTIALS_SIZE - 1;
 const uint32_t CREDENTIALS_CODED_MAX = (CREDENTIALS_TEXT_MAX + 2) / 3 * 4;
 
@@ -49,25 +51,21 @@ const int REQUEST_VALUES_MAX = 4;
  * no package token comes near it. */
 const uint32_t REQUEST_VALUE_MAX = 16384;
 
-/* The password, base64("user:password"), base64(password), the request's
- * authorization values and the passwords inside its Basic values. */
-const int SECRETS_MAX = 3 + 2 * REQUEST_VALUES_MAX;
+/* "user:password" and the password; each request value, and for a Basic
+ * one the credentials and the password inside it. */
+const int SECRETS_MAX = 2 + 3 * REQUEST_VALUES_MAX;
 
 const char BASIC_WORD[] = "basic";
 const uint32_t BASIC_WORD_LENGTH = sizeof BASIC_WORD - 1;
 
-struct Secret {
-    const unsigned char* bytes;
-    uint32_t length;
-};
-
-/* The secrets of one call and the storage of their base64 forms. */
+/* The secrets of one call, the storage of the credentials texts among them,
+ * and the bytes any of their forms can start with. */
 struct SecretSet {
-    Secret secret[SECRETS_MAX];
+    FormSecret secret[SECRETS_MAX];
     int count;
-    unsigned char credentialsCoded[CREDENTIALS_CODED_MAX];
-    unsigned char passwordCoded[CREDENTIALS_CODED_MAX];
-    unsigned char requestPassword[REQUEST_VALUES_MAX][CREDENTIALS_TEXT_MAX];
+    unsigned char credentials[CREDENTIALS_TEXT_MAX];
+    unsigned char requestCredentials[REQUEST_VALUES_MAX][CREDENTIALS_TEXT_MAX];
+    bool starts[256];
 };
 
 struct Output {
@@ -87,31 +85,32 @@ bool IsSchemeChar(unsigned char c)
     return (c >= 'a' && c <= 'z') || c == '-';
 }
 
-void AddSecret(SecretSet* set, const unsigned char* bytes, uint32_t length)
+void AddSecret(SecretSet* set, const unsigned char* bytes, uint32_t length, unsigned kinds)
 {
-    if (length == 0)
+    if (length == 0 || kinds == 0)
         return;
-    /* Longest first: a password inside the base64 of the credentials must
-     * not leave the rest of them showing. */
-    int at = set->count;
-    while (at > 0 && set->secret[at - 1].length < length) {
-        set->secret[at] = set->secret[at - 1];
-        at--;
+    /* The same credentials come from the record and from the request. */
+    for (int i = 0; i < set->count; i++) {
+        const FormSecret& s = set->secret[i];
+        if (s.length == length && (s.kinds & kinds) == kinds && memcmp(s.bytes, bytes, length) == 0)
+            return;
     }
-    set->secret[at].bytes = bytes;
-    set->secret[at].length = length;
-    set->count++;
+    FormSecret& added = set->secret[set->count++];
+    added = {bytes, length, kinds};
+    MarkSecretFormStarts(added, set->starts);
 }
 
-/* Base64 of text (length bytes) into coded; its length, or 0 when it is too
- * long to have been sent. */
-uint32_t EncodeSecret(const unsigned char* text, uint32_t length, unsigned char* coded)
+/* "user:password" (its password starting at passwordAt) and the password:
+ * every form of both. With an empty password the text "user:" tells only
+ * the user name, which no one hides; its base64 is still the Basic value. */
+void AddCredentials(SecretSet* set, const unsigned char* text, uint32_t length, uint32_t passwordAt)
 {
-    if (length == 0 || length > CREDENTIALS_TEXT_MAX)
-        return 0;
-    ByteBuffer input = {length, const_cast<unsigned char*>(text)};
-    ByteBuffer output = {0, coded};
-    return Base64Encode(&input, &output) ? output.length : 0;
+    const uint32_t password = length - passwordAt;
+    unsigned kinds = SECRET_FORMS_BASE64;
+    if (password > 0)
+        kinds |= SECRET_FORMS_PLAIN;
+    AddSecret(set, text, length, kinds);
+    AddSecret(set, text + passwordAt, password, SECRET_FORMS_PLAIN | SECRET_FORMS_BASE64);
 }
 
 int FieldValueAt(const unsigned char* data, uint32_t length, uint32_t at, uint32_t* valueStart,
@@ -134,12 +133,14 @@ bool FollowsBasicWord(const unsigned char* data, uint32_t start)
 }
 
 /*
- * The password inside a Basic value (base64 of "user:password"): without a
- * record, as for the direct post, it is known only from the request, and a
- * peer may quote the credentials decoded. Decoded into out (of
- * CREDENTIALS_TEXT_MAX bytes); its length, or 0.
+ * The credentials inside a Basic value (base64 of "user:password"): without
+ * a record, as for the direct post, they are known only from the request,
+ * and a peer may quote them decoded. Decoded into out (of
+ * CREDENTIALS_TEXT_MAX bytes): their length and where the password starts,
+ * or 0 when the value is no such text.
  */
-uint32_t DecodeBasicPassword(const unsigned char* value, uint32_t length, unsigned char* out)
+uint32_t DecodeBasicCredentials(const unsigned char* value, uint32_t length, unsigned char* out,
+                                uint32_t* passwordAt)
 {
     if (length == 0 || length % 4 != 0 || length > CREDENTIALS_CODED_MAX)
         return 0;
@@ -159,10 +160,8 @@ uint32_t DecodeBasicPassword(const unsigned char* value, uint32_t length, unsign
     const void* colon = memchr(out, ':', decoded);
     if (!colon)
         return 0;
-    const uint32_t user = static_cast<uint32_t>(static_cast<const unsigned char*>(colon) - out);
-    const uint32_t password = decoded - user - 1;
-    memmove(out, out + user + 1, password);
-    return password;
+    *passwordAt = static_cast<uint32_t>(static_cast<const unsigned char*>(colon) - out) + 1;
+    return decoded;
 }
 
 /* The authorization values of the request's head (up to its blank line). */
@@ -185,11 +184,14 @@ void CollectRequestValues(const ByteBuffer* request, SecretSet* set)
         uint32_t end = 0;
         if (FieldValueAt(data, length, at, &start, &end)) {
             if (end - start <= REQUEST_VALUE_MAX) {
-                AddSecret(set, data + start, end - start);
+                AddSecret(set, data + start, end - start, SECRET_FORMS_PLAIN | SECRET_FORMS_BASE64);
                 if (FollowsBasicWord(data, start)) {
-                    unsigned char* password = set->requestPassword[taken];
-                    AddSecret(set, password,
-                              DecodeBasicPassword(data + start, end - start, password));
+                    unsigned char* text = set->requestCredentials[taken];
+                    uint32_t passwordAt = 0;
+                    const uint32_t decoded =
+                        DecodeBasicCredentials(data + start, end - start, text, &passwordAt);
+                    if (decoded)
+                        AddCredentials(set, text, decoded, passwordAt);
                 }
                 taken++;
             }
@@ -203,40 +205,42 @@ void CollectRequestValues(const ByteBuffer* request, SecretSet* set)
 void CollectSecrets(const MaskSecrets* secrets, SecretSet* set)
 {
     set->count = 0;
+    memset(set->starts, 0, sizeof set->starts);
     if (!secrets)
         return;
     const char* user = secrets->user ? secrets->user : "";
     const char* password = secrets->password ? secrets->password : "";
-    const size_t userLength = strlen(user);
-    const size_t passwordLength = strlen(password);
 
     /* The Basic credentials exactly as the header carries them. */
     char text[BASIC_CREDENTIALS_SIZE];
     uint32_t textLength = 0;
-    if (userLength + passwordLength > 0 &&
-        FormatBasicCredentials(user, password, text, &textLength))
-        AddSecret(set, set->credentialsCoded,
-                  EncodeSecret(reinterpret_cast<const unsigned char*>(text), textLength,
-                               set->credentialsCoded));
-    WipeBytes(text, sizeof text);
-    if (passwordLength > 0 && passwordLength <= UINT32_MAX) {
-        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(password);
-        AddSecret(set, bytes, static_cast<uint32_t>(passwordLength));
-        AddSecret(set, set->passwordCoded,
-                  EncodeSecret(bytes, static_cast<uint32_t>(passwordLength), set->passwordCoded));
+    if ((user[0] || password[0]) && FormatBasicCredentials(user, password, text, &textLength)) {
+        memcpy(set->credentials, text, textLength);
+        AddCredentials(set, set->credentials, textLength, static_cast<uint32_t>(strlen(user)) + 1);
+    } else if (password[0]) {
+        /* Too long to have been sent, but given: the password alone. */
+        const size_t length = strlen(password);
+        if (length <= UINT32_MAX)
+            AddSecret(set, reinterpret_cast<const unsigned char*>(password),
+                      static_cast<uint32_t>(length), SECRET_FORMS_PLAIN | SECRET_FORMS_BASE64);
     }
+    WipeBytes(text, sizeof text);
     CollectRequestValues(secrets->request, set);
 }
 
-/* The length of the secret that starts at data[at], or 0. */
+/* The length of the furthest-reaching form of a secret that starts at
+ * data[at], or 0. */
 uint32_t SecretAt(const SecretSet& set, const unsigned char* data, uint32_t length, uint32_t at)
 {
+    if (!set.starts[data[at]])
+        return 0;
+    uint32_t furthest = at;
     for (int i = 0; i < set.count; i++) {
-        const Secret& s = set.secret[i];
-        if (s.length <= length - at && memcmp(data + at, s.bytes, s.length) == 0)
-            return s.length;
+        uint32_t end = 0;
+        if (FindSecretForm(data, length, at, set.secret[i], &end) && end > furthest)
+            furthest = end;
     }
-    return 0;
+    return furthest - at;
 }
 
 /* The end of a field value starting at from: the line end that no blank

@@ -7,10 +7,12 @@
  *  - the value of every field whose name ends in "authorization" (any case:
  *    Authorization, Proxy-Authorization), folded lines included, becomes
  *    MASK_MARKER; a leading scheme word (Basic, NTLM, Negotiate) stays;
- *  - every occurrence of a known secret becomes MASK_MARKER: the password,
- *    the base64 of "user:password" and of the password alone, and the
- *    authorization values the request itself carried (a peer may quote an
- *    NTLM or Negotiate token without its field name).
+ *  - every form of a known secret becomes MASK_MARKER (SecretForms.h: as
+ *    it is, in base64, percent-encoded, in UTF-16, broken over lines, and
+ *    the start of one that the bytes end inside of): of the password, of
+ *    "user:password", of the authorization values the request itself
+ *    carried (a peer may quote an NTLM or Negotiate token without its
+ *    field name) and of the credentials inside a Basic one.
  * The marker has a fixed length, so it does not tell how long a secret was.
  */
 #ifndef ORVISTO_CREDENTIALMASK_H

@@ -4,6 +4,8 @@
 
 #include "Common/CredentialMask.h"
 #include "Orvisto.h"
+#include "PlainBase64.h"
+#include "SecretSearch.h"
 
 namespace {
 
@@ -134,16 +136,179 @@ TEST(CredentialMask, PasswordInsideARequestBasicValue)
 {
     const std::string basicFirst =
         std::string("GET / HTTP/1.1\r\nAuthorization:  basic  ") + BOB_RIGHT + "\r\n\r\n";
-    EXPECT_EQ("user bob:" + M + " (" + M + ")",
-              Mask(std::string("user bob:right (") + BOB_RIGHT + ")", nullptr, nullptr, NO_LIMIT,
-                   basicFirst));
+    EXPECT_EQ("user " + M + ", " + M + " (" + M + ")",
+              Mask(std::string("user bob:right, right (") + BOB_RIGHT + ")", nullptr, nullptr,
+                   NO_LIMIT, basicFirst));
     /* A password with a colon: the user ends at the first one. */
-    EXPECT_EQ("bob:" + M, Mask("bob:ri:ght", nullptr, nullptr, NO_LIMIT,
-                               "X\r\nAuthorization: Basic Ym9iOnJpOmdodA==\r\n\r\n"));
+    EXPECT_EQ(M + " / ght", Mask("ri:ght / ght", nullptr, nullptr, NO_LIMIT,
+                                 "X\r\nAuthorization: Basic Ym9iOnJpOmdodA==\r\n\r\n"));
     /* Not Basic, or not base64 of a pair: only the value itself. */
     EXPECT_EQ("bob:right " + M,
               Mask(std::string("bob:right ") + BOB_RIGHT, nullptr, nullptr, NO_LIMIT,
                    std::string("X\r\nAuthorization: Bearer ") + BOB_RIGHT + "\r\n\r\n"));
     EXPECT_EQ("right " + M, Mask("right cmlnaHQ=", nullptr, nullptr, NO_LIMIT,
                                  "X\r\nAuthorization: Basic cmlnaHQ=\r\n\r\n"));
+}
+
+namespace {
+
+/* The credentials of the forms' tables; their base64 is
+ * "Ym9iOlBhJCR3MHJkLys/eA==", with both of the characters that the two
+ * alphabets write differently. */
+const char FORM_USER[] = "bob";
+const char FORM_PASSWORD[] = "Pa$$w0rd/+?x";
+const std::string FORM_CREDENTIALS = "bob:Pa$$w0rd/+?x";
+
+/* URL-style quoting: every byte but letters, digits and "-._~" as %XX. */
+std::string Quoted(const std::string& text, bool lowerHex = false)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+        out +=
+            plain ? std::string(1, char(c)) : PercentEncodeAll(std::string(1, char(c)), lowerHex);
+    }
+    return out;
+}
+
+/* The base64 of prefix + secret + suffix with the characters that the
+ * secret decides, wholly or in part, replaced by the marker. */
+std::string CodedWithSecretHidden(const std::string& prefix, const std::string& secret,
+                                  const std::string& suffix)
+{
+    const std::string coded = PlainBase64(prefix + secret + suffix);
+    const size_t first = 8 * prefix.size() / 6;
+    size_t end = (8 * (prefix.size() + secret.size()) + 5) / 6;
+    while (end < coded.size() && coded[end] == '=')
+        end++;
+    return coded.substr(0, first) + M + coded.substr(end);
+}
+
+struct ShownCase {
+    const char* what;
+    std::string shown;
+    std::string masked;
+};
+
+} // namespace
+
+/* Every form that decodes to the credentials in one ordinary step is
+ * hidden whole, with the text around it left as it was. */
+TEST(CredentialMask, HidesEveryOrdinaryFormOfTheCredentials)
+{
+    const std::string coded = PlainBase64(FORM_CREDENTIALS);
+    ASSERT_EQ("Ym9iOlBhJCR3MHJkLys/eA==", coded);
+    const std::string password = FORM_PASSWORD;
+    const ShownCase cases[] = {
+        {"the password", "pw=" + password + ";", "pw=" + M + ";"},
+        {"user:password", "decoded: " + FORM_CREDENTIALS + "\r\n", "decoded: " + M + "\r\n"},
+        {"base64", "token " + coded + " end", "token " + M + " end"},
+        {"base64 without padding", "token " + WithoutPadding(coded) + " end",
+         "token " + M + " end"},
+        {"base64url", "t=" + UrlSafeBase64(coded) + "&", "t=" + M + "&"},
+        {"base64url without padding", "t=" + WithoutPadding(UrlSafeBase64(coded)) + "&",
+         "t=" + M + "&"},
+        {"base64 in lines of 4", "b64:\r\n" + Wrapped(coded, 4, "\r\n") + "\r\nend",
+         "b64:\r\n" + M + "\r\nend"},
+        {"base64 with spaces inside", "[" + Wrapped(coded, 4, " ") + "]", "[" + M + "]"},
+        {"base64 split over a folded line",
+         "X-Echo: " + Wrapped(coded, 12, "\r\n ") + "\r\nNext: 1", "X-Echo: " + M + "\r\nNext: 1"},
+        {"the header value percent-encoded", "q=Basic%20" + Quoted(coded) + "&r",
+         "q=Basic%20" + M + "&r"},
+        {"percent-encoded in lower-case hex", "q=Basic%20" + Quoted(coded, true) + "&r",
+         "q=Basic%20" + M + "&r"},
+        {"only the password percent-encoded", "u=bob:" + Quoted(password) + "&", "u=" + M + "&"},
+        {"every byte percent-encoded", "<" + PercentEncodeAll(FORM_CREDENTIALS, true) + ">",
+         "<" + M + ">"},
+        {"the password split over a folded line", "X: Pa$$\r\n\tw0rd/+?x\r\n", "X: " + M + "\r\n"},
+        {"UTF-16LE of the base64", "<" + Utf16(coded) + ">", "<" + M + ">"},
+        {"UTF-16BE of the password", Utf16("p " + password + " q", true),
+         Utf16("p ", true) + M + Utf16(" q", true)},
+        /* Read from one byte earlier, UTF-16LE is UTF-16BE: the marker
+         * stands one byte early. */
+        {"UTF-16LE of the percent-encoded value", Utf16("Basic%20" + Quoted(coded)),
+         Utf16("Basic%20").substr(0, 15) + M + std::string(1, '\0')},
+        {"UTF-16BE of base64 in lines of 4", Utf16(Wrapped(coded, 4, "\r\n"), true) + "!", M + "!"},
+        {"inside the base64 of a text, at each place of a group",
+         PlainBase64("G" + FORM_CREDENTIALS + "\r\n"),
+         CodedWithSecretHidden("G", FORM_CREDENTIALS, "\r\n")},
+        {"the same, one byte further", PlainBase64("GE" + FORM_CREDENTIALS + "\r\n"),
+         CodedWithSecretHidden("GE", FORM_CREDENTIALS, "\r\n")},
+        {"the same, in step with the groups", PlainBase64("GET" + FORM_CREDENTIALS),
+         CodedWithSecretHidden("GET", FORM_CREDENTIALS, "")},
+    };
+    for (const ShownCase& c : cases)
+        EXPECT_EQ(c.masked, Mask(c.shown, FORM_USER, FORM_PASSWORD)) << c.what;
+
+    /* A space may be written '+' in a form's query. */
+    EXPECT_EQ("p=" + M + "&", Mask("p=open+sesame&", "u", "open sesame"));
+}
+
+/* What only looks like a form stays: a secret needs its characters in
+ * order, a gap in it is a line break, and a fragment counts only at the
+ * end of the text. */
+TEST(CredentialMask, LeavesWhatIsNoForm)
+{
+    const std::string coded = PlainBase64(FORM_CREDENTIALS);
+    const std::string kept[] = {
+        "Pa$$ w0rd/+?x",                            /* a space is not a folded line */
+        "Ym9iOlBhJCR3MHJk and more",                /* a start that the text goes on from */
+        "Ym9iOlBh" + std::string(40, ' ') + "JCR3", /* a gap far wider than a line end */
+        "quote: Ym9",                               /* 3 characters tell too little */
+        "Pa$",
+    };
+    for (const std::string& text : kept)
+        EXPECT_EQ(text, Mask(text, FORM_USER, FORM_PASSWORD)) << text;
+    /* A secret of two bytes has no base64 form: its 2 characters are words. */
+    EXPECT_EQ(M + " YWI= YWJ", Mask("ab YWI= YWJ", "u", "ab"));
+}
+
+/* A text that ends inside a form (a peer that closed while echoing it)
+ * shows its start: from 4 characters of the form on it is hidden, also
+ * when the end falls inside an escape or a UTF-16 unit. */
+TEST(CredentialMask, HidesTheStartOfAFormTheTextEndsIn)
+{
+    const std::string coded = PlainBase64(FORM_CREDENTIALS);
+    struct FragmentCase {
+        const char* what;
+        std::string form;
+        size_t unit; /* bytes of the text per character of the form */
+    };
+    const FragmentCase cases[] = {
+        {"base64", coded, 1},
+        {"base64url without padding", WithoutPadding(UrlSafeBase64(coded)), 1},
+        {"user:password", FORM_CREDENTIALS, 1},
+        {"the password", FORM_PASSWORD, 1},
+        {"UTF-16LE of the base64", Utf16(coded), 2},
+        {"UTF-16BE of the password", Utf16(FORM_PASSWORD, true), 2},
+        {"every byte percent-encoded", PercentEncodeAll(FORM_CREDENTIALS), 3},
+    };
+    for (const FragmentCase& c : cases) {
+        const size_t characters = c.form.size() / c.unit;
+        for (size_t shown = 1; shown < characters; shown++) {
+            for (size_t extra = 0; extra < c.unit; extra++) {
+                const std::string text = "quote: " + c.form.substr(0, shown * c.unit + extra);
+                const std::string expected = shown >= 4 ? "quote: " + M : text;
+                EXPECT_EQ(expected, Mask(text, FORM_USER, FORM_PASSWORD))
+                    << c.what << ", " << shown << " characters and " << extra << " bytes";
+            }
+        }
+    }
+    /* Behind the last line of a wrapped form, and behind a line end. */
+    EXPECT_EQ("b64: " + M, Mask("b64: Ym9i\r\nOlBh\r\n", FORM_USER, FORM_PASSWORD));
+    EXPECT_EQ("b64: " + M, Mask("b64: Ym9i\r", FORM_USER, FORM_PASSWORD));
+}
+
+/* A peer that quotes the whole request in base64 quotes its authorization
+ * value inside it: without a record, that value and the credentials inside
+ * it are hidden there too, and the rest of the request stays readable. */
+TEST(CredentialMask, RequestQuotedInBase64HidesItsValues)
+{
+    const std::string coded = PlainBase64(FORM_CREDENTIALS);
+    const std::string head = "GET / HTTP/1.1\r\nProxy-Authorization: Basic ";
+    const std::string request = head + coded + "\r\n\r\n";
+    EXPECT_EQ("b64: " + CodedWithSecretHidden(head, coded, "\r\n\r\n"),
+              Mask("b64: " + PlainBase64(request), nullptr, nullptr, NO_LIMIT, request));
+    EXPECT_EQ("u=" + M, Mask("u=" + Quoted(FORM_CREDENTIALS), nullptr, nullptr, NO_LIMIT, request));
 }

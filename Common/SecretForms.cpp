@@ -1,0 +1,343 @@
+/*
+ * A form is matched one character at a time, reading the text through the
+ * layers that may have written it, outermost first:
+ *
+ *   bytes --(width: a byte, or a UTF-16 unit of either order)--> characters
+ *         --(percent-decoding: "%XX" is one byte)------------> the form's
+ *
+ * and comparing each with what the secret decides of that character. A
+ * plain form's characters are the secret's bytes. A base64 form's are its
+ * 6-bit characters, each with the mask of the bits that come from the
+ * secret: the characters at either end also carry bits of whatever stands
+ * beside the secret, and only the secret's own bits are compared. Between
+ * two characters a gap of white space may stand (see SkipGap).
+ *
+ * Each attempt reads at most the form's length in characters and a bounded
+ * gap between each two, so the cost of a position is bounded by the lengths
+ * of the secrets, however long the text.
+ */
+#include "Common/SecretForms.h"
+
+#include "Common/AsciiText.h"
+#include "Common/Base64.h"
+
+namespace {
+
+enum Width { WIDTH_BYTE, WIDTH_UTF16_LITTLE, WIDTH_UTF16_BIG, WIDTH_COUNT };
+
+/* How reading one more character went: it was there and fits, it does not
+ * fit (or is no character of this width), or the text ended first. */
+enum Step { STEP_OK, STEP_NO, STEP_END };
+
+/* Longest gap of white space between two characters of one form: room for
+ * a line break and a folded line's indentation, or the end of a wrapped
+ * base64 line. A wider gap is ordinary text between two words, and the
+ * bound keeps the cost of one attempt in proportion to the form. */
+const uint32_t GAP_MAX = 32;
+
+/* A base64 form needs this many characters that the secret decides alone;
+ * a secret of a byte or two would have forms that ordinary words match. */
+const uint32_t BASE64_WHOLE_MIN = 4;
+
+/* At most two '=' end a base64 text. */
+const int PADS_MAX = 2;
+
+/* The plain form, and for base64 the three places a secret can start at in
+ * a group of three bytes, two of them with and without their first
+ * character (which the secret decides only in part). */
+const int FORMS_MAX = 6;
+
+/* The element index that stands for a '=' of padding. */
+const uint32_t PAD_ELEMENT = UINT32_MAX;
+
+const char PAD = '=';
+
+struct Cursor {
+    const unsigned char* data;
+    uint32_t length;
+    uint32_t at;
+    Width width;
+};
+
+/* One form of one secret: its characters first .. first + total - 1, of
+ * which the first `required` must all match; the last may be one that the
+ * secret decides only in part, which goes with the form when it fits. */
+struct Form {
+    const FormSecret* secret;
+    int alignment; /* bytes before the secret in its base64 group; -1: plain */
+    uint32_t first;
+    uint32_t required;
+    uint32_t total;
+};
+
+/* One character of the text in the cursor's width. */
+Step ReadChar(Cursor* c, unsigned char* ch)
+{
+    if (c->at >= c->length)
+        return STEP_END;
+    if (c->width == WIDTH_BYTE) {
+        *ch = c->data[c->at++];
+        return STEP_OK;
+    }
+    if (c->length - c->at < 2)
+        return STEP_END;
+    const bool little = c->width == WIDTH_UTF16_LITTLE;
+    const unsigned char low = c->data[c->at + (little ? 0 : 1)];
+    const unsigned char high = c->data[c->at + (little ? 1 : 0)];
+    if (high != 0)
+        return STEP_NO;
+    *ch = low;
+    c->at += 2;
+    return STEP_OK;
+}
+
+/* One byte of the form's text: a character, or with escapes allowed the
+ * byte of a "%XX" escape (*escaped). A '%' without two hex digits behind it
+ * stands for itself; one that the text ends behind may be an escape cut
+ * short. */
+Step ReadByte(Cursor* c, bool escapes, unsigned char* byte, bool* escaped)
+{
+    *escaped = false;
+    const Step step = ReadChar(c, byte);
+    if (step != STEP_OK || *byte != '%' || !escapes)
+        return step;
+    Cursor digits = *c;
+    unsigned char high = 0;
+    unsigned char low = 0;
+    const Step first = ReadChar(&digits, &high);
+    if (first == STEP_END)
+        return STEP_END;
+    if (first == STEP_NO || AsciiHexValue(static_cast<char>(high)) < 0)
+        return STEP_OK;
+    const Step second = ReadChar(&digits, &low);
+    if (second == STEP_END)
+        return STEP_END;
+    if (second == STEP_NO || AsciiHexValue(static_cast<char>(low)) < 0)
+        return STEP_OK;
+    *byte = static_cast<unsigned char>(AsciiHexValue(static_cast<char>(high)) << 4 |
+                                       AsciiHexValue(static_cast<char>(low)));
+    *escaped = true;
+    *c = digits;
+    return STEP_OK;
+}
+
+/* The bits of base64 character `index` that the secret decides (*mask) and
+ * their values, for a secret that starts `alignment` bytes into its group. */
+void Base64Bits(const Form& form, uint32_t index, unsigned* value, unsigned* mask)
+{
+    const uint64_t secretFirst = 8u * static_cast<uint64_t>(form.alignment);
+    const uint64_t secretEnd = secretFirst + 8u * static_cast<uint64_t>(form.secret->length);
+    *value = 0;
+    *mask = 0;
+    for (unsigned b = 0; b < 6; b++) {
+        const uint64_t bit = 6u * static_cast<uint64_t>(index) + b;
+        if (bit < secretFirst || bit >= secretEnd)
+            continue;
+        const uint64_t inSecret = bit - secretFirst;
+        const unsigned one = form.secret->bytes[inSecret / 8] >> (7 - inSecret % 8) & 1u;
+        *mask |= 1u << (5 - b);
+        *value |= one << (5 - b);
+    }
+}
+
+/* 1 when byte (read as escaped or not) is element i of the form. */
+bool Fits(unsigned char byte, bool escaped, const Form& form, uint32_t i)
+{
+    if (i == PAD_ELEMENT)
+        return byte == PAD;
+    if (form.alignment < 0) {
+        const unsigned char wanted = form.secret->bytes[form.first + i];
+        return byte == wanted || (wanted == ' ' && byte == '+' && !escaped);
+    }
+    const int six = Base64CharValue(static_cast<char>(byte));
+    if (six < 0)
+        return false;
+    unsigned value = 0;
+    unsigned mask = 0;
+    Base64Bits(form, form.first + i, &value, &mask);
+    return ((static_cast<unsigned>(six) ^ value) & mask) == 0;
+}
+
+/* Element i at the cursor: an escape first, and where the byte it stands
+ * for does not fit, its '%' as itself (a secret may hold "%41"). */
+Step TakeElement(Cursor* c, const Form& form, uint32_t i)
+{
+    const Cursor start = *c;
+    unsigned char byte = 0;
+    bool escaped = false;
+    const Step step = ReadByte(c, true, &byte, &escaped);
+    if (step != STEP_OK)
+        return step;
+    if (Fits(byte, escaped, form, i))
+        return STEP_OK;
+    if (!escaped)
+        return STEP_NO;
+    *c = start;
+    ReadByte(c, false, &byte, &escaped);
+    return Fits(byte, false, form, i) ? STEP_OK : STEP_NO;
+}
+
+/* Passes over the white space between two characters of a form: any for
+ * base64, which decoders read across line ends; for a plain form only a
+ * gap with a line break in it (a folded or wrapped line), since a space
+ * inside a password is a character of its own. */
+Step SkipGap(Cursor* c, bool plain)
+{
+    uint32_t count = 0;
+    bool lineBreak = false;
+    for (;;) {
+        const Cursor before = *c;
+        unsigned char byte = 0;
+        bool escaped = false;
+        const Step step = ReadByte(c, true, &byte, &escaped);
+        if (step == STEP_END)
+            return STEP_END;
+        if (step == STEP_NO || !IsHttpSpace(static_cast<char>(byte))) {
+            *c = before;
+            break;
+        }
+        lineBreak |= byte == '\r' || byte == '\n';
+        if (++count > GAP_MAX)
+            return STEP_NO;
+    }
+    return count > 0 && (lineBreak || !plain) ? STEP_OK : STEP_NO;
+}
+
+/* Element i at the cursor, or behind a gap when one may stand before it. */
+Step MatchElement(Cursor* c, const Form& form, uint32_t i, bool gapAllowed)
+{
+    const Cursor start = *c;
+    const Step step = TakeElement(c, form, i);
+    if (step != STEP_NO || !gapAllowed)
+        return step;
+    *c = start;
+    const Step gap = SkipGap(c, form.alignment < 0);
+    if (gap != STEP_OK)
+        return gap;
+    return TakeElement(c, form, i);
+}
+
+/* What may follow a whole form: its partly decided last character and a
+ * base64 form's padding. Each goes with the form when it is there whole;
+ * 1 when the text ends inside one of them, which then goes too. */
+int TakeOptionalEnd(Cursor* c, const Form& form)
+{
+    if (form.total > form.required) {
+        Cursor next = *c;
+        const Step step = MatchElement(&next, form, form.required, true);
+        if (step == STEP_END)
+            return 1;
+        if (step == STEP_OK)
+            *c = next;
+    }
+    if (form.alignment < 0)
+        return 0;
+    for (int pad = 0; pad < PADS_MAX; pad++) {
+        Cursor next = *c;
+        const Step step = MatchElement(&next, form, PAD_ELEMENT, true);
+        if (step == STEP_END)
+            return 1;
+        if (step != STEP_OK)
+            return 0;
+        *c = next;
+    }
+    return 0;
+}
+
+/* 1 and *end when the form starts at the cursor: whole, or cut by the end
+ * of the text after at least SECRET_FRAGMENT_MIN of its characters. */
+int MatchForm(Cursor c, const Form& form, uint32_t* end)
+{
+    for (uint32_t i = 0; i < form.required; i++) {
+        const Step step = MatchElement(&c, form, i, i > 0);
+        if (step == STEP_NO)
+            return 0;
+        if (step == STEP_END) {
+            if (i < SECRET_FRAGMENT_MIN)
+                return 0;
+            *end = c.length;
+            return 1;
+        }
+    }
+    *end = TakeOptionalEnd(&c, form) ? c.length : c.at;
+    return 1;
+}
+
+/* The base64 form of a secret starting `alignment` bytes into its group,
+ * from its first partly decided character (withLead) or from its first
+ * whole one. 0 when there is no such form. */
+int Base64Form(const FormSecret& secret, int alignment, bool withLead, Form* form)
+{
+    const uint64_t bitFirst = 8u * static_cast<uint64_t>(alignment);
+    const uint64_t bitEnd = bitFirst + 8u * static_cast<uint64_t>(secret.length);
+    const uint64_t touchedFirst = bitFirst / 6;
+    const uint64_t wholeFirst = (bitFirst + 5) / 6;
+    const uint64_t wholeEnd = bitEnd / 6;
+    const uint64_t touchedEnd = (bitEnd + 5) / 6;
+    if (wholeEnd < wholeFirst + BASE64_WHOLE_MIN || (withLead && touchedFirst == wholeFirst))
+        return 0;
+    const uint64_t first = withLead ? touchedFirst : wholeFirst;
+    form->secret = &secret;
+    form->alignment = alignment;
+    form->first = static_cast<uint32_t>(first);
+    form->required = static_cast<uint32_t>(wholeEnd - first);
+    form->total = static_cast<uint32_t>(touchedEnd - first);
+    return 1;
+}
+
+int FormsOf(const FormSecret& secret, Form* forms)
+{
+    int count = 0;
+    if (secret.length == 0)
+        return 0;
+    if (secret.kinds & SECRET_FORMS_PLAIN)
+        forms[count++] = {&secret, -1, 0, secret.length, secret.length};
+    if (secret.kinds & SECRET_FORMS_BASE64) {
+        for (int alignment = 0; alignment < 3; alignment++) {
+            count += Base64Form(secret, alignment, true, &forms[count]);
+            count += Base64Form(secret, alignment, false, &forms[count]);
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+int FindSecretForm(const unsigned char* data, uint32_t length, uint32_t at,
+                   const FormSecret& secret, uint32_t* end)
+{
+    Form forms[FORMS_MAX];
+    const int count = FormsOf(secret, forms);
+    int found = 0;
+    uint32_t furthest = at;
+    for (int width = 0; width < WIDTH_COUNT; width++) {
+        const Cursor start = {data, length, at, static_cast<Width>(width)};
+        for (int f = 0; f < count; f++) {
+            uint32_t formEnd = 0;
+            if (MatchForm(start, forms[f], &formEnd) && formEnd > furthest) {
+                furthest = formEnd;
+                found = 1;
+            }
+        }
+    }
+    if (found)
+        *end = furthest;
+    return found;
+}
+
+void MarkSecretFormStarts(const FormSecret& secret, bool starts[256])
+{
+    Form forms[FORMS_MAX];
+    const int count = FormsOf(secret, forms);
+    if (count == 0)
+        return;
+    for (int f = 0; f < count; f++) {
+        for (unsigned b = 0; b < 256; b++) {
+            if (Fits(static_cast<unsigned char>(b), false, forms[f], 0))
+                starts[b] = true;
+        }
+    }
+    /* An escape, and a UTF-16 unit of big-endian order, start otherwise. */
+    starts[static_cast<unsigned char>('%')] = true;
+    starts[0] = true;
+}

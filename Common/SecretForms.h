@@ -1,0 +1,53 @@
+/*
+ * Where a known secret shows in a text in any form that decodes to it in one
+ * ordinary step: what the credential mask asks at every position of the
+ * bytes it is about to show. Platform-free.
+ *
+ * The forms of a secret S (its bytes):
+ *  - S itself (SECRET_FORMS_PLAIN);
+ *  - base64 of S (SECRET_FORMS_BASE64): the characters that S alone decides,
+ *    for each of the three places S can start at inside a group of three
+ *    bytes, so that S is found alone and inside the base64 of a longer text;
+ *    the partly decided characters at either end go with them when they fit;
+ *    either alphabet (standard, or URL-safe with '-' and '_'), with or
+ *    without '=' padding.
+ * and each of these written
+ *  - with any of its bytes percent-encoded (%XX, either case of hex), and a
+ *    space also as '+';
+ *  - in UTF-16 of either byte order, each byte one code unit;
+ *  - broken over lines: base64 with white space anywhere between its
+ *    characters, plain forms with a line break (and a folded line's blanks).
+ * A text that ends inside a form, after at least SECRET_FRAGMENT_MIN of its
+ * characters, shows the start of the secret: that run counts as a form too.
+ */
+#ifndef ORVISTO_SECRETFORMS_H
+#define ORVISTO_SECRETFORMS_H
+
+#include <stdint.h>
+
+enum SecretFormKinds { SECRET_FORMS_PLAIN = 1, SECRET_FORMS_BASE64 = 2 };
+
+/* Fewer characters than this at the end of a text tell too little of a
+ * secret to be hidden: 3 base64 characters carry 18 bits. */
+enum { SECRET_FRAGMENT_MIN = 4 };
+
+/* One secret and which of its forms count. */
+struct FormSecret {
+    const unsigned char* bytes;
+    uint32_t length;
+    unsigned kinds; /* SecretFormKinds */
+};
+
+/*
+ * 1 when a form of secret starts at data[at] (at < length): *end is where
+ * the form that reaches furthest ends, length for a run that the data ends
+ * inside of. 0 when none starts there.
+ */
+int FindSecretForm(const unsigned char* data, uint32_t length, uint32_t at,
+                   const FormSecret& secret, uint32_t* end);
+
+/* Sets starts[b] for every byte b that a form of secret can start with, so
+ * that a walk can pass over the other bytes without asking. */
+void MarkSecretFormStarts(const FormSecret& secret, bool starts[256]);
+
+#endif
