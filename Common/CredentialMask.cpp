@@ -96,7 +96,7 @@ void AddSecret(SecretSet* set, const unsigned char* bytes, uint32_t length, unsi
             return;
     }
     FormSecret& added = set->secret[set->count++];
-    added = {bytes, length, kinds};
+    PrepareSecretForms(bytes, length, kinds, &added);
     MarkSecretFormStarts(added, set->starts);
 }
 

@@ -42,11 +42,6 @@ const uint32_t BASE64_WHOLE_MIN = 4;
 /* At most two '=' end a base64 text. */
 const int PADS_MAX = 2;
 
-/* The plain form, and for base64 the three places a secret can start at in
- * a group of three bytes, two of them with and without their first
- * character (which the secret decides only in part). */
-const int FORMS_MAX = 6;
-
 /* The element index that stands for a '=' of padding. */
 const uint32_t PAD_ELEMENT = UINT32_MAX;
 
@@ -59,15 +54,10 @@ struct Cursor {
     Width width;
 };
 
-/* One form of one secret: its characters first .. first + total - 1, of
- * which the first `required` must all match; the last may be one that the
- * secret decides only in part, which goes with the form when it fits. */
+/* One form of one secret, as the matching routines take it. */
 struct Form {
     const FormSecret* secret;
-    int alignment; /* bytes before the secret in its base64 group; -1: plain */
-    uint32_t first;
-    uint32_t required;
-    uint32_t total;
+    const SecretForm* shape;
 };
 
 /* One character of the text in the cursor's width. */
@@ -121,23 +111,27 @@ Step ReadByte(Cursor* c, bool escapes, unsigned char* byte, bool* escaped)
     return STEP_OK;
 }
 
+/* Byte j of the secret's base64 group stream (alignment bytes, then the
+ * secret), and 0 around it; with inSecret, 0xFF for a byte of the secret. */
+unsigned StreamByte(const Form& form, int64_t j, bool inSecret)
+{
+    const int64_t at = j - form.shape->alignment;
+    if (at < 0 || at >= static_cast<int64_t>(form.secret->length))
+        return 0;
+    return inSecret ? 0xFFu : form.secret->bytes[at];
+}
+
 /* The bits of base64 character `index` that the secret decides (*mask) and
- * their values, for a secret that starts `alignment` bytes into its group. */
+ * their values: the six bits at 6 * index of the stream. */
 void Base64Bits(const Form& form, uint32_t index, unsigned* value, unsigned* mask)
 {
-    const uint64_t secretFirst = 8u * static_cast<uint64_t>(form.alignment);
-    const uint64_t secretEnd = secretFirst + 8u * static_cast<uint64_t>(form.secret->length);
-    *value = 0;
-    *mask = 0;
-    for (unsigned b = 0; b < 6; b++) {
-        const uint64_t bit = 6u * static_cast<uint64_t>(index) + b;
-        if (bit < secretFirst || bit >= secretEnd)
-            continue;
-        const uint64_t inSecret = bit - secretFirst;
-        const unsigned one = form.secret->bytes[inSecret / 8] >> (7 - inSecret % 8) & 1u;
-        *mask |= 1u << (5 - b);
-        *value |= one << (5 - b);
-    }
+    const int64_t bit = 6 * static_cast<int64_t>(index);
+    const int64_t byte = bit / 8;
+    const int shift = 10 - static_cast<int>(bit % 8);
+    *value =
+        ((StreamByte(form, byte, false) << 8 | StreamByte(form, byte + 1, false)) >> shift) & 0x3Fu;
+    *mask =
+        ((StreamByte(form, byte, true) << 8 | StreamByte(form, byte + 1, true)) >> shift) & 0x3Fu;
 }
 
 /* 1 when byte (read as escaped or not) is element i of the form. */
@@ -145,8 +139,8 @@ bool Fits(unsigned char byte, bool escaped, const Form& form, uint32_t i)
 {
     if (i == PAD_ELEMENT)
         return byte == PAD;
-    if (form.alignment < 0) {
-        const unsigned char wanted = form.secret->bytes[form.first + i];
+    if (form.shape->alignment < 0) {
+        const unsigned char wanted = form.secret->bytes[form.shape->first + i];
         return byte == wanted || (wanted == ' ' && byte == '+' && !escaped);
     }
     const int six = Base64CharValue(static_cast<char>(byte));
@@ -154,7 +148,7 @@ bool Fits(unsigned char byte, bool escaped, const Form& form, uint32_t i)
         return false;
     unsigned value = 0;
     unsigned mask = 0;
-    Base64Bits(form, form.first + i, &value, &mask);
+    Base64Bits(form, form.shape->first + i, &value, &mask);
     return ((static_cast<unsigned>(six) ^ value) & mask) == 0;
 }
 
@@ -211,7 +205,7 @@ Step MatchElement(Cursor* c, const Form& form, uint32_t i, bool gapAllowed)
     if (step != STEP_NO || !gapAllowed)
         return step;
     *c = start;
-    const Step gap = SkipGap(c, form.alignment < 0);
+    const Step gap = SkipGap(c, form.shape->alignment < 0);
     if (gap != STEP_OK)
         return gap;
     return TakeElement(c, form, i);
@@ -222,15 +216,16 @@ Step MatchElement(Cursor* c, const Form& form, uint32_t i, bool gapAllowed)
  * 1 when the text ends inside one of them, which then goes too. */
 int TakeOptionalEnd(Cursor* c, const Form& form)
 {
-    if (form.total > form.required) {
+    const SecretForm& shape = *form.shape;
+    if (shape.total > shape.required) {
         Cursor next = *c;
-        const Step step = MatchElement(&next, form, form.required, true);
+        const Step step = MatchElement(&next, form, shape.required, true);
         if (step == STEP_END)
             return 1;
         if (step == STEP_OK)
             *c = next;
     }
-    if (form.alignment < 0)
+    if (shape.alignment < 0)
         return 0;
     for (int pad = 0; pad < PADS_MAX; pad++) {
         Cursor next = *c;
@@ -248,7 +243,7 @@ int TakeOptionalEnd(Cursor* c, const Form& form)
  * of the text after at least SECRET_FRAGMENT_MIN of its characters. */
 int MatchForm(Cursor c, const Form& form, uint32_t* end)
 {
-    for (uint32_t i = 0; i < form.required; i++) {
+    for (uint32_t i = 0; i < form.shape->required; i++) {
         const Step step = MatchElement(&c, form, i, i > 0);
         if (step == STEP_NO)
             return 0;
@@ -266,10 +261,10 @@ int MatchForm(Cursor c, const Form& form, uint32_t* end)
 /* The base64 form of a secret starting `alignment` bytes into its group,
  * from its first partly decided character (withLead) or from its first
  * whole one. 0 when there is no such form. */
-int Base64Form(const FormSecret& secret, int alignment, bool withLead, Form* form)
+int Base64Shape(uint32_t length, int alignment, bool withLead, SecretForm* shape)
 {
     const uint64_t bitFirst = 8u * static_cast<uint64_t>(alignment);
-    const uint64_t bitEnd = bitFirst + 8u * static_cast<uint64_t>(secret.length);
+    const uint64_t bitEnd = bitFirst + 8u * static_cast<uint64_t>(length);
     const uint64_t touchedFirst = bitFirst / 6;
     const uint64_t wholeFirst = (bitFirst + 5) / 6;
     const uint64_t wholeEnd = bitEnd / 6;
@@ -277,44 +272,72 @@ int Base64Form(const FormSecret& secret, int alignment, bool withLead, Form* for
     if (wholeEnd < wholeFirst + BASE64_WHOLE_MIN || (withLead && touchedFirst == wholeFirst))
         return 0;
     const uint64_t first = withLead ? touchedFirst : wholeFirst;
-    form->secret = &secret;
-    form->alignment = alignment;
-    form->first = static_cast<uint32_t>(first);
-    form->required = static_cast<uint32_t>(wholeEnd - first);
-    form->total = static_cast<uint32_t>(touchedEnd - first);
+    shape->alignment = alignment;
+    shape->first = static_cast<uint32_t>(first);
+    shape->required = static_cast<uint32_t>(wholeEnd - first);
+    shape->total = static_cast<uint32_t>(touchedEnd - first);
     return 1;
 }
 
-int FormsOf(const FormSecret& secret, Form* forms)
+/* The bytes a form can start with: its first character as a byte, the '%'
+ * of an escape, and the zero of a big-endian UTF-16 unit. */
+void MarkStarts(const Form& form, unsigned char* starts)
 {
-    int count = 0;
-    if (secret.length == 0)
-        return 0;
-    if (secret.kinds & SECRET_FORMS_PLAIN)
-        forms[count++] = {&secret, -1, 0, secret.length, secret.length};
-    if (secret.kinds & SECRET_FORMS_BASE64) {
-        for (int alignment = 0; alignment < 3; alignment++) {
-            count += Base64Form(secret, alignment, true, &forms[count]);
-            count += Base64Form(secret, alignment, false, &forms[count]);
-        }
+    for (unsigned b = 0; b < 256; b++) {
+        if (b == '%' || b == 0 || Fits(static_cast<unsigned char>(b), false, form, 0))
+            starts[b / 8] = static_cast<unsigned char>(starts[b / 8] | 1u << (b % 8));
     }
-    return count;
+}
+
+bool StartsWith(const SecretForm& shape, unsigned char b)
+{
+    return (shape.starts[b / 8] >> (b % 8) & 1u) != 0;
 }
 
 } // namespace
 
+void PrepareSecretForms(const unsigned char* bytes, uint32_t length, unsigned kinds,
+                        FormSecret* secret)
+{
+    *secret = FormSecret();
+    secret->bytes = bytes;
+    secret->length = length;
+    secret->kinds = kinds;
+    if (length == 0)
+        return;
+    SecretForm* shapes = secret->form;
+    int count = 0;
+    if (kinds & SECRET_FORMS_PLAIN) {
+        shapes[count] = SecretForm();
+        shapes[count].alignment = -1;
+        shapes[count].required = length;
+        shapes[count].total = length;
+        count++;
+    }
+    if (kinds & SECRET_FORMS_BASE64) {
+        for (int alignment = 0; alignment < 3; alignment++) {
+            count += Base64Shape(length, alignment, true, &shapes[count]);
+            count += Base64Shape(length, alignment, false, &shapes[count]);
+        }
+    }
+    secret->count = count;
+    for (int f = 0; f < count; f++)
+        MarkStarts({secret, &shapes[f]}, shapes[f].starts);
+}
+
 int FindSecretForm(const unsigned char* data, uint32_t length, uint32_t at,
                    const FormSecret& secret, uint32_t* end)
 {
-    Form forms[FORMS_MAX];
-    const int count = FormsOf(secret, forms);
     int found = 0;
     uint32_t furthest = at;
-    for (int width = 0; width < WIDTH_COUNT; width++) {
-        const Cursor start = {data, length, at, static_cast<Width>(width)};
-        for (int f = 0; f < count; f++) {
+    for (int f = 0; f < secret.count; f++) {
+        const Form form = {&secret, &secret.form[f]};
+        if (!StartsWith(secret.form[f], data[at]))
+            continue;
+        for (int width = 0; width < WIDTH_COUNT; width++) {
+            const Cursor start = {data, length, at, static_cast<Width>(width)};
             uint32_t formEnd = 0;
-            if (MatchForm(start, forms[f], &formEnd) && formEnd > furthest) {
+            if (MatchForm(start, form, &formEnd) && formEnd > furthest) {
                 furthest = formEnd;
                 found = 1;
             }
@@ -327,17 +350,8 @@ int FindSecretForm(const unsigned char* data, uint32_t length, uint32_t at,
 
 void MarkSecretFormStarts(const FormSecret& secret, bool starts[256])
 {
-    Form forms[FORMS_MAX];
-    const int count = FormsOf(secret, forms);
-    if (count == 0)
-        return;
-    for (int f = 0; f < count; f++) {
-        for (unsigned b = 0; b < 256; b++) {
-            if (Fits(static_cast<unsigned char>(b), false, forms[f], 0))
-                starts[b] = true;
-        }
+    for (int f = 0; f < secret.count; f++) {
+        for (unsigned b = 0; b < 256; b++)
+            starts[b] = starts[b] || StartsWith(secret.form[f], static_cast<unsigned char>(b));
     }
-    /* An escape, and a UTF-16 unit of big-endian order, start otherwise. */
-    starts[static_cast<unsigned char>('%')] = true;
-    starts[0] = true;
 }

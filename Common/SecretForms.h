@@ -31,12 +31,31 @@ enum SecretFormKinds { SECRET_FORMS_PLAIN = 1, SECRET_FORMS_BASE64 = 2 };
  * secret to be hidden: 3 base64 characters carry 18 bits. */
 enum { SECRET_FRAGMENT_MIN = 4 };
 
-/* One secret and which of its forms count. */
+/* The plain form, and base64 from each of the three places in a group,
+ * two of them also from their first, partly decided, character. */
+enum { SECRET_FORMS_MAX = 6 };
+
+/* One form of a secret, worked out once for the many positions of a text. */
+struct SecretForm {
+    int alignment;            /* bytes before the secret in its base64 group; -1: plain */
+    uint32_t first;           /* index of its first character in the secret's */
+    uint32_t required;        /* characters that must all be there */
+    uint32_t total;           /* with a last one that the secret decides in part */
+    unsigned char starts[32]; /* bit b set: a byte b can start the form */
+};
+
+/* A secret, the kinds of its forms that count, and those forms. */
 struct FormSecret {
-    const unsigned char* bytes;
+    const unsigned char* bytes; /* the caller's, for as long as it is used */
     uint32_t length;
     unsigned kinds; /* SecretFormKinds */
+    int count;
+    SecretForm form[SECRET_FORMS_MAX];
 };
+
+/* Works out the forms of the given kinds of the secret in bytes. */
+void PrepareSecretForms(const unsigned char* bytes, uint32_t length, unsigned kinds,
+                        FormSecret* secret);
 
 /*
  * 1 when a form of secret starts at data[at] (at < length): *end is where
