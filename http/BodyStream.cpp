@@ -384,43 +384,16 @@ int TakeStreamBody(BodyStream* stream, ByteBuffer* out)
     return 1;
 }
 
-namespace {
-
-/* The undecoded rest the assembly would still hold: a part of a size line,
- * or the CR behind chunk data. */
-int32_t RestHeld(const BodyStream* stream, const char** rest)
-{
-    if (stream->setup.framing != FRAMING_CHUNKED)
-        return 0;
-    if (stream->chunkState == STREAM_CHUNK_LINE) {
-        *rest = stream->line;
-        return stream->lineHeld;
-    }
-    if (stream->chunkState == STREAM_CHUNK_DATA_END && stream->sawCr) {
-        *rest = "\r";
-        return 1;
-    }
-    return 0;
-}
-} // namespace
-
 int BodyStreamHeld(const BodyStream* stream, const char* head, int32_t headLength, int64_t* count,
                    ByteBuffer* start)
 {
-    const char* rest = nullptr;
-    const int32_t restLength = RestHeld(stream, &rest);
-    *count = static_cast<int64_t>(headLength) + stream->decoded + restLength;
+    *count = static_cast<int64_t>(headLength) + stream->decoded;
     const int32_t body = stream->prefixHeld;
-    const bool whole = stream->decoded == static_cast<int64_t>(body);
-    const uint32_t length = static_cast<uint32_t>(headLength) + static_cast<uint32_t>(body) +
-                            (whole ? static_cast<uint32_t>(restLength) : 0);
-    if (!AllocateByteBuffer(start, length))
+    if (!AllocateByteBuffer(start, static_cast<uint32_t>(headLength) + static_cast<uint32_t>(body)))
         return 0;
     memcpy(start->data, head, static_cast<size_t>(headLength));
     if (body > 0)
         memcpy(start->data + headLength, stream->prefix, static_cast<size_t>(body));
-    if (whole && restLength > 0)
-        memcpy(start->data + headLength + body, rest, static_cast<size_t>(restLength));
     return 1;
 }
 

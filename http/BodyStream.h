@@ -97,9 +97,10 @@ int TakeStreamBody(BodyStream* stream, ByteBuffer* out);
 
 /*
  * What the answer held when it was cut, as the assembly would hold it: the
- * head, the decoded body, and the undecoded rest of a chunk line. *count is
- * that many bytes; *start (free with FreeByteBuffer) its first bytes, all of
- * them up to BODY_PREFIX_KEPT of body. 1, or 0 when memory runs out.
+ * head and the decoded body (a chunk line it was cut in is framing and not
+ * held). *count is that many bytes; *start (free with FreeByteBuffer) its
+ * first bytes, all of them up to BODY_PREFIX_KEPT of body. 1, or 0 when
+ * memory runs out.
  */
 int BodyStreamHeld(const BodyStream* stream, const char* head, int32_t headLength, int64_t* count,
                    ByteBuffer* start);

@@ -395,8 +395,16 @@ AssemblyStatus AddReceivedBytes(ResponseAssembly* assembly, int32_t count)
     }
     assembly->held += count;
     AssemblyStatus status = Advance(assembly);
-    if (status == ASSEMBLY_MORE && count == 0)
+    if (status == ASSEMBLY_MORE && count == 0) {
         status = StatusAtClose(assembly);
+        /* A chunked answer cut inside a framing line holds its head and its
+         * data: the start of the line is framing, as the lines consumed
+         * before it were, and shown behind the data it would stand between
+         * the start of a quoted secret and the end of the text, where the
+         * credential mask looks for such a start. */
+        if (status == ASSEMBLY_TRUNCATED && assembly->decoder.framing == FRAMING_CHUNKED)
+            assembly->held = assembly->decoder.chunkWrite;
+    }
     assembly->decoder.status = status;
     return status;
 }

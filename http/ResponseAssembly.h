@@ -116,7 +116,8 @@ int ReserveResponseSpace(ResponseAssembly* assembly, char** space, int32_t* room
  * means the peer closed the connection. Returns an AssemblyStatus. Once it
  * returns anything but ASSEMBLY_MORE, data and held describe the whole
  * response as received (for a chunked body: head, decoded data, then the
- * trailer fields, if any), and later calls return the same status.
+ * trailer fields, if any; a chunk line it was cut in is framing and is not
+ * held), and later calls return the same status.
  *
  * Framing: chunked coding wins over Content-Length; with neither, the peer's
  * close ends the response. A Content-Length that ParseContentLength finds
