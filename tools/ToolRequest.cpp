@@ -126,6 +126,10 @@ int OpenConnector(const ToolLibrary& library, const ToolArgs& args, Request* req
 
 void StartCall(Request* request, const std::string& what, const ProxySettings* proxy)
 {
+    if (proxy && proxy->auth) {
+        request->trace.proxyUser = proxy->user;
+        request->trace.proxyPassword = proxy->password;
+    }
     BeginTrace(request->trace);
     TraceLine("* %s", what.c_str());
     if (proxy && proxy->useProxy)

@@ -26,6 +26,7 @@
 #include <mutex>
 
 #include "Common/AsciiText.h"
+#include "Common/CredentialMask.h"
 #include "ToolImport.h"
 #include "ToolIo.h"
 #include "ToolPac.h"
@@ -164,14 +165,41 @@ void ClearProgress()
     trace.progressWidth = 0;
 }
 
+/* text with the credentials hidden by the library's own rule: every form
+ * of the given user's password and credentials, and of the authorization
+ * values of request (the head an exchange sent, or empty). */
+std::string Masked(const std::string& text, const std::string& request)
+{
+    const std::string& user = trace.settings.proxyUser;
+    const std::string& password = trace.settings.proxyPassword;
+    ByteBuffer sent = {static_cast<uint32_t>(request.size()),
+                       reinterpret_cast<unsigned char*>(const_cast<char*>(request.data()))};
+    const MaskSecrets secrets = {user.empty() ? nullptr : user.c_str(),
+                                 password.empty() ? nullptr : password.c_str(), &sent};
+    ByteBuffer out = {0, nullptr};
+    if (text.size() > UINT32_MAX ||
+        !MaskCredentials(reinterpret_cast<const unsigned char*>(text.data()),
+                         static_cast<uint32_t>(text.size()), &secrets, UINT32_MAX, &out))
+        return "(not shown: no memory to hide its credentials)";
+    std::string masked(reinterpret_cast<const char*>(out.data), out.length);
+    WipeAndFreeByteBuffer(&out);
+    return masked;
+}
+
+/* Every line of the road goes through the mask, whatever it shows. */
 void VTraceLine(const char* format, va_list items)
 {
     if (!trace.settings.verbose)
         return;
+    va_list again;
+    va_copy(again, items);
+    const int length = vsnprintf(nullptr, 0, format, items);
+    std::string line(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0)
+        vsnprintf(&line[0], line.size() + 1, format, again);
+    va_end(again);
     ClearProgress();
-    fprintf(stderr, "[%9.3f ms] ", NowMs());
-    vfprintf(stderr, format, items);
-    fputc('\n', stderr);
+    fprintf(stderr, "[%9.3f ms] %s\n", NowMs(), Masked(line, "").c_str());
     fflush(stderr);
 }
 
@@ -235,20 +263,20 @@ std::string RequestTarget(const std::string& requestLine)
                                                    : requestLine.substr(from + 1, to - from - 1);
 }
 
-/* "Proxy-Authorization: NTLM TlRMTVNT..." as "Proxy-Authorization: NTLM
- * (hidden)": the scheme tells the road, the rest is a secret or a token. */
-std::string MaskedHeadLine(const std::string& line, std::string* scheme)
+/* The scheme word of an authorization line ("NTLM" of "Proxy-Authorization:
+ * NTLM TlRM..."), which tells the round; "" for any other line. */
+std::string AuthorizationScheme(const std::string& line)
 {
     const char* names[] = {"Proxy-Authorization:", "Authorization:"};
     for (const char* name : names) {
         if (!AsciiStartsWithNoCase(line.c_str(), name))
             continue;
         size_t from = line.find_first_not_of(' ', strlen(name));
-        size_t to = from == std::string::npos ? std::string::npos : line.find(' ', from);
-        *scheme = from == std::string::npos ? "" : line.substr(from, to - from);
-        return line.substr(0, strlen(name)) + " " + *scheme + " (hidden)";
+        if (from == std::string::npos)
+            return "";
+        return line.substr(from, line.find(' ', from) - from);
     }
-    return line;
+    return "";
 }
 
 std::vector<std::string> HeadLines(const std::string& head)
@@ -274,9 +302,14 @@ void ShowRequestHead(SocketRoad* road)
                         requestLine == "GET " + trace.settings.pacUrl + " HTTP/1.1";
     std::string scheme;
     for (const std::string& line : lines) {
-        std::string shown = MaskedHeadLine(line, &scheme);
-        Line("> %s", Printable(shown.data(), shown.size()).c_str());
+        const std::string found = AuthorizationScheme(line);
+        if (!found.empty())
+            scheme = found;
     }
+    /* The whole head is masked before it is cut into lines: a value folded
+     * over two lines is one value. */
+    for (const std::string& line : HeadLines(Masked(road->sentHead, road->sentHead)))
+        Line("> %s", Printable(line.data(), line.size()).c_str());
     road->target = RequestTarget(requestLine);
     road->scheme = scheme;
     if (road->pacDownload) {
@@ -308,18 +341,25 @@ std::string OfferedSchemes(const std::vector<std::string>& lines,
     return offered;
 }
 
+/* The answer's head, read for the road's figures and shown masked: a proxy
+ * may quote the request's credentials in any of its fields. */
 void ShowResponseHead(SocketRoad* road)
 {
-    std::vector<std::string> lines = HeadLines(road->receivedHead);
-    if (lines.empty())
+    const std::vector<std::string> read = HeadLines(road->receivedHead);
+    if (read.empty())
         return;
     int major = 0, minor = 0, status = 0;
-    if (sscanf(lines[0].c_str(), "HTTP/%d.%d %d", &major, &minor, &status) == 3)
+    if (sscanf(read[0].c_str(), "HTTP/%d.%d %d", &major, &minor, &status) == 3)
         road->status = status;
-    Line("< %s", Printable(lines[0].data(), lines[0].size()).c_str());
-    for (const std::string& line : lines) {
+    for (const std::string& line : read) {
         if (AsciiStartsWithNoCase(line.c_str(), "Content-Length:"))
             road->contentLength = atoll(line.c_str() + strlen("Content-Length:"));
+    }
+    const std::vector<std::string> lines = HeadLines(Masked(road->receivedHead, road->sentHead));
+    if (lines.empty())
+        return;
+    Line("< %s", Printable(lines[0].data(), lines[0].size()).c_str());
+    for (const std::string& line : lines) {
         if (AsciiStartsWithNoCase(line.c_str(), "Content-Length:") ||
             AsciiStartsWithNoCase(line.c_str(), "Transfer-Encoding:") ||
             AsciiStartsWithNoCase(line.c_str(), "Connection:") ||

@@ -20,6 +20,8 @@ struct TraceSettings {
     /* FindProxyForURL's arguments as the library gives them: the whole URL
      * and the bare host name */
     std::string pacCallUrl, pacCallHost;
+    std::string proxyUser;     /* the credentials given to the library, hidden */
+    std::string proxyPassword; /* wherever the road shows them; "": none */
 };
 
 struct TracedEvent {

@@ -42,7 +42,7 @@ TEST(ToolRoad, VerbosePacRoadThroughNtlm)
                                  "< HTTP/1.1 407",
                                  "* the proxy offers: NTLM",
                                  "* SSPI credentials of package NTLM",
-                                 "> Proxy-Authorization: NTLM (hidden)",
+                                 "> Proxy-Authorization: NTLM ********",
                                  "* round 2 at " + std::string(NTLM_PROXY) + ": scheme NTLM",
                                  "* first byte from " + std::string(NTLM_PROXY),
                                  "< HTTP/1.1 407",
@@ -71,7 +71,7 @@ TEST(ToolRoad, VerboseBasicRefusalEndsWithTheEvent)
     std::string missing =
         MissingInOrder(run.err, {"* PAC answer for 127.0.0.1:" + Peer("CA_FRONT_PORT") +
                                      ": PROXY 127.0.0.1:" + Peer("CA_SQUID_AUTH_PORT"),
-                                 "> Proxy-Authorization: Basic (hidden)", "scheme Basic",
+                                 "> Proxy-Authorization: Basic ********", "scheme Basic",
                                  "< HTTP/1.1 407", "* the proxy offers: Basic",
                                  "* event log, error 0xC0000302: " +
                                      std::string(u8"Виникла помилка при передачі запиту"),
