@@ -69,9 +69,15 @@ Step ReadChar(Cursor* c, unsigned char* ch)
         *ch = c->data[c->at++];
         return STEP_OK;
     }
-    if (c->length - c->at < 2)
-        return STEP_END;
     const bool little = c->width == WIDTH_UTF16_LITTLE;
+    if (c->length - c->at < 2) {
+        /* Cut inside its last unit: a little-endian one has shown its
+         * character already. */
+        if (!little)
+            return STEP_END;
+        *ch = c->data[c->at++];
+        return STEP_OK;
+    }
     const unsigned char low = c->data[c->at + (little ? 0 : 1)];
     const unsigned char high = c->data[c->at + (little ? 1 : 0)];
     if (high != 0)

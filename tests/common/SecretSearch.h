@@ -13,7 +13,9 @@
 //    run's first character, as the library quotes an answer and as the
 //    test's peers quote behind a ':'), two levels deep.
 // A view that ends in the first 4 or more characters of a form shows the
-// start of the secret (a peer that closed inside it).
+// start of the secret (a peer that closed inside it), also when the start
+// of a chunk-size line follows it (hex digits and line ends: the framing
+// line that a chunked answer was cut in).
 #ifndef ORVISTO_TEST_SECRETSEARCH_H
 #define ORVISTO_TEST_SECRETSEARCH_H
 
@@ -25,6 +27,16 @@
 
 // Fewer characters of a form at the end of a view tell too little to count.
 const size_t SECRET_SEARCH_FRAGMENT_MIN = 4;
+
+// Bytes of a chunk-size line behind the start of a form at the end of a
+// view that still leave it "at the end".
+const size_t SECRET_SEARCH_TAIL_MAX = 8;
+
+inline bool IsChunkLineByte(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
+           c == '\r' || c == '\n';
+}
 
 // Runs shorter than this are words, not quoted bytes.
 const size_t SECRET_SEARCH_RUN_MIN = 8;
@@ -66,6 +78,19 @@ inline std::string Utf16(const std::string& bytes, bool bigEndian = false)
         out += c;
         if (!bigEndian)
             out += '\0';
+    }
+    return out;
+}
+
+// URL quoting: every byte but letters, digits and "-._~" as %XX.
+inline std::string UrlQuoted(const std::string& bytes, bool lowerHex = false)
+{
+    std::string out;
+    for (unsigned char c : bytes) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+        out +=
+            plain ? std::string(1, char(c)) : PercentEncodeAll(std::string(1, char(c)), lowerHex);
     }
     return out;
 }
@@ -204,6 +229,26 @@ inline void CollectViews(const std::string& text, int depth, std::set<std::strin
     }
 }
 
+// The start of form that view ends in (SECRET_SEARCH_FRAGMENT_MIN or more of
+// its characters, with at most SECRET_SEARCH_TAIL_MAX bytes of a chunk-size
+// line behind), or "".
+inline std::string StartAtTheEnd(const std::string& view, const std::string& form)
+{
+    size_t tail = 0;
+    while (tail < SECRET_SEARCH_TAIL_MAX && tail < view.size() &&
+           IsChunkLineByte(view[view.size() - 1 - tail]))
+        tail++;
+    const size_t reach = form.size() + tail;
+    for (size_t at = view.size() > reach ? view.size() - reach : 0; at < view.size(); at++) {
+        size_t shown = 0;
+        while (at + shown < view.size() && shown < form.size() && view[at + shown] == form[shown])
+            shown++;
+        if (shown >= SECRET_SEARCH_FRAGMENT_MIN && view.size() - at - shown <= tail)
+            return form.substr(0, shown);
+    }
+    return "";
+}
+
 // "" when no view of text shows any secret; else what showed, and where.
 inline std::string FindShownSecret(const std::string& text, const std::vector<std::string>& secrets)
 {
@@ -215,11 +260,9 @@ inline std::string FindShownSecret(const std::string& text, const std::vector<st
                 if (view.find(form) != std::string::npos)
                     return "\"" + form + "\" in a view of " + std::to_string(view.size()) +
                            " bytes";
-                for (size_t n = SECRET_SEARCH_FRAGMENT_MIN; n < form.size() && n <= view.size();
-                     n++) {
-                    if (view.compare(view.size() - n, n, form, 0, n) == 0)
-                        return "the start \"" + form.substr(0, n) + "\" at the end of a view";
-                }
+                const std::string start = StartAtTheEnd(view, form);
+                if (!start.empty())
+                    return "the start \"" + start + "\" at the end of a view";
             }
         }
     }

@@ -159,19 +159,6 @@ const char FORM_USER[] = "bob";
 const char FORM_PASSWORD[] = "Pa$$w0rd/+?x";
 const std::string FORM_CREDENTIALS = "bob:Pa$$w0rd/+?x";
 
-/* URL-style quoting: every byte but letters, digits and "-._~" as %XX. */
-std::string Quoted(const std::string& text, bool lowerHex = false)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-        out +=
-            plain ? std::string(1, char(c)) : PercentEncodeAll(std::string(1, char(c)), lowerHex);
-    }
-    return out;
-}
-
 /* The base64 of prefix + secret + suffix with the characters that the
  * secret decides, wholly or in part, replaced by the marker. */
 std::string CodedWithSecretHidden(const std::string& prefix, const std::string& secret,
@@ -214,11 +201,11 @@ TEST(CredentialMask, HidesEveryOrdinaryFormOfTheCredentials)
         {"base64 with spaces inside", "[" + Wrapped(coded, 4, " ") + "]", "[" + M + "]"},
         {"base64 split over a folded line",
          "X-Echo: " + Wrapped(coded, 12, "\r\n ") + "\r\nNext: 1", "X-Echo: " + M + "\r\nNext: 1"},
-        {"the header value percent-encoded", "q=Basic%20" + Quoted(coded) + "&r",
+        {"the header value percent-encoded", "q=Basic%20" + UrlQuoted(coded) + "&r",
          "q=Basic%20" + M + "&r"},
-        {"percent-encoded in lower-case hex", "q=Basic%20" + Quoted(coded, true) + "&r",
+        {"percent-encoded in lower-case hex", "q=Basic%20" + UrlQuoted(coded, true) + "&r",
          "q=Basic%20" + M + "&r"},
-        {"only the password percent-encoded", "u=bob:" + Quoted(password) + "&", "u=" + M + "&"},
+        {"only the password percent-encoded", "u=bob:" + UrlQuoted(password) + "&", "u=" + M + "&"},
         {"every byte percent-encoded", "<" + PercentEncodeAll(FORM_CREDENTIALS, true) + ">",
          "<" + M + ">"},
         {"the password split over a folded line", "X: Pa$$\r\n\tw0rd/+?x\r\n", "X: " + M + "\r\n"},
@@ -227,7 +214,7 @@ TEST(CredentialMask, HidesEveryOrdinaryFormOfTheCredentials)
          Utf16("p ", true) + M + Utf16(" q", true)},
         /* Read from one byte earlier, UTF-16LE is UTF-16BE: the marker
          * stands one byte early. */
-        {"UTF-16LE of the percent-encoded value", Utf16("Basic%20" + Quoted(coded)),
+        {"UTF-16LE of the percent-encoded value", Utf16("Basic%20" + UrlQuoted(coded)),
          Utf16("Basic%20").substr(0, 15) + M + std::string(1, '\0')},
         {"UTF-16BE of base64 in lines of 4", Utf16(Wrapped(coded, 4, "\r\n"), true) + "!", M + "!"},
         {"inside the base64 of a text, at each place of a group",
@@ -266,30 +253,33 @@ TEST(CredentialMask, LeavesWhatIsNoForm)
 
 /* A text that ends inside a form (a peer that closed while echoing it)
  * shows its start: from 4 characters of the form on it is hidden, also
- * when the end falls inside an escape or a UTF-16 unit. */
+ * when the end falls inside an escape or a UTF-16 unit (whose character a
+ * little-endian unit shows in its first byte). */
 TEST(CredentialMask, HidesTheStartOfAFormTheTextEndsIn)
 {
     const std::string coded = PlainBase64(FORM_CREDENTIALS);
     struct FragmentCase {
         const char* what;
         std::string form;
-        size_t unit; /* bytes of the text per character of the form */
+        size_t unit;         /* bytes of the text per character of the form */
+        bool firstByteShows; /* a character shows from its first byte on */
     };
     const FragmentCase cases[] = {
-        {"base64", coded, 1},
-        {"base64url without padding", WithoutPadding(UrlSafeBase64(coded)), 1},
-        {"user:password", FORM_CREDENTIALS, 1},
-        {"the password", FORM_PASSWORD, 1},
-        {"UTF-16LE of the base64", Utf16(coded), 2},
-        {"UTF-16BE of the password", Utf16(FORM_PASSWORD, true), 2},
-        {"every byte percent-encoded", PercentEncodeAll(FORM_CREDENTIALS), 3},
+        {"base64", coded, 1, true},
+        {"base64url without padding", WithoutPadding(UrlSafeBase64(coded)), 1, true},
+        {"user:password", FORM_CREDENTIALS, 1, true},
+        {"the password", FORM_PASSWORD, 1, true},
+        {"UTF-16LE of the base64", Utf16(coded), 2, true},
+        {"UTF-16BE of the password", Utf16(FORM_PASSWORD, true), 2, false},
+        {"every byte percent-encoded", PercentEncodeAll(FORM_CREDENTIALS), 3, false},
     };
     for (const FragmentCase& c : cases) {
         const size_t characters = c.form.size() / c.unit;
         for (size_t shown = 1; shown < characters; shown++) {
             for (size_t extra = 0; extra < c.unit; extra++) {
                 const std::string text = "quote: " + c.form.substr(0, shown * c.unit + extra);
-                const std::string expected = shown >= 4 ? "quote: " + M : text;
+                const size_t seen = shown + (extra > 0 && c.firstByteShows ? 1 : 0);
+                const std::string expected = seen >= 4 ? "quote: " + M : text;
                 EXPECT_EQ(expected, Mask(text, FORM_USER, FORM_PASSWORD))
                     << c.what << ", " << shown << " characters and " << extra << " bytes";
             }
@@ -310,5 +300,6 @@ TEST(CredentialMask, RequestQuotedInBase64HidesItsValues)
     const std::string request = head + coded + "\r\n\r\n";
     EXPECT_EQ("b64: " + CodedWithSecretHidden(head, coded, "\r\n\r\n"),
               Mask("b64: " + PlainBase64(request), nullptr, nullptr, NO_LIMIT, request));
-    EXPECT_EQ("u=" + M, Mask("u=" + Quoted(FORM_CREDENTIALS), nullptr, nullptr, NO_LIMIT, request));
+    EXPECT_EQ("u=" + M,
+              Mask("u=" + UrlQuoted(FORM_CREDENTIALS), nullptr, nullptr, NO_LIMIT, request));
 }

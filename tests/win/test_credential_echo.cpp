@@ -1,11 +1,14 @@
 // peers: echo
-// Credentials must not reach the Event Log, an error text or standard
-// output, however a peer quotes the request: every road runs against peers
-// that answer 200, 407 and 502 with the whole request (and every
-// authorization value in it, as sent and decoded) as their body. Each road
-// has a password of its own; every text is searched for it and for its
-// base64 forms, as it is and inside every base64 run it holds, and the marker
-// must stand where the values were.
+// Credentials must not reach the Event Log, an error text, standard output
+// or a line of the host tool, however a peer quotes the request: every road
+// runs against peers that answer 200, 407 and 502 with the whole request,
+// every authorization value in it (as sent and decoded) and those values in
+// every ordinary encoding as their body, against a peer that closes inside
+// the quoted credentials at every offset, and against one that quotes them
+// in its head's fields. Each road has a password of its own; every text is
+// searched for it and for "user:password" in every form (SecretSearch.h,
+// which knows nothing of the library's mask), and the marker must stand
+// where the values were.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -26,16 +29,17 @@
 #include "Common/Messages.h"
 #include "EventCapture.h"
 #include "OrvistoHost.h"
+#include "SecretSearch.h"
 #include "SspiBridge.h"
 #include "TestText.h"
 #include "http/ExchangeState.h"
 #include "http/HttpExchange.h"
 #include "proxy/AttemptLoop.h"
+#include "test_tool_run.h"
 
 namespace {
 
 const char LOOPBACK[] = "127.0.0.1";
-const int OK_PORT = 23300;
 const int DEMAND_PORT = 23301;
 const int BAD_GATEWAY_PORT = 23302;
 const char PAC_TO_DEMAND[] = "http://127.0.0.1:23303/proxy.pac";
@@ -45,6 +49,26 @@ const char PAC_TO_BAD_GATEWAY[] = "http://127.0.0.1:23304/proxy.pac";
 const char PAC_UNREADABLE[] = "http://127.0.0.1:23300/proxy.pac";
 /* The destination behind the proxies; the proxies answer themselves. */
 const char ORIGIN_URL[] = "http://127.0.0.1:23300/target";
+/* A proxy that closes inside the credentials it quotes, as the URL says. */
+const char CUT_PROXY[] = "127.0.0.1:23306";
+/* A proxy that quotes the credentials in its answer's head. */
+const char HEADS_PROXY[] = "127.0.0.1:23307";
+/* A proxy answering 407 to Basic, and one answering 502. */
+const char BASIC_DEMAND_PROXY[] = "127.0.0.1:23305";
+const char BAD_GATEWAY_PROXY[] = "127.0.0.1:23302";
+
+/* The encodings the peers quote in (echo_peer.py): of the credentials, and
+ * of the whole request. */
+const char* const ENCODINGS[] = {"token",           "plain",
+                                 "password",        "percent",
+                                 "percent-lower",   "percent-password",
+                                 "unpadded",        "url",
+                                 "url-unpadded",    "lines4",
+                                 "folded",          "utf16le",
+                                 "utf16be",         "utf16-percent",
+                                 "utf16-password",  "request-base64",
+                                 "request-mime",    "request-url",
+                                 "request-percent", "request-utf16be"};
 
 /* The token every context step gives under SSPI_ENDLESS: 16 zero bytes. */
 const std::string ENDLESS_TOKEN = "AAAAAAAAAAAAAAAAAAAAAA==";
@@ -63,69 +87,9 @@ Credentials ForRoad(const char* road)
     return {"echo-user", std::string("Pw-") + road + "-q7Zk"};
 }
 
-std::vector<std::string> SecretForms(const Credentials& c)
+std::vector<std::string> Secrets(const Credentials& c)
 {
-    return {c.password, Base64(c.user + ":" + c.password), Base64(c.password)};
-}
-
-bool IsBase64Char(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/' || c == '=';
-}
-
-int Base64Value(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    return c == '+' ? 62 : c == '/' ? 63 : -1;
-}
-
-/* The bytes of a base64 run, as far as its whole groups go. */
-std::string DecodeRun(const std::string& run)
-{
-    std::string out;
-    for (size_t i = 0; i + 4 <= run.size(); i += 4) {
-        int v[4];
-        int n = 0;
-        for (; n < 4 && Base64Value(run[i + n]) >= 0; n++)
-            v[n] = Base64Value(run[i + n]);
-        if (n < 2)
-            break;
-        out += char((v[0] << 2) | (v[1] >> 4));
-        if (n > 2)
-            out += char(((v[1] & 15) << 4) | (v[2] >> 2));
-        if (n > 3)
-            out += char(((v[2] & 3) << 6) | v[3]);
-        if (n < 4)
-            break;
-    }
-    return out;
-}
-
-/* Every run of 8 or more base64 characters, decoded: the answers and the
- * request bytes of a report, among others. */
-std::vector<std::string> DecodedRuns(const std::string& text)
-{
-    std::vector<std::string> runs;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (!IsBase64Char(text[i])) {
-            i++;
-            continue;
-        }
-        size_t end = i;
-        while (end < text.size() && IsBase64Char(text[end]))
-            end++;
-        if (end - i >= 8)
-            runs.push_back(DecodeRun(text.substr(i, end - i)));
-        i = end;
-    }
-    return runs;
+    return {c.password, c.user + ":" + c.password};
 }
 
 std::string Lower(std::string text)
@@ -172,18 +136,16 @@ void ExpectOnlyMarkers(const std::string& where, const std::string& decoded)
     }
 }
 
-/* No secret of c in text, as it is or inside its base64 runs; no token of
- * the SSPI bridge either. Returns the decoded runs that showed the marker
- * behind a Proxy-Authorization field, so that a road can demand one. */
+/* No form of c's credentials in text, nor the token of the SSPI bridge.
+ * Returns the decoded runs that showed the marker behind a
+ * Proxy-Authorization field, so that a road can demand one. */
 int ExpectClean(const std::string& where, const std::string& text, const Credentials& c)
 {
+    EXPECT_EQ("", FindShownSecret(text, Secrets(c))) << where << ": " << Shown(text);
     std::vector<std::string> views = DecodedRuns(text);
     views.push_back(text);
     int markers = 0;
     for (size_t v = 0; v < views.size(); v++) {
-        for (const std::string& form : SecretForms(c))
-            EXPECT_FALSE(Contains(views[v], form))
-                << where << ": " << form << " in " << Shown(views[v]);
         EXPECT_FALSE(Contains(views[v], ENDLESS_TOKEN)) << where << ": " << Shown(views[v]);
         if (v + 1 < views.size()) {
             ExpectOnlyMarkers(where, views[v]);
@@ -194,6 +156,42 @@ int ExpectClean(const std::string& where, const std::string& text, const Credent
         }
     }
     return markers;
+}
+
+/* The answer quoted in text shows the line of the encoding, masked: the
+ * label, and the marker behind it. */
+bool ShowsMaskedQuote(const std::string& text, const std::string& encoding)
+{
+    for (const std::string& answer : DecodedRuns(text)) {
+        const size_t label = answer.find(encoding + ": ");
+        if (label != std::string::npos && answer.find("****", label) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+/* The lines of a tool's output. */
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+/* A tool run shows no credential on any line, nor in all of its output. */
+void ExpectToolClean(const std::string& where, const ToolRun& run, const Credentials& c)
+{
+    for (const std::string& line : Lines(run.err))
+        EXPECT_EQ("", FindShownSecret(line, Secrets(c))) << where << ": " << line;
+    EXPECT_EQ("", FindShownSecret(run.err, Secrets(c))) << where << ": " << run.err;
+    EXPECT_EQ("", FindShownSecret(run.out, Secrets(c))) << where << ": " << Shown(run.out);
 }
 
 /* Standard output of the process (the library's PAC diagnostics) goes to a
@@ -287,12 +285,14 @@ public:
         return trace;
     }
 
-    RoadTrace Get(const char* proxy, const Credentials& c)
+    RoadTrace Get(const char* proxy, const Credentials& c) { return GetUrl(ORIGIN_URL, proxy, c); }
+
+    RoadTrace GetUrl(const std::string& url, const char* proxy, const Credentials& c)
     {
         ByteBuffer response = {0, nullptr};
         RoadTrace trace;
         trace.result =
-            connector_->SendGetRequest(ORIGIN_URL, 1, proxy, PortOf(proxy), 1, c.user.c_str(),
+            connector_->SendGetRequest(url.c_str(), 1, proxy, PortOf(proxy), 1, c.user.c_str(),
                                        c.password.c_str(), &response, nullptr);
         connector_->FreeBuffer(&response);
         trace.events = TakeCapturedEvents();
@@ -301,6 +301,11 @@ public:
 
     RoadTrace Post(const char* proxy, const Credentials& c)
     {
+        return PostUrl(ORIGIN_URL, proxy, c);
+    }
+
+    RoadTrace PostUrl(const std::string& url, const char* proxy, const Credentials& c)
+    {
         /* A body that carries the password too: the report quotes it. */
         std::string body = "field=" + c.password;
         ByteBuffer request = {static_cast<uint32_t>(body.size()),
@@ -308,7 +313,7 @@ public:
         ByteBuffer response = {0, nullptr};
         RoadTrace trace;
         trace.result =
-            connector_->SendPostRequest(&request, ORIGIN_URL, "23300", 1, proxy, PortOf(proxy), 1,
+            connector_->SendPostRequest(&request, url.c_str(), "23300", 1, proxy, PortOf(proxy), 1,
                                         c.user.c_str(), c.password.c_str(), &response);
         connector_->FreeBuffer(&response);
         trace.events = TakeCapturedEvents();
@@ -374,6 +379,120 @@ TEST_F(CredentialEcho, ProxiedRoadsReportNoCredentials)
     EXPECT_FALSE(Contains(printed, "Pw-")) << Shown(printed);
 }
 
+/* Each encoding first in the answer, so that the part a report shows holds
+ * it: on every road, through a proxy answering 407 and one answering 502. */
+TEST_F(CredentialEcho, EveryEncodingOfTheQuotedRequestIsMasked)
+{
+    StdoutCapture out;
+    std::vector<Credentials> used;
+    for (const char* encoding : ENCODINGS) {
+        const std::string named = std::string("quote=") + encoding;
+        for (const char* proxy : {BASIC_DEMAND_PROXY, BAD_GATEWAY_PROXY}) {
+            const std::string url = std::string(ORIGIN_URL) + "?" + named;
+            const Credentials c = ForRoad(encoding);
+            used.push_back(c);
+            RoadTrace traces[3] = {GetUrl(url, proxy, c), PostUrl(url, proxy, c)};
+            /* A service request names it in its identifier. */
+            ASSERT_TRUE(LoadOrvisto().setThreadMessageId(named.c_str()));
+            traces[2] = Service(proxy, c);
+            LoadOrvisto().setThreadMessageId(nullptr);
+            const char* roads[] = {"get", "post", "service"};
+            for (int r = 0; r < 3; r++) {
+                const std::string where = std::string(roads[r]) + ", " + encoding + ", " + proxy;
+                const std::vector<CapturedEvent> errors = ErrorEvents(traces[r].events);
+                ASSERT_FALSE(errors.empty()) << where;
+                bool quoted = false;
+                for (const CapturedEvent& event : traces[r].events) {
+                    ExpectClean(where, event.text, c);
+                    quoted |= ShowsMaskedQuote(event.text, encoding);
+                }
+                EXPECT_TRUE(quoted)
+                    << where << ": the quote does not show in " << Shown(errors.back().text);
+            }
+        }
+    }
+    const std::string printed = out.Finish();
+    for (const Credentials& c : used)
+        EXPECT_EQ("", FindShownSecret(printed, Secrets(c))) << Shown(printed);
+}
+
+/* A proxy that closes inside the credentials it quotes shows their start:
+ * at every offset, for every framing of its answer, none may show. */
+TEST_F(CredentialEcho, AnswerCutInsideTheCredentialsShowsNoStart)
+{
+    const Credentials c = ForRoad("cut");
+    const std::string credentials = c.user + ":" + c.password;
+    const std::string token = PlainBase64(credentials);
+    /* The quoted forms, each as long as the peer writes it. */
+    const struct {
+        const char* name;
+        std::string form;
+    } forms[] = {
+        {"token", token},
+        {"plain", credentials},
+        {"password", c.password},
+        {"url-unpadded", WithoutPadding(UrlSafeBase64(token))},
+        {"lines4", Wrapped(token, 4, "\r\n")},
+        {"utf16le", Utf16(token)},
+        {"utf16be", Utf16(credentials, true)},
+        {"percent", UrlQuoted("Basic " + token)},
+        {"percent-password", c.user + ":" + UrlQuoted(c.password)},
+    };
+    /* A chunked answer also carries the framing of its second chunk (CR LF,
+     * the size, CR LF) inside the quoted form. */
+    const size_t CHUNK_FRAMING_MAX = 8;
+    int cuts = 0;
+    for (const char* framing : {"length", "close", "chunked", "200-chunked"}) {
+        const bool chunked = strstr(framing, "chunked") != nullptr;
+        for (const auto& form : forms) {
+            const size_t end = form.form.size() + (chunked ? CHUNK_FRAMING_MAX : 0);
+            for (size_t offset = 1; offset < end; offset++) {
+                const std::string where =
+                    std::string(framing) + ", " + form.name + ", cut at " + std::to_string(offset);
+                const RoadTrace trace = GetUrl(std::string(ORIGIN_URL) + "?cut=" + framing + ":" +
+                                                   form.name + ":" + std::to_string(offset),
+                                               CUT_PROXY, c);
+                EXPECT_EQ(RESULT_FAILED, trace.result) << where;
+                ASSERT_FALSE(ErrorEvents(trace.events).empty()) << where;
+                for (const CapturedEvent& event : trace.events)
+                    ExpectClean(where, event.text, c);
+                cuts++;
+            }
+        }
+    }
+    EXPECT_GT(cuts, 0);
+}
+
+/* The host tool's -v shows the heads it sees: a proxy that quotes the
+ * credentials in any field of its answer, or an answer whose quote the
+ * library's event shows, or one cut inside the credentials, leaves no form
+ * of them on any line. */
+TEST_F(CredentialEcho, ToolLinesShowNoCredentials)
+{
+    const Credentials c = ForRoad("tool");
+    const std::string given = c.user + ":" + c.password;
+    ToolRun run = RunTool({"-v", "-x", HEADS_PROXY, "-U", given, ORIGIN_URL});
+    EXPECT_NE(0u, run.exitCode) << run.err;
+    ExpectToolClean("heads", run, c);
+    for (const char* field : {"< Connection: ", "< Proxy-Connection: ", "< Content-Length: "})
+        EXPECT_TRUE(Contains(run.err, field + std::string(MASK_MARKER))) << field << run.err;
+    EXPECT_TRUE(Contains(run.err, "> Proxy-Authorization: Basic " + std::string(MASK_MARKER)))
+        << run.err;
+
+    const char* quoted[] = {"utf16-percent", "request-mime", "folded"};
+    for (const char* encoding : quoted) {
+        run = RunTool({"-v", "-x", BASIC_DEMAND_PROXY, "-U", given,
+                       std::string(ORIGIN_URL) + "?quote=" + encoding});
+        EXPECT_EQ(2u, run.exitCode) << run.err;
+        ExpectToolClean(encoding, run, c);
+        EXPECT_TRUE(Contains(run.err, "* event log, error")) << run.err;
+    }
+    run = RunTool({"-v", "-x", CUT_PROXY, "-U", given,
+                   std::string(ORIGIN_URL) + "?cut=200-chunked:token:13"});
+    EXPECT_EQ(1u, run.exitCode) << run.err;
+    ExpectToolClean("cut", run, c);
+}
+
 /* A PAC "script" that is the quoted download request fails to compile and
  * is printed in part; the download carried no credentials, and the
  * request's do not appear either. */
@@ -424,33 +543,43 @@ TEST_F(CredentialEcho, DirectPostReportsNoAuthorizationValues)
 TEST_F(CredentialEcho, WholeAnswerInTheErrorTextIsMasked)
 {
     const Credentials credentials = ForRoad("linked");
-    for (int port : {DEMAND_PORT, BAD_GATEWAY_PORT}) {
-        ExchangeState* state = nullptr;
-        ASSERT_TRUE(CreateExchangeState(LinkedConnector(), 1, LOOPBACK, 1, credentials.user.c_str(),
-                                        credentials.password.c_str(), &state));
-        const std::string head =
-            std::string("GET ") + ORIGIN_URL +
-            " HTTP/1.1\r\nHost: 127.0.0.1:23300\r\nX-Quote: " + credentials.password + "\r\n";
-        std::vector<char> errorText(WHOLE_ANSWER_CAPACITY, '\0');
-        const EntryRequest request = {LOOPBACK, port, head.c_str(), nullptr, {nullptr, nullptr}};
-        const int result = RunAuthenticatedExchange(LinkedConnector(), state, request,
-                                                    {errorText.data(), WHOLE_ANSWER_CAPACITY});
-        const uint32_t tried = state->triedSchemes;
-        ReleaseExchangeState(LinkedConnector(), state);
-        const std::string text = errorText.data();
-        EXPECT_EQ(port == DEMAND_PORT ? RESULT_AUTH_FAILED : RESULT_FAILED, result);
-        ASSERT_FALSE(Contains(text, "...")) << "the answer was cut";
-        EXPECT_GT(ExpectClean("linked", text, credentials), 0) << Shown(text);
-        if (port == DEMAND_PORT) {
-            /* The last 407 answered an NTLM round: its token was quoted. */
-            EXPECT_TRUE(tried & SCHEME_NTLM) << tried;
-            bool ntlmShown = false;
-            for (const std::string& view : DecodedRuns(text))
-                ntlmShown |=
-                    Contains(view, std::string("Proxy-Authorization: NTLM ") + MASK_MARKER);
-            EXPECT_TRUE(ntlmShown) << Shown(text);
+    /* Besides every encoding of the credentials, one of the whole request. */
+    const char* const requestEncodings[] = {"",
+                                            "?quote=request-base64",
+                                            "?quote=request-mime",
+                                            "?quote=request-url",
+                                            "?quote=request-percent",
+                                            "?quote=request-utf16be"};
+    for (const char* named : requestEncodings)
+        for (int port : {DEMAND_PORT, BAD_GATEWAY_PORT}) {
+            ExchangeState* state = nullptr;
+            ASSERT_TRUE(CreateExchangeState(LinkedConnector(), 1, LOOPBACK, 1,
+                                            credentials.user.c_str(), credentials.password.c_str(),
+                                            &state));
+            const std::string head =
+                std::string("GET ") + ORIGIN_URL + named +
+                " HTTP/1.1\r\nHost: 127.0.0.1:23300\r\nX-Quote: " + credentials.password + "\r\n";
+            std::vector<char> errorText(WHOLE_ANSWER_CAPACITY, '\0');
+            const EntryRequest request = {
+                LOOPBACK, port, head.c_str(), nullptr, {nullptr, nullptr}};
+            const int result = RunAuthenticatedExchange(LinkedConnector(), state, request,
+                                                        {errorText.data(), WHOLE_ANSWER_CAPACITY});
+            const uint32_t tried = state->triedSchemes;
+            ReleaseExchangeState(LinkedConnector(), state);
+            const std::string text = errorText.data();
+            EXPECT_EQ(port == DEMAND_PORT ? RESULT_AUTH_FAILED : RESULT_FAILED, result);
+            ASSERT_FALSE(Contains(text, "...")) << "the answer was cut";
+            EXPECT_GT(ExpectClean("linked", text, credentials), 0) << Shown(text);
+            if (port == DEMAND_PORT) {
+                /* The last 407 answered an NTLM round: its token was quoted. */
+                EXPECT_TRUE(tried & SCHEME_NTLM) << tried;
+                bool ntlmShown = false;
+                for (const std::string& view : DecodedRuns(text))
+                    ntlmShown |=
+                        Contains(view, std::string("Proxy-Authorization: NTLM ") + MASK_MARKER);
+                EXPECT_TRUE(ntlmShown) << Shown(text);
+            }
         }
-    }
 }
 
 /* The exchange engine alone, with no record (as the direct post calls it):
@@ -469,6 +598,8 @@ TEST_F(CredentialEcho, ExchangeWithoutRecordHidesItsRequestValues)
                            {LOOPBACK, BAD_GATEWAY_PORT, &sent, {nullptr, nullptr}}, nullptr,
                            nullptr, {errorText.data(), WHOLE_ANSWER_CAPACITY}));
     const std::string text = errorText.data();
+    EXPECT_EQ("", FindShownSecret(text, {"norecord:Pw-norecord-q7Zk", "Pw-norecord-q7Zk"}))
+        << Shown(text);
     bool quoted = false;
     for (const std::string& view : DecodedRuns(text)) {
         EXPECT_FALSE(Contains(view, token)) << Shown(view);
