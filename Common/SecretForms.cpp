@@ -18,6 +18,8 @@
  */
 #include "Common/SecretForms.h"
 
+#include <string.h>
+
 #include "Common/AsciiText.h"
 #include "Common/Base64.h"
 
@@ -52,6 +54,7 @@ struct Cursor {
     uint32_t length;
     uint32_t at;
     Width width;
+    bool escapes; /* "%XX" may stand for a byte */
 };
 
 /* One form of one secret, as the matching routines take it. */
@@ -165,7 +168,7 @@ Step TakeElement(Cursor* c, const Form& form, uint32_t i)
     const Cursor start = *c;
     unsigned char byte = 0;
     bool escaped = false;
-    const Step step = ReadByte(c, true, &byte, &escaped);
+    const Step step = ReadByte(c, c->escapes, &byte, &escaped);
     if (step != STEP_OK)
         return step;
     if (Fits(byte, escaped, form, i))
@@ -189,7 +192,7 @@ Step SkipGap(Cursor* c, bool plain)
         const Cursor before = *c;
         unsigned char byte = 0;
         bool escaped = false;
-        const Step step = ReadByte(c, true, &byte, &escaped);
+        const Step step = ReadByte(c, c->escapes, &byte, &escaped);
         if (step == STEP_END)
             return STEP_END;
         if (step == STEP_NO || !IsHttpSpace(static_cast<char>(byte))) {
@@ -318,6 +321,7 @@ void PrepareSecretForms(const unsigned char* bytes, uint32_t length, unsigned ki
         shapes[count].alignment = -1;
         shapes[count].required = length;
         shapes[count].total = length;
+        shapes[count].percentInside = memchr(bytes, '%', length) != nullptr;
         count++;
     }
     if (kinds & SECRET_FORMS_BASE64) {
@@ -337,15 +341,21 @@ int FindSecretForm(const unsigned char* data, uint32_t length, uint32_t at,
     int found = 0;
     uint32_t furthest = at;
     for (int f = 0; f < secret.count; f++) {
-        const Form form = {&secret, &secret.form[f]};
-        if (!StartsWith(secret.form[f], data[at]))
+        const SecretForm& shape = secret.form[f];
+        const Form form = {&secret, &shape};
+        if (!StartsWith(shape, data[at]))
             continue;
-        for (int width = 0; width < WIDTH_COUNT; width++) {
-            const Cursor start = {data, length, at, static_cast<Width>(width)};
-            uint32_t formEnd = 0;
-            if (MatchForm(start, form, &formEnd) && formEnd > furthest) {
-                furthest = formEnd;
-                found = 1;
+        /* Where the secret holds a '%' of its own, an escape taken early can
+         * stand for it wrongly: its text is also read with no escapes. */
+        const int readings = shape.percentInside ? 2 : 1;
+        for (int reading = 0; reading < readings; reading++) {
+            for (int width = 0; width < WIDTH_COUNT; width++) {
+                const Cursor start = {data, length, at, static_cast<Width>(width), reading == 0};
+                uint32_t formEnd = 0;
+                if (MatchForm(start, form, &formEnd) && formEnd > furthest) {
+                    furthest = formEnd;
+                    found = 1;
+                }
             }
         }
     }

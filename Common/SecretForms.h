@@ -41,6 +41,7 @@ struct SecretForm {
     uint32_t first;           /* index of its first character in the secret's */
     uint32_t required;        /* characters that must all be there */
     uint32_t total;           /* with a last one that the secret decides in part */
+    bool percentInside;       /* a plain form whose secret holds a '%' */
     unsigned char starts[32]; /* bit b set: a byte b can start the form */
 };
 

@@ -19,6 +19,8 @@
 #ifndef ORVISTO_TEST_SECRETSEARCH_H
 #define ORVISTO_TEST_SECRETSEARCH_H
 
+#include <string.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -133,13 +135,10 @@ inline std::vector<std::string> SearchedForms(const std::string& secret)
 
 inline int SearchHexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    static const char digits[] = "0123456789abcdef";
+    const char lower = c >= 'A' && c <= 'F' ? char(c - 'A' + 'a') : c;
+    const char* at = lower ? strchr(digits, lower) : nullptr;
+    return at ? int(at - digits) : -1;
 }
 
 inline std::string PercentDecoded(const std::string& text)
@@ -169,17 +168,12 @@ inline std::string Without(const std::string& text, const char* dropped, size_t 
 // 0-63 in either alphabet, -1 for any other character ('=' too).
 inline int SearchBase64Value(char c)
 {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+' || c == '-')
-        return 62;
-    if (c == '/' || c == '_')
-        return 63;
-    return -1;
+    static const char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (c == '-' || c == '_')
+        return c == '-' ? 62 : 63;
+    const char* at = c ? strchr(alphabet, c) : nullptr;
+    return at ? int(at - alphabet) : -1;
 }
 
 // The bytes of the base64 runs of text, each decoded as far as it goes.

@@ -230,6 +230,10 @@ TEST(CredentialMask, HidesEveryOrdinaryFormOfTheCredentials)
 
     /* A space may be written '+' in a form's query. */
     EXPECT_EQ("p=" + M + "&", Mask("p=open+sesame&", "u", "open sesame"));
+    /* A password that holds an escape of its own is found as it stands,
+     * also where "%25" would be read as its '%'. */
+    EXPECT_EQ("<" + M + ">", Mask("<p%41%2541>", "u", "p%41%2541"));
+    EXPECT_EQ("<" + M + ">", Mask("<" + Utf16("p%41%2541") + ">", "u", "p%41%2541"));
 }
 
 /* What only looks like a form stays: a secret needs its characters in

@@ -20,6 +20,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,25 +171,12 @@ bool ShowsMaskedQuote(const std::string& text, const std::string& encoding)
     return false;
 }
 
-/* The lines of a tool's output. */
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
-}
-
 /* A tool run shows no credential on any line, nor in all of its output. */
 void ExpectToolClean(const std::string& where, const ToolRun& run, const Credentials& c)
 {
-    for (const std::string& line : Lines(run.err))
+    std::istringstream lines(run.err);
+    std::string line;
+    while (std::getline(lines, line))
         EXPECT_EQ("", FindShownSecret(line, Secrets(c))) << where << ": " << line;
     EXPECT_EQ("", FindShownSecret(run.err, Secrets(c))) << where << ": " << run.err;
     EXPECT_EQ("", FindShownSecret(run.out, Secrets(c))) << where << ": " << Shown(run.out);
