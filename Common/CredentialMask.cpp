@@ -65,7 +65,7 @@ struct SecretSet {
     int count;
     unsigned char credentials[CREDENTIALS_TEXT_MAX];
     unsigned char requestCredentials[REQUEST_VALUES_MAX][CREDENTIALS_TEXT_MAX];
-    bool starts[256];
+    unsigned char starts[32]; /* MarkSecretFormStarts */
 };
 
 struct Output {
@@ -232,7 +232,7 @@ void CollectSecrets(const MaskSecrets* secrets, SecretSet* set)
  * data[at], or 0. */
 uint32_t SecretAt(const SecretSet& set, const unsigned char* data, uint32_t length, uint32_t at)
 {
-    if (!set.starts[data[at]])
+    if (!(set.starts[data[at] / 8] >> (data[at] % 8) & 1u))
         return 0;
     uint32_t furthest = at;
     for (int i = 0; i < set.count; i++) {

@@ -288,19 +288,79 @@ int Base64Shape(uint32_t length, int alignment, bool withLead, SecretForm* shape
     return 1;
 }
 
-/* The bytes a form can start with: its first character as a byte, the '%'
- * of an escape, and the zero of a big-endian UTF-16 unit. */
-void MarkStarts(const Form& form, unsigned char* starts)
+void MarkByte(unsigned char* bits, unsigned b)
 {
-    for (unsigned b = 0; b < 256; b++) {
-        if (b == '%' || b == 0 || Fits(static_cast<unsigned char>(b), false, form, 0))
-            starts[b / 8] = static_cast<unsigned char>(starts[b / 8] | 1u << (b % 8));
+    bits[b / 8] = static_cast<unsigned char>(bits[b / 8] | 1u << (b % 8));
+}
+
+bool HasByte(const unsigned char* bits, unsigned char b)
+{
+    return (bits[b / 8] >> (b % 8) & 1u) != 0;
+}
+
+/* The characters that may be element i of the form, as bytes: a plain
+ * form's byte (and '+' for a space), or any of base64's in either alphabet;
+ * those that fit it are marked in bits. */
+void MarkElementBytes(const Form& form, uint32_t i, unsigned char* bits)
+{
+    static const char BASE64_CHARS[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/-_";
+    if (form.shape->alignment < 0) {
+        const unsigned char wanted = form.secret->bytes[form.shape->first + i];
+        MarkByte(bits, wanted);
+        if (wanted == ' ')
+            MarkByte(bits, '+');
+        return;
+    }
+    unsigned value = 0;
+    unsigned mask = 0;
+    Base64Bits(form, form.shape->first + i, &value, &mask);
+    for (const char* c = BASE64_CHARS; *c; c++) {
+        if (((static_cast<unsigned>(Base64CharValue(*c)) ^ value) & mask) == 0)
+            MarkByte(bits, static_cast<unsigned char>(*c));
     }
 }
 
-bool StartsWith(const SecretForm& shape, unsigned char b)
+/* The bytes a form can start with (its first character as a byte, the '%'
+ * of an escape, the zero of a big-endian UTF-16 unit), and those that can
+ * stand behind a first character written as one byte: the second character
+ * as a byte, white space of a gap, the '%' of an escape, the zero of a
+ * little-endian unit. A form of one character takes any byte behind it. */
+void MarkStarts(const Form& form, SecretForm* shape)
 {
-    return (shape.starts[b / 8] >> (b % 8) & 1u) != 0;
+    MarkElementBytes(form, 0, shape->starts);
+    MarkByte(shape->starts, '%');
+    MarkByte(shape->starts, 0);
+    if (shape->required < 2) {
+        memset(shape->seconds, 0xFF, sizeof shape->seconds);
+        return;
+    }
+    static const unsigned char BEHIND[] = {'%', 0, ' ', '\t', '\r', '\n'};
+    MarkElementBytes(form, 1, shape->seconds);
+    for (unsigned char b : BEHIND)
+        MarkByte(shape->seconds, b);
+}
+
+/* 1 when the bytes at data[at] can start the form. */
+bool CanStart(const SecretForm& shape, const unsigned char* data, uint32_t length, uint32_t at)
+{
+    if (!HasByte(shape.starts, data[at]))
+        return false;
+    /* A '%' or a zero may start a unit or an escape of more bytes. */
+    if (data[at] == '%' || data[at] == 0 || at + 1 == length)
+        return true;
+    return HasByte(shape.seconds, data[at + 1]);
+}
+
+/* 1 when a unit of the width can start at data[at]: a UTF-16 unit of an
+ * ASCII character has a zero byte on one side. */
+bool WidthCanStart(Width width, const unsigned char* data, uint32_t length, uint32_t at)
+{
+    if (width == WIDTH_UTF16_BIG)
+        return data[at] == 0;
+    if (width == WIDTH_UTF16_LITTLE)
+        return at + 1 == length || data[at + 1] == 0;
+    return true;
 }
 
 } // namespace
@@ -332,7 +392,7 @@ void PrepareSecretForms(const unsigned char* bytes, uint32_t length, unsigned ki
     }
     secret->count = count;
     for (int f = 0; f < count; f++)
-        MarkStarts({secret, &shapes[f]}, shapes[f].starts);
+        MarkStarts({secret, &shapes[f]}, &shapes[f]);
 }
 
 int FindSecretForm(const unsigned char* data, uint32_t length, uint32_t at,
@@ -343,13 +403,15 @@ int FindSecretForm(const unsigned char* data, uint32_t length, uint32_t at,
     for (int f = 0; f < secret.count; f++) {
         const SecretForm& shape = secret.form[f];
         const Form form = {&secret, &shape};
-        if (!StartsWith(shape, data[at]))
+        if (!CanStart(shape, data, length, at))
             continue;
         /* Where the secret holds a '%' of its own, an escape taken early can
          * stand for it wrongly: its text is also read with no escapes. */
         const int readings = shape.percentInside ? 2 : 1;
         for (int reading = 0; reading < readings; reading++) {
             for (int width = 0; width < WIDTH_COUNT; width++) {
+                if (!WidthCanStart(static_cast<Width>(width), data, length, at))
+                    continue;
                 const Cursor start = {data, length, at, static_cast<Width>(width), reading == 0};
                 uint32_t formEnd = 0;
                 if (MatchForm(start, form, &formEnd) && formEnd > furthest) {
@@ -364,10 +426,10 @@ int FindSecretForm(const unsigned char* data, uint32_t length, uint32_t at,
     return found;
 }
 
-void MarkSecretFormStarts(const FormSecret& secret, bool starts[256])
+void MarkSecretFormStarts(const FormSecret& secret, unsigned char starts[32])
 {
     for (int f = 0; f < secret.count; f++) {
-        for (unsigned b = 0; b < 256; b++)
-            starts[b] = starts[b] || StartsWith(secret.form[f], static_cast<unsigned char>(b));
+        for (int i = 0; i < 32; i++)
+            starts[i] = static_cast<unsigned char>(starts[i] | secret.form[f].starts[i]);
     }
 }

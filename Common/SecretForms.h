@@ -37,12 +37,13 @@ enum { SECRET_FORMS_MAX = 6 };
 
 /* One form of a secret, worked out once for the many positions of a text. */
 struct SecretForm {
-    int alignment;            /* bytes before the secret in its base64 group; -1: plain */
-    uint32_t first;           /* index of its first character in the secret's */
-    uint32_t required;        /* characters that must all be there */
-    uint32_t total;           /* with a last one that the secret decides in part */
-    bool percentInside;       /* a plain form whose secret holds a '%' */
-    unsigned char starts[32]; /* bit b set: a byte b can start the form */
+    int alignment;             /* bytes before the secret in its base64 group; -1: plain */
+    uint32_t first;            /* index of its first character in the secret's */
+    uint32_t required;         /* characters that must all be there */
+    uint32_t total;            /* with a last one that the secret decides in part */
+    bool percentInside;        /* a plain form whose secret holds a '%' */
+    unsigned char starts[32];  /* bit b set: a byte b can start the form */
+    unsigned char seconds[32]; /* and can stand behind a one-byte first character */
 };
 
 /* A secret, the kinds of its forms that count, and those forms. */
@@ -66,8 +67,9 @@ void PrepareSecretForms(const unsigned char* bytes, uint32_t length, unsigned ki
 int FindSecretForm(const unsigned char* data, uint32_t length, uint32_t at,
                    const FormSecret& secret, uint32_t* end);
 
-/* Sets starts[b] for every byte b that a form of secret can start with, so
- * that a walk can pass over the other bytes without asking. */
-void MarkSecretFormStarts(const FormSecret& secret, bool starts[256]);
+/* Sets bit b % 8 of starts[b / 8] for every byte b that a form of secret
+ * can start with, so that a walk can pass over the other bytes without
+ * asking. */
+void MarkSecretFormStarts(const FormSecret& secret, unsigned char starts[32]);
 
 #endif
