@@ -466,6 +466,10 @@ TEST_F(CredentialEcho, ToolLinesShowNoCredentials)
         EXPECT_TRUE(Contains(run.err, field + std::string(MASK_MARKER))) << field << run.err;
     EXPECT_TRUE(Contains(run.err, "> Proxy-Authorization: Basic " + std::string(MASK_MARKER)))
         << run.err;
+    /* Without -v the failure line tells the answer's reason and schemes. */
+    run = RunTool({"-x", HEADS_PROXY, "-U", given, ORIGIN_URL});
+    EXPECT_NE(0u, run.exitCode) << run.err;
+    ExpectToolClean("heads, failure line", run, c);
 
     const char* quoted[] = {"utf16-percent", "request-mime", "folded"};
     for (const char* encoding : quoted) {
