@@ -333,8 +333,8 @@ int ReceiveAndDeliverBody(Receiver* receiver, const ResponseAssembly& assembly,
     return result;
 }
 
-/* A complete answer of an NTLM round leaves its connection to the record,
- * blocking again, for the next round; every other connection is closed. */
+/* An NTLM round's connection still in step goes back to the record, blocking
+ * again, for the handshake's next round; every other connection is closed. */
 void KeepOrClose(Receiver* receiver, bool keep, ExchangeState* state)
 {
     if (keep) {
@@ -343,6 +343,66 @@ void KeepOrClose(Receiver* receiver, bool keep, ExchangeState* state)
     } else {
         closesocket(receiver->s);
     }
+}
+
+/*
+ * Receives the answer into the assembly and has it judged. *inStep tells
+ * whether the connection is still in step for another round: only when the
+ * answer ended complete and well framed; after a cut or unreadable answer,
+ * or a failed receive, its stream is out of step.
+ */
+int ReceiveAndJudge(Receiver* receiver, ResponseAssembly* assembly, const AnswerJudging& judging,
+                    bool* inStep)
+{
+    *inStep = false;
+    AssemblyStatus received = ASSEMBLY_MORE;
+    if (ReceiveResponse(receiver, assembly, judging.error, &received) == RECEIVE_FAILED)
+        return RESULT_FAILED;
+    if (received == ASSEMBLY_BODY_AHEAD)
+        return ReceiveAndDeliverBody(receiver, *assembly, judging, inStep);
+    if (received != ASSEMBLY_COMPLETE)
+        return RefuseFraming(received, *assembly, judging);
+    *inStep = true;
+    return JudgeResponse(assembly, judging);
+}
+
+/*
+ * Sends the request over the receiver's connection, then receives and
+ * judges the answer; the response assembly lives and ends here, whatever
+ * the outcome. *inStep as for ReceiveAndJudge (false when nothing was
+ * received).
+ */
+int ExchangeOverConnection(Receiver* receiver, const ExchangeCall& call, const ExchangeState* state,
+                           ChallengeList** challenges, const ErrorText& error, bool* inStep)
+{
+    *inStep = false;
+    if (!SendWhole(receiver->s, call.request, error))
+        return RESULT_FAILED;
+
+    ResponseAssembly assembly;
+    if (!StartResponseAssembly(&assembly))
+        return FailWithText(error, MSG_NO_MEMORY);
+    /* A body someone takes does not pass through the assembly's block. */
+    if (call.target.response)
+        assembly.divertBody = DIVERT_MEMORY;
+    else if (call.target.fileName && call.target.fileName[0])
+        assembly.divertBody = DIVERT_FILE;
+    assembly.wipeOnMove = CarriesCredentials(state);
+
+    MaskSecrets known;
+    const AnswerJudging judging = {call.target, challenges, SecretsOf(state, call.request, &known),
+                                   error};
+    /* Every receive is tried first and waited for only when it would block:
+     * a select costs a round trip even when the bytes are there, which is
+     * the usual case for the rest of an answer and for the peer's close, and
+     * it keeps the receives of a large body small. The waits, their bound
+     * and their messages are those of a select before every receive. */
+    ReadWithoutSelect(receiver);
+    const int result = ReceiveAndJudge(receiver, &assembly, judging, inStep);
+    /* A body handed to the response buffer left the block empty: that copy
+     * is the host's. */
+    EndResponseAssembly(&assembly);
+    return result;
 }
 
 } // namespace
@@ -377,58 +437,9 @@ int HttpExchange(const OrvistoBase&, const ExchangeCall& call, ExchangeState* st
             return opened;
     }
 
-    if (!SendWhole(s, call.request, error)) {
-        closesocket(s);
-        return RESULT_FAILED;
-    }
-
-    ResponseAssembly assembly;
-    if (!StartResponseAssembly(&assembly)) {
-        SetErrorText(error, MSG_NO_MEMORY);
-        closesocket(s);
-        return RESULT_FAILED;
-    }
-    /* A body someone takes does not pass through the assembly's block. */
-    if (call.target.response)
-        assembly.divertBody = DIVERT_MEMORY;
-    else if (call.target.fileName && call.target.fileName[0])
-        assembly.divertBody = DIVERT_FILE;
-
-    MaskSecrets known;
-    const AnswerJudging judging = {call.target, challenges, SecretsOf(state, call.request, &known),
-                                   error};
-    const bool carriedCredentials = CarriesCredentials(state);
-    assembly.wipeOnMove = carriedCredentials;
-    /* Every receive is tried first and waited for only when it would block:
-     * a select costs a round trip even when the bytes are there, which is
-     * the usual case for the rest of an answer and for the peer's close, and
-     * it keeps the receives of a large body small. The waits, their bound
-     * and their messages are those of a select before every receive. */
     Receiver receiver = {s, false};
-    ReadWithoutSelect(&receiver);
-    AssemblyStatus received = ASSEMBLY_MORE;
-    const ReceiveOutcome outcome = ReceiveResponse(&receiver, &assembly, error, &received);
-    if (outcome == RECEIVE_ENDED && received == ASSEMBLY_BODY_AHEAD) {
-        bool complete = false;
-        const int result = ReceiveAndDeliverBody(&receiver, assembly, judging, &complete);
-        KeepOrClose(&receiver, complete && ntlmRound, state);
-        EndResponseAssembly(&assembly);
-        return result;
-    }
-    if (outcome == RECEIVE_FAILED || received != ASSEMBLY_COMPLETE) {
-        /* A connection whose answer was cut or unreadable cannot carry
-         * another round: its stream is out of step. */
-        KeepOrClose(&receiver, false, state);
-        const int result =
-            outcome == RECEIVE_FAILED ? RESULT_FAILED : RefuseFraming(received, assembly, judging);
-        EndResponseAssembly(&assembly);
-        return result;
-    }
-
-    KeepOrClose(&receiver, ntlmRound, state);
-    const int result = JudgeResponse(&assembly, judging);
-    /* A body handed to the response buffer left the block empty: that copy
-     * is the host's. */
-    EndResponseAssembly(&assembly);
+    bool inStep = false;
+    const int result = ExchangeOverConnection(&receiver, call, state, challenges, error, &inStep);
+    KeepOrClose(&receiver, ntlmRound && inStep, state);
     return result;
 }
