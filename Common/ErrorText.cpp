@@ -25,22 +25,22 @@ int PutByRule(char* dest, uint32_t room, const char* text, size_t length)
 
 /* The text of length bytes that did not fit the stack, formatted again into
  * a heap block of its own. */
-int SetFromHeap(char* errorText, uint32_t capacity, const char* format, va_list args, int length)
+int SetFromHeap(const ErrorText& error, const char* format, va_list args, int length)
 {
     char* heapText = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
     if (!heapText)
         return 0;
     vsnprintf(heapText, static_cast<size_t>(length) + 1, format, args);
-    const int whole = SetErrorText(errorText, capacity, heapText);
+    const int whole = SetErrorText(error, heapText);
     free(heapText);
     return whole;
 }
 
 /* SetErrorTextF's work, on its arguments; they are read a second time only
  * for a text too long for the stack. */
-int SetFormatted(char* errorText, uint32_t capacity, const char* format, va_list args)
+int SetFormatted(const ErrorText& error, const char* format, va_list args)
 {
-    if (!errorText || capacity <= TEXT_CUT_MARK_ROOM)
+    if (!error.text || error.capacity <= TEXT_CUT_MARK_ROOM)
         return 0;
     va_list again;
     va_copy(again, args);
@@ -48,9 +48,9 @@ int SetFormatted(char* errorText, uint32_t capacity, const char* format, va_list
     const int length = vsnprintf(stackText, sizeof stackText, format, args);
     int whole = 0;
     if (length >= 0 && static_cast<size_t>(length) < sizeof stackText)
-        whole = SetErrorText(errorText, capacity, stackText);
+        whole = SetErrorText(error, stackText);
     else if (length >= 0)
-        whole = SetFromHeap(errorText, capacity, format, again, length);
+        whole = SetFromHeap(error, format, again, length);
     va_end(again);
     return whole;
 }
@@ -64,20 +64,11 @@ int SetErrorText(char* errorText, uint32_t capacity, const char* message)
     return PutByRule(errorText, capacity, message, strlen(message));
 }
 
-int SetErrorTextF(char* errorText, uint32_t capacity, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    const int whole = SetFormatted(errorText, capacity, format, args);
-    va_end(args);
-    return whole;
-}
-
 int SetErrorTextF(const ErrorText& error, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    const int whole = SetFormatted(error.text, error.capacity, format, args);
+    const int whole = SetFormatted(error, format, args);
     va_end(args);
     return whole;
 }

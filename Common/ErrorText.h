@@ -17,13 +17,6 @@ enum { ERROR_TEXT_CAPACITY = 1025 };
 /* Writes message by the rule. Returns 1 when it was written whole. */
 int SetErrorText(char* errorText, uint32_t capacity, const char* message);
 
-/* printf-style SetErrorText; the formatted text is what is measured. */
-int SetErrorTextF(char* errorText, uint32_t capacity, const char* format, ...)
-#ifdef __GNUC__
-    __attribute__((format(printf, 3, 4)))
-#endif
-    ;
-
 /* Appends text behind the message already in errorText, by the same rule
  * against the remaining room (the "..." lands at the end of the buffer).
  * Call it only after a SetErrorText that returned 1. */
@@ -43,6 +36,7 @@ inline int SetErrorText(const ErrorText& error, const char* message)
     return SetErrorText(error.text, error.capacity, message);
 }
 
+/* printf-style SetErrorText; the formatted text is what is measured. */
 int SetErrorTextF(const ErrorText& error, const char* format, ...)
 #ifdef __GNUC__
     __attribute__((format(printf, 2, 3)))

@@ -18,6 +18,7 @@
 #include "Common/LineBreaks.h"
 #include "Common/Messages.h"
 #include "Common/TextNumber.h"
+#include "Common/TextOrEmpty.h"
 #include "diagnostics/RequestReport.h"
 #include "http/HttpExchange.h"
 #include "http/RequestHead.h"
@@ -39,10 +40,8 @@ bool FitsWithBlankLine(int headLength)
 int SendPostRequestDirect(const OrvistoBase& connector, const char* path, const ByteBuffer* request,
                           const char* host, const char* port, ByteBuffer* response)
 {
-    if (!host)
-        host = "";
-    if (!path)
-        path = "";
+    host = TextOrEmpty(host);
+    path = TextOrEmpty(path);
     const uint32_t bodyLength = request ? request->length : 0;
 
     char head[REQUEST_HEAD_SIZE];

@@ -24,6 +24,7 @@
 #include "Common/ByteBuffer.h"
 #include "Common/ErrorText.h"
 #include "Common/Messages.h"
+#include "Common/TextOrEmpty.h"
 #include "DLL/RequestId.h"
 #include "diagnostics/RequestReport.h"
 #include "http/RequestHead.h"
@@ -105,7 +106,7 @@ int SendServiceRequest(const OrvistoBase& connector, const ServiceCall& call, ch
                        const ProxySettings& proxy, ByteBuffer* response)
 {
     /* A missing list is walked as an empty one, and never rewritten. */
-    const char* cursor = servers ? servers : "";
+    const char* cursor = TextOrEmpty(servers);
     int result;
     do {
         size_t length = strcspn(cursor, ";");

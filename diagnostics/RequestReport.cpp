@@ -32,7 +32,8 @@ int ReportRefused(const OrvistoBase& connector, const ReportedRequest& reported)
 {
     char text[ERROR_TEXT_CAPACITY];
     memset(text, 0, sizeof text);
-    SetErrorText(text, sizeof text, MSG_INVALID_PARAMETER);
+    const ErrorText error = {text, sizeof text};
+    SetErrorText(error, MSG_INVALID_PARAMETER);
     ReportRequest(connector, reported, RESULT_FAILED, text, 0);
     return RESULT_FAILED;
 }

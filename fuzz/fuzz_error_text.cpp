@@ -52,7 +52,8 @@ void CheckSet(const std::string& message, uint32_t capacity)
     /* The formatted writer measures the formatted text; past its stack buffer
      * it takes a heap copy. */
     memset(buffer, MARK, capacity);
-    FUZZ_CHECK(SetErrorTextF(buffer, capacity, "%s", message.c_str()) == (whole ? 1 : 0));
+    const ErrorText error = {buffer, capacity};
+    FUZZ_CHECK(SetErrorTextF(error, "%s", message.c_str()) == (whole ? 1 : 0));
     FUZZ_CHECK(memcmp(buffer, expected.data(), capacity) == 0);
     free(buffer);
 }

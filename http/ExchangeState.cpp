@@ -9,6 +9,7 @@
 
 #include "Common/CredentialMask.h"
 #include "Common/HostField.h"
+#include "Common/TextOrEmpty.h"
 #include "http/ExchangeHandles.h"
 #include "http/SecurityStep.h"
 
@@ -53,12 +54,9 @@ int ExchangeTextsFit(int proxyInUse, const char* proxyHost, int userGiven, const
 int CreateExchangeState(const OrvistoBase&, int proxyInUse, const char* proxyHost, int userGiven,
                         const char* user, const char* password, ExchangeState** out)
 {
-    if (!proxyHost)
-        proxyHost = "";
-    if (!user)
-        user = "";
-    if (!password)
-        password = "";
+    proxyHost = TextOrEmpty(proxyHost);
+    user = TextOrEmpty(user);
+    password = TextOrEmpty(password);
     if (!ExchangeTextsFit(proxyInUse, proxyHost, userGiven, user, password))
         return 0;
 

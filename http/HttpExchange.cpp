@@ -24,6 +24,7 @@
 #include "Common/Messages.h"
 #include "Common/NameLookup.h"
 #include "Common/SocketRaceWin.h"
+#include "Common/TextOrEmpty.h"
 #include "http/BodyStream.h"
 #include "http/ExchangeHandlesWin.h"
 #include "http/ExchangeState.h"
@@ -103,21 +104,19 @@ int OpenConnection(const char* host, int32_t port, SOCKET* out, const ErrorText&
     }
 
     HostField field;
-    const HostFieldVerdict verdict = SplitHostField(host ? host : "", HOST_FIELD_WITH_PORT, &field);
-    if (verdict != HOST_FIELD_OK) {
-        SetErrorText(error, verdict == HOST_FIELD_BROKEN ? MSG_INVALID_PARAMETER : MSG_RESOLVE);
-        return RESULT_FAILED;
-    }
+    const HostFieldVerdict verdict =
+        SplitHostField(TextOrEmpty(host), HOST_FIELD_WITH_PORT, &field);
+    if (verdict != HOST_FIELD_OK)
+        return FailWithText(error,
+                            verdict == HOST_FIELD_BROKEN ? MSG_INVALID_PARAMETER : MSG_RESOLVE);
     if (field.hasPort)
         port = field.port;
 
     IpAddress addresses[RACE_ADDRESSES_MAX];
     const uint32_t count = ResolveHostField(field, EMPTY_HOST_REFUSED, addresses);
-    if (count == 0) {
-        /* A bracket holds an address or is refused: there is no name in it. */
-        SetErrorText(error, field.bracketed ? MSG_INVALID_PARAMETER : MSG_RESOLVE);
-        return RESULT_FAILED;
-    }
+    /* A bracket holds an address or is refused: there is no name in it. */
+    if (count == 0)
+        return FailWithText(error, field.bracketed ? MSG_INVALID_PARAMETER : MSG_RESOLVE);
 
     RaceOutcome outcome;
     *out = ConnectToAny(addresses, count, static_cast<uint16_t>(port & 0xFFFF), SOCKET_KIND_PLAIN,

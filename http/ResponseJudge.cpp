@@ -54,8 +54,7 @@ void AppendAnswerIfWhole(int whole, const ResponseAssembly& assembly, const Answ
 /* The message of a file that could not be written. */
 int RefuseFileWrite(int noMemory, const ErrorText& error)
 {
-    SetErrorText(error, noMemory ? MSG_NO_MEMORY : MSG_FILE_WRITE);
-    return RESULT_FAILED;
+    return FailWithText(error, noMemory ? MSG_NO_MEMORY : MSG_FILE_WRITE);
 }
 
 /* Hands a 2xx body held in the assembly to the response buffer and/or the
@@ -66,17 +65,13 @@ int DeliverBody(ResponseAssembly* assembly, const AnswerJudging& judging)
     const char* fileName = judging.target.fileName;
     int32_t offset = 0;
     int32_t length = 0;
-    if (!LocateResponseBody(assembly, &offset, &length) || length <= 0) {
-        SetErrorText(judging.error, MSG_NO_DATA);
-        return RESULT_FAILED;
-    }
+    if (!LocateResponseBody(assembly, &offset, &length) || length <= 0)
+        return FailWithText(judging.error, MSG_NO_DATA);
 
     const unsigned char* body = reinterpret_cast<const unsigned char*>(assembly->data) + offset;
     if (response) {
-        if (!TakeResponseBody(assembly, response)) {
-            SetErrorText(judging.error, MSG_NO_MEMORY);
-            return RESULT_FAILED;
-        }
+        if (!TakeResponseBody(assembly, response))
+            return FailWithText(judging.error, MSG_NO_MEMORY);
         body = response->data; /* the assembly gave its block away */
     }
     int noMemory = 0;
@@ -93,16 +88,12 @@ int DeliverStreamBody(BodyDelivery* delivery, const AnswerJudging& judging)
 {
     ByteBuffer* response = judging.target.response;
     const char* fileName = judging.target.fileName;
-    if (delivery->stream.decoded <= 0) {
-        SetErrorText(judging.error, MSG_NO_DATA);
-        return RESULT_FAILED;
-    }
+    if (delivery->stream.decoded <= 0)
+        return FailWithText(judging.error, MSG_NO_DATA);
     int noMemory = 0;
     if (response) {
-        if (!TakeStreamBody(&delivery->stream, response)) {
-            SetErrorText(judging.error, MSG_NO_MEMORY);
-            return RESULT_FAILED;
-        }
+        if (!TakeStreamBody(&delivery->stream, response))
+            return FailWithText(judging.error, MSG_NO_MEMORY);
         if (fileName && fileName[0] &&
             !WriteBufferToFile(fileName, response->data, response->length, &noMemory))
             return RefuseFileWrite(noMemory, judging.error); /* the buffer stays the caller's */
@@ -117,10 +108,8 @@ int DeliverStreamBody(BodyDelivery* delivery, const AnswerJudging& judging)
 int RefuseStreamBody(AssemblyStatus status, const BodyStream* stream,
                      const ResponseAssembly& assembly, const AnswerJudging& judging)
 {
-    if (status == ASSEMBLY_NO_MEMORY) {
-        SetErrorText(judging.error, MSG_NO_MEMORY);
-        return RESULT_FAILED;
-    }
+    if (status == ASSEMBLY_NO_MEMORY)
+        return FailWithText(judging.error, MSG_NO_MEMORY);
     if (status != ASSEMBLY_TRUNCATED)
         return RefuseFraming(status, assembly, judging);
     int64_t count = 0;

@@ -96,9 +96,8 @@ int RunAuthenticatedExchange(const OrvistoBase& connector, ExchangeState* state,
         const bool withCredentials = header.length > 0;
         WipeAndFreeByteBuffer(&header);
         if (!built) {
-            SetErrorText(error, MSG_NO_MEMORY);
             FreeChallengeList(seen.first);
-            return RESULT_FAILED;
+            return FailWithText(error, MSG_NO_MEMORY);
         }
 
         ChallengeList* returned = nullptr;

@@ -20,6 +20,7 @@
 #include "Common/Messages.h"
 #include "Common/ProxyList.h"
 #include "Common/TextNumber.h"
+#include "Common/TextOrEmpty.h"
 #include "http/ExchangeState.h"
 #include "http/RequestHead.h"
 #include "proxy/AttemptLoop.h"
@@ -38,11 +39,6 @@ struct Walk {
     const BodyTarget& target;
     const ErrorText& error;
 };
-
-const char* TextOrEmpty(const char* text)
-{
-    return text ? text : "";
-}
 
 /* Downloads the script at the proxy address directly from its own server. */
 int FetchPacScript(const OrvistoBase& connector, const Walk& walk, const char* addressHost,

@@ -48,10 +48,10 @@ TEST(ErrorText, AppendFillsTheBufferExactlyWhenCut)
 TEST(ErrorText, FormatsBeforeMeasuring)
 {
     char buffer[64];
-    EXPECT_EQ(1, SetErrorTextF(buffer, sizeof buffer, "code %d at %x", 10061, 0x100007f));
+    EXPECT_EQ(1, SetErrorTextF({buffer, sizeof buffer}, "code %d at %x", 10061, 0x100007f));
     EXPECT_STREQ("code 10061 at 100007f", buffer);
     std::string longText(3000, 'a');
     char small[16];
-    EXPECT_EQ(0, SetErrorTextF(small, sizeof small, "%s", longText.c_str()));
+    EXPECT_EQ(0, SetErrorTextF({small, sizeof small}, "%s", longText.c_str()));
     EXPECT_STREQ("aaaaaaaaaaaa...", small);
 }
