@@ -26,6 +26,7 @@
 #include "Common/JSInterpreter/PacSandbox.h"
 #include "Common/JSInterpreter/PacTimeFunctions.h"
 #include "Common/StackBounds.h"
+#include "Common/TextOrEmpty.h"
 #include "duktape.h"
 
 namespace {
@@ -140,9 +141,9 @@ char* CopyAnswer(duk_context* ctx, size_t* length)
 /* The line for an engine that gave up (see SandboxFatal). */
 void PrintAbandoned(const char* message, const CapNote& note)
 {
-    const PacShown why = ShowPacString(message ? message : "");
-    printf("PAC engine gave up: %.*s%s%s\n", why.length, message ? message : "", why.more,
-           note.text);
+    message = TextOrEmpty(message);
+    const PacShown why = ShowPacString(message);
+    printf("PAC engine gave up: %.*s%s%s\n", why.length, message, why.more, note.text);
     fflush(stdout);
 }
 
@@ -220,7 +221,7 @@ int EvaluatePacScriptProbed(const PacLimits& limits, const PacProbe& probe, cons
                             uint32_t length, const char* url, const char* host, ProxyList* list)
 {
     PacRun run = {
-        script ? script : "", script ? length : 0, url ? url : "", host ? host : "", &probe,
+        TextOrEmpty(script), script ? length : 0, TextOrEmpty(url), TextOrEmpty(host), &probe,
         STEP_SCRIPT};
     SavedFloatControl saved;
     MaskFloatExceptions(&saved);
