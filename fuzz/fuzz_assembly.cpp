@@ -48,6 +48,23 @@ struct Pieces {
 
 namespace {
 
+/* A body's block follows its bytes: memory is committed within its range,
+ * its moves copied less than the range factor's share more than the body,
+ * and a body without a length holds address space in proportion to its
+ * bytes (a Content-Length body reserves what it announced, as before). */
+void CheckBodyBlock(const BodyStream& b)
+{
+    const GrowingBlock& block = b.block;
+    FUZZ_CHECK(block.committed <= block.reserved && block.reserved <= block.most);
+    const size_t decoded = static_cast<size_t>(b.decoded);
+    const size_t factor = GROWING_RANGE_FACTOR;
+    FUZZ_CHECK(block.moved == 0 || (factor - 1) * block.moved < factor * decoded);
+    if (block.most == 0 || b.setup.framing == FRAMING_LENGTH)
+        return;
+    const size_t floor = RESPONSE_GROWTH_FLOOR;
+    FUZZ_CHECK(block.reserved <= floor || block.reserved <= factor * decoded);
+}
+
 void CheckInvariants(const ResponseAssembly& a)
 {
     FUZZ_CHECK(a.data != nullptr);
@@ -172,7 +189,7 @@ Result FeedDiverted(const char* response, size_t size, Pieces* pieces, bool toMe
             take = size - fed;
         status = FeedBodyStream(&b, response + fed, take);
         fed += take;
-        FUZZ_CHECK(b.block.committed <= b.block.reserved);
+        CheckBodyBlock(b);
     }
     if (status == ASSEMBLY_MORE)
         status = CloseBodyStream(&b);

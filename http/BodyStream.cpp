@@ -67,8 +67,9 @@ int StartBodyStream(BodyStream* stream, const BodySetup* setup)
 namespace {
 
 /* The commitment for a body that needs need bytes: twice what is held, at
- * least the growth floor, never past the reservation; the same bound the
- * assembly's block keeps, so nothing is committed on the peer's word. */
+ * least the growth floor, never past the block's range while need fits in
+ * it (nor past its most); the same bound the assembly's block keeps, so
+ * nothing is committed on the peer's word. */
 size_t NextCommit(const GrowingBlock& block, size_t held, size_t need)
 {
     size_t next = held * 2;
@@ -76,15 +77,24 @@ size_t NextCommit(const GrowingBlock& block, size_t held, size_t need)
         next = RESPONSE_GROWTH_FLOOR;
     if (next < need)
         next = need;
-    return next < block.reserved ? next : block.reserved;
+    const size_t limit = need <= block.reserved ? block.reserved : block.most;
+    return next < limit ? next : limit;
 }
 
-/* The address space a body in memory may fill: all the bytes a receive may
- * bring for a Content-Length body, else the most a chunked or close-ended
- * body may decode to. */
-size_t BlockReservation(const BodySetup& setup)
+/* Reserves the block of a body in memory that needs need bytes. A
+ * Content-Length body has all the bytes a receive may bring at once; a
+ * chunked or close-ended one may decode to the most its setup allows, and
+ * starts in a range of the growth floor (or need), so that a body held for
+ * long keeps address space in proportion to its bytes. */
+int ReserveBodyBlock(BodyStream* stream, size_t need)
 {
-    return static_cast<size_t>(setup.framing == FRAMING_LENGTH ? setup.rawLimit : setup.decodedMax);
+    const BodySetup& setup = stream->setup;
+    if (setup.framing == FRAMING_LENGTH)
+        return ReserveGrowingBlock(&stream->block, static_cast<size_t>(setup.rawLimit),
+                                   static_cast<size_t>(setup.rawLimit));
+    const size_t floor = RESPONSE_GROWTH_FLOOR;
+    return ReserveGrowingBlock(&stream->block, need > floor ? need : floor,
+                               static_cast<size_t>(setup.decodedMax));
 }
 
 /* Keeps count decoded bytes in memory: in the prefix while the body is
@@ -96,10 +106,12 @@ int KeepInMemory(BodyStream* stream, const char* data, size_t count)
     if (need <= static_cast<size_t>(BODY_PREFIX_KEPT))
         return 1; /* the prefix has them */
     GrowingBlock* block = &stream->block;
-    const bool fresh = block->reserved == 0;
-    if (fresh && !ReserveGrowingBlock(block, BlockReservation(stream->setup)))
+    const bool fresh = block->most == 0;
+    if (fresh && !ReserveBodyBlock(stream, need))
         return 0;
-    if (need > block->committed && !CommitGrowingBlock(block, NextCommit(*block, held, need)))
+    /* A fresh block holds none of the bytes yet: the prefix has them. */
+    if (need > block->committed &&
+        !CommitGrowingBlock(block, fresh ? 0 : held, NextCommit(*block, held, need)))
         return 0;
     if (fresh)
         memcpy(block->data, stream->prefix, held); /* the block takes over */
@@ -362,9 +374,7 @@ int TakeStreamBody(BodyStream* stream, ByteBuffer* out)
         TrimGrowingBlock(&stream->block, static_cast<size_t>(length));
         out->data = stream->block.data;
         out->length = static_cast<uint32_t>(length);
-        stream->block.data = nullptr;
-        stream->block.reserved = 0;
-        stream->block.committed = 0;
+        memset(&stream->block, 0, sizeof stream->block);
         return 1;
     }
     /* A small body is the prefix itself, cut to its length when that gives

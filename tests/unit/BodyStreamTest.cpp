@@ -320,38 +320,77 @@ TEST(BodyStream, AFileBodyTakesLengthsNoBlockHolds)
     EndResponseAssembly(&a);
 }
 
-TEST(BodyStream, MemoryFollowsTheArrivingBytes)
+TEST(BodyStream, MemoryAndAddressSpaceFollowTheArrivingBytes)
 {
-    /* A chunked body's memory is committed in steps behind the bytes, never
-     * more than the growth bound ahead of them. */
-    const std::string body = Pattern(3 << 20);
-    const std::string answer = Chunked(body, 65521, "0\r\n\r\n");
-    ResponseAssembly a;
-    ASSERT_TRUE(StartResponseAssembly(&a));
-    a.divertBody = DIVERT_MEMORY;
-    char* space = nullptr;
-    int32_t room = 0;
-    ASSERT_TRUE(ReserveResponseSpace(&a, &space, &room));
-    memcpy(space, answer.data(), CHUNKED.size());
-    ASSERT_EQ(ASSEMBLY_BODY_AHEAD, AddReceivedBytes(&a, int32_t(CHUNKED.size())));
-    BodySetup setup;
-    SetUpDivertedBody(&a, 1, &setup);
-    BodyStream b;
-    ASSERT_TRUE(StartBodyStream(&b, &setup));
-    int status = ASSEMBLY_MORE;
-    for (size_t at = CHUNKED.size(); at < answer.size() && status == ASSEMBLY_MORE;) {
-        const size_t take = std::min<size_t>(100000, answer.size() - at);
-        status = FeedBodyStream(&b, answer.data() + at, take);
-        at += take;
-        const size_t bound =
-            std::max<size_t>(2 * static_cast<size_t>(b.decoded), RESPONSE_GROWTH_FLOOR);
-        EXPECT_LE(b.block.committed, bound + 4096);
+    /* A body without a length commits memory in steps behind the bytes,
+     * never more than the growth bound ahead of them, and holds address
+     * space in proportion to them: its block starts in a small range and
+     * moves to larger ones as it fills, its moves copying less than the
+     * range factor's share more than the body. 20 MiB pass two moves. */
+    const std::string body = Pattern((20 << 20) + 5);
+    const std::string close = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    struct {
+        const char* name;
+        std::string head;
+        std::string answer;
+    } cases[] = {
+        {"chunked", CHUNKED, Chunked(body, 65521, "0\r\n\r\n")},
+        {"ended by the close", close, close + body},
+    };
+    const size_t factor = GROWING_RANGE_FACTOR;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResponseAssembly a;
+        ASSERT_TRUE(StartResponseAssembly(&a));
+        a.divertBody = DIVERT_MEMORY;
+        char* space = nullptr;
+        int32_t room = 0;
+        ASSERT_TRUE(ReserveResponseSpace(&a, &space, &room));
+        memcpy(space, c.answer.data(), c.head.size());
+        ASSERT_EQ(ASSEMBLY_BODY_AHEAD, AddReceivedBytes(&a, int32_t(c.head.size())));
+        BodySetup setup;
+        SetUpDivertedBody(&a, 1, &setup);
+        BodyStream b;
+        ASSERT_TRUE(StartBodyStream(&b, &setup));
+        int status = ASSEMBLY_MORE;
+        for (size_t at = c.head.size(); at < c.answer.size() && status == ASSEMBLY_MORE;) {
+            const size_t take = std::min<size_t>(100000, c.answer.size() - at);
+            status = FeedBodyStream(&b, c.answer.data() + at, take);
+            at += take;
+            const size_t decoded = static_cast<size_t>(b.decoded);
+            const size_t bound = std::max<size_t>(2 * decoded, RESPONSE_GROWTH_FLOOR);
+            EXPECT_LE(b.block.committed, bound + 4096);
+            EXPECT_LE(b.block.committed, b.block.reserved);
+            EXPECT_LE(b.block.reserved, std::max<size_t>(RESPONSE_GROWTH_FLOOR, factor * decoded));
+            EXPECT_LT((factor - 1) * b.block.moved, factor * decoded + 1);
+        }
+        if (status == ASSEMBLY_MORE)
+            status = CloseBodyStream(&b);
+        ASSERT_EQ(ASSEMBLY_COMPLETE, status);
+        EXPECT_GT(b.block.moved, 0u) << "the body passed its first range";
+        ByteBuffer out = {0, nullptr};
+        ASSERT_TRUE(TakeStreamBody(&b, &out));
+        EXPECT_TRUE(std::string(reinterpret_cast<char*>(out.data), out.length) == body);
+        FreeByteBuffer(&out);
+        EndBodyStream(&b, false);
+        EndResponseAssembly(&a);
     }
-    ASSERT_EQ(ASSEMBLY_COMPLETE, status);
-    ByteBuffer out = {0, nullptr};
-    ASSERT_TRUE(TakeStreamBody(&b, &out));
-    EXPECT_TRUE(std::string(reinterpret_cast<char*>(out.data), out.length) == body);
-    FreeByteBuffer(&out);
-    EndBodyStream(&b, false);
-    EndResponseAssembly(&a);
+}
+
+TEST(BlockMemory, NextRangeIsTheFactorTimesAtLeastTheNeedAtMostTheMost)
+{
+    const size_t factor = GROWING_RANGE_FACTOR;
+    const size_t top = static_cast<size_t>(-1);
+    struct {
+        const char* name;
+        size_t reserved, need, most, next;
+    } cases[] = {
+        {"the factor", 1 << 20, (1 << 20) + 1, size_t(1) << 31, factor << 20},
+        {"a need beyond the factor", 1 << 20, (factor << 20) + 7, size_t(1) << 31,
+         (factor << 20) + 7},
+        {"held to the most", 1 << 30, (1 << 30) + 1, size_t(1) << 31, size_t(1) << 31},
+        {"no overflow near the top", top / 4, top / 4 + 1, top, top},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.next, NextGrowingRange(c.reserved, c.need, c.most)) << c.name;
 }
