@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 namespace {
 
@@ -16,8 +17,18 @@ namespace {
  * staging block stays small whatever the body's size. */
 const size_t FILE_PIECE = 1u << 20;
 
-/* Room for the suffix ".<process>.<thread>.<counter>.part". */
-const size_t TEMP_SUFFIX_MAX = 64;
+/* The temporary file's name in the target's folder, short whatever the
+ * target's name: the process and a counter of its own make it unique. */
+const wchar_t TEMP_NAME_FORMAT[] = L"~orvisto.%lu.%ld.part";
+const size_t TEMP_NAME_MAX = 40;
+
+/* The system's long form of a path, which MAX_PATH does not limit: a drive
+ * path takes the first prefix, a share (two backslashes, server, share) the
+ * second in place of its two backslashes. A path in the long form, or in the
+ * device form, needs nothing. */
+const wchar_t LONG_PREFIX[] = L"\\\\?\\";
+const wchar_t LONG_SHARE_PREFIX[] = L"\\\\?\\UNC\\";
+const wchar_t DEVICE_PREFIX[] = L"\\\\.\\";
 
 /* Another download replacing the same target at the same moment holds it
  * for an instant (the system opens the old target to check it before the
@@ -25,37 +36,113 @@ const size_t TEMP_SUFFIX_MAX = 64;
 const int REPLACE_TRIES = 20;
 const DWORD REPLACE_PAUSE_MS = 10;
 
-/* Tells apart the temporary files one thread makes for the same target. */
+/* Tells apart the temporary files of this process. */
 volatile LONG g_tempCounter;
 
-char* TempPathFor(const char* target)
+void FreeRecord(BodyFile* file)
 {
-    const size_t length = strlen(target);
-    char* path = static_cast<char*>(malloc(length + TEMP_SUFFIX_MAX));
-    if (!path)
+    free(file->wideTarget);
+    free(file->tempPath);
+    free(file->staging);
+    file->wideTarget = nullptr;
+    file->tempPath = nullptr;
+    file->staging = nullptr;
+}
+
+bool StartsWith(const wchar_t* text, const wchar_t* prefix)
+{
+    return wcsncmp(text, prefix, wcslen(prefix)) == 0;
+}
+
+/* The target as the system's A functions read a file name, in UTF-16; null
+ * when memory runs out. */
+wchar_t* WideName(const char* text)
+{
+    const UINT page = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+    const int length = MultiByteToWideChar(page, 0, text, -1, nullptr, 0);
+    wchar_t* wide = static_cast<wchar_t*>(malloc(sizeof(wchar_t) * (length > 0 ? length : 1)));
+    if (wide && (length <= 0 || !MultiByteToWideChar(page, 0, text, -1, wide, length)))
+        wide[0] = 0; /* no name: the system refuses it */
+    return wide;
+}
+
+/* path in the long form, from the heap (path is freed); null when memory
+ * runs out. */
+wchar_t* LongForm(wchar_t* path)
+{
+    const bool share = StartsWith(path, L"\\\\");
+    const wchar_t* prefix = share ? LONG_SHARE_PREFIX : LONG_PREFIX;
+    const wchar_t* rest = share ? path + 2 : path;
+    const size_t lead = wcslen(prefix);
+    const size_t size = lead + wcslen(rest) + 1;
+    wchar_t* longer = static_cast<wchar_t*>(malloc(sizeof(wchar_t) * size));
+    if (longer) {
+        wmemcpy(longer, prefix, lead);
+        wmemcpy(longer + lead, rest, size - lead);
+    }
+    free(path);
+    return longer;
+}
+
+/* The temporary file's path: its short name in the folder of the target's
+ * full path, in the long form when even that reaches MAX_PATH. Null when
+ * the target names no file in a folder, or memory runs out (noMemory). */
+wchar_t* TempPathFor(BodyFile* file, const wchar_t* target)
+{
+    const DWORD size = GetFullPathNameW(target, 0, nullptr, nullptr);
+    if (size == 0)
         return nullptr;
-    snprintf(path, length + TEMP_SUFFIX_MAX, "%s.%lu.%lu.%ld.part", target,
-             static_cast<unsigned long>(GetCurrentProcessId()),
-             static_cast<unsigned long>(GetCurrentThreadId()),
+    const size_t room = size + TEMP_NAME_MAX;
+    wchar_t* path = static_cast<wchar_t*>(malloc(sizeof(wchar_t) * room));
+    if (!path) {
+        file->noMemory = 1;
+        return nullptr;
+    }
+    const DWORD length = GetFullPathNameW(target, size, path, nullptr);
+    wchar_t* slash = length > 0 && length < size ? wcsrchr(path, L'\\') : nullptr;
+    if (!slash) {
+        free(path);
+        return nullptr;
+    }
+    const size_t left = room - static_cast<size_t>(slash + 1 - path);
+    swprintf(slash + 1, left, TEMP_NAME_FORMAT, static_cast<unsigned long>(GetCurrentProcessId()),
              static_cast<long>(InterlockedIncrement(&g_tempCounter)));
-    return path;
+    if (wcslen(path) < MAX_PATH || StartsWith(path, LONG_PREFIX) || StartsWith(path, DEVICE_PREFIX))
+        return path;
+    wchar_t* longer = LongForm(path);
+    if (!longer)
+        file->noMemory = 1;
+    return longer;
+}
+
+/* Names the target and the temporary file. A target of MAX_PATH characters
+ * or more is refused, as the system's A functions refuse it to a host. */
+bool NameFiles(BodyFile* file)
+{
+    file->wideTarget = WideName(file->target);
+    if (!file->wideTarget) {
+        file->noMemory = 1;
+        return false;
+    }
+    if (wcslen(file->wideTarget) >= MAX_PATH)
+        return false;
+    file->tempPath = TempPathFor(file, file->wideTarget);
+    return file->tempPath != nullptr;
 }
 
 bool Open(BodyFile* file, bool staged)
 {
-    file->tempPath = TempPathFor(file->target);
     file->staging = staged ? static_cast<char*>(malloc(FILE_PIECE)) : nullptr;
-    if (!file->tempPath || (staged && !file->staging)) {
+    if (staged && !file->staging)
         file->noMemory = 1;
-        free(file->tempPath);
-        file->tempPath = nullptr; /* nothing was created: nothing to delete */
+    if (file->noMemory || !NameFiles(file)) {
+        FreeRecord(file); /* nothing was created: nothing to delete */
         return false;
     }
-    HANDLE handle = CreateFileA(file->tempPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE handle = CreateFileW(file->tempPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        free(file->tempPath); /* nothing was created: nothing to delete */
-        file->tempPath = nullptr;
+        FreeRecord(file); /* nothing was created: nothing to delete */
         return false;
     }
     file->handle = handle;
@@ -89,10 +176,10 @@ void Close(BodyFile* file)
     file->handle = INVALID_HANDLE_VALUE;
 }
 
-bool Replace(const char* from, const char* to)
+bool Replace(const wchar_t* from, const wchar_t* to)
 {
     for (int attempt = 1;; attempt++) {
-        if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return true;
         const DWORD error = GetLastError();
         if (attempt == REPLACE_TRIES ||
@@ -100,14 +187,6 @@ bool Replace(const char* from, const char* to)
             return false;
         Sleep(REPLACE_PAUSE_MS);
     }
-}
-
-void FreeRecord(BodyFile* file)
-{
-    free(file->tempPath);
-    free(file->staging);
-    file->tempPath = nullptr;
-    file->staging = nullptr;
 }
 
 } // namespace
@@ -157,7 +236,7 @@ int FinishBodyFile(BodyFile* file)
         return 0;
     }
     Close(file);
-    if (!Replace(file->tempPath, file->target)) {
+    if (!Replace(file->tempPath, file->wideTarget)) {
         AbandonBodyFile(file);
         return 0;
     }
@@ -169,7 +248,7 @@ void AbandonBodyFile(BodyFile* file)
 {
     Close(file);
     if (file->tempPath)
-        DeleteFileA(file->tempPath);
+        DeleteFileW(file->tempPath);
     FreeRecord(file);
 }
 

@@ -6,7 +6,9 @@
  * The body goes to a temporary file beside the target, named so that no
  * other thread or process can pick the same name, and replaces the target
  * only once every byte is written: a failed download leaves an existing
- * target as it was and no temporary file behind.
+ * target as it was and no temporary file behind. The temporary name is
+ * short, and takes the system's long form where even that would not fit a
+ * path, so that every target a host could create itself can be written.
  */
 #ifndef ORVISTO_FILEWRITER_H
 #define ORVISTO_FILEWRITER_H
@@ -16,9 +18,10 @@
 
 struct BodyFile {
     const char* target;
-    char* tempPath; /* null until the first byte */
-    void* handle;   /* INVALID_HANDLE_VALUE until opened */
-    char* staging;  /* bytes not yet written */
+    wchar_t* wideTarget; /* target as the system reads it; null until the first byte */
+    wchar_t* tempPath;   /* null until the first byte */
+    void* handle;        /* INVALID_HANDLE_VALUE until opened */
+    char* staging;       /* bytes not yet written */
     size_t staged;
     int failed;   /* a write failed: the rest is dropped */
     int noMemory; /* and that for want of memory, not of the file */

@@ -158,31 +158,37 @@ std::string TargetName()
     return "orvisto-eq-" + std::to_string(GetCurrentProcessId()) + ".bin";
 }
 
-int CountLeftovers(const std::string& folder, const std::string& target)
+/* What a download to target may leave in folder: names that start with
+ * target's, and the library's temporary files of this process. */
+std::vector<std::string> Leftovers(const std::string& folder, const std::string& target)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + target + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return 0;
-    int count = 0;
-    do {
-        if (target != found.cFileName)
-            count++;
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return count;
+    std::vector<std::string> names;
+    const std::string temporary = "~orvisto." + std::to_string(GetCurrentProcessId()) + ".*";
+    for (const std::string& pattern : {target + "*", temporary}) {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((folder + pattern).c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            if (target != found.cFileName)
+                names.push_back(found.cFileName);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    return names;
 }
 
+int CountLeftovers(const std::string& folder, const std::string& target)
+{
+    return static_cast<int>(Leftovers(folder, target).size());
+}
+
+/* The leftovers and target itself. */
 void RemoveLeftovers(const std::string& folder, const std::string& target)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + target + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        DeleteFileA((folder + found.cFileName).c_str());
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    for (const std::string& name : Leftovers(folder, target))
+        DeleteFileA((folder + name).c_str());
+    DeleteFileA((folder + target).c_str());
 }
 
 /* A report longer than this may have been cut at its size limit, where the
