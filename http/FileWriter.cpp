@@ -115,8 +115,9 @@ wchar_t* TempPathFor(BodyFile* file, const wchar_t* target)
     return longer;
 }
 
-/* Names the target and the temporary file. A target of MAX_PATH characters
- * or more is refused, as the system's A functions refuse it to a host. */
+/* Names the target and the temporary file. The target stays as the host
+ * gave it, so that the system judges it as it judges the host's own names
+ * (its length among them). */
 bool NameFiles(BodyFile* file)
 {
     file->wideTarget = WideName(file->target);
@@ -124,8 +125,6 @@ bool NameFiles(BodyFile* file)
         file->noMemory = 1;
         return false;
     }
-    if (wcslen(file->wideTarget) >= MAX_PATH)
-        return false;
     file->tempPath = TempPathFor(file, file->wideTarget);
     return file->tempPath != nullptr;
 }

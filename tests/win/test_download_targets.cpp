@@ -203,7 +203,7 @@ TEST(DownloadTargets, RefusedTargetsKeepTheOldFileAndLeaveNothing)
     ASSERT_TRUE(CreateDirectoryW(LongForm(root).c_str(), nullptr) ||
                 GetLastError() == ERROR_ALREADY_EXISTS);
     const std::string folder = root + "\\refused";
-    enum Setup { MISSING_FOLDER, HELD_OPEN, DIRECTORY, DISK_FULL, MAX_PATH_LONG };
+    enum Setup { MISSING_FOLDER, HELD_OPEN, DIRECTORY, DISK_FULL, NAME_TOO_LONG };
     struct {
         const char* name;
         Setup setup;
@@ -212,7 +212,7 @@ TEST(DownloadTargets, RefusedTargetsKeepTheOldFileAndLeaveNothing)
         {"a target another program holds open", HELD_OPEN},
         {"a target that is a folder", DIRECTORY},
         {"a full disk", DISK_FULL},
-        {"a target of MAX_PATH characters", MAX_PATH_LONG},
+        {"a name longer than any name may be", NAME_TOO_LONG},
     };
     for (const auto& c : cases) {
         for (bool toMemory : {false, true}) {
@@ -229,8 +229,8 @@ TEST(DownloadTargets, RefusedTargetsKeepTheOldFileAndLeaveNothing)
             case DIRECTORY:
                 ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
                 break;
-            case MAX_PATH_LONG:
-                target = folder + "\\" + std::string(MAX_PATH - folder.size() - 1, 'n');
+            case NAME_TOO_LONG:
+                target = folder + "\\" + std::string(256, 'n');
                 before.clear();
                 break;
             default:
@@ -259,7 +259,7 @@ TEST(DownloadTargets, RefusedTargetsKeepTheOldFileAndLeaveNothing)
             EXPECT_EQ(toMemory ? Body().size() : 0u, out.bodyLength)
                 << "the buffer is the caller's";
             EXPECT_EQ(before, Names(folder)) << "nothing beside the target";
-            if (c.setup != MISSING_FOLDER && c.setup != DIRECTORY && c.setup != MAX_PATH_LONG) {
+            if (c.setup != MISSING_FOLDER && c.setup != DIRECTORY && c.setup != NAME_TOO_LONG) {
                 EXPECT_TRUE(ReadLong(target) == OLD_CONTENTS) << "the old file as it was";
             }
             RemoveFolder(folder);
