@@ -1,10 +1,11 @@
 /*
  * Growing blocks as reserved pages. A block of ours is a private
- * reservation (its range) whose first bytes are a small header: a mark and the address
- * of the data that follows it. FreeByteBuffer tells such a block from a heap
- * block by that header, not by where the data starts: no heap promises to
- * put bookkeeping in front of a large block (some keep it elsewhere and hand
- * out whole reservations).
+ * reservation (its range) whose first bytes are a small header: a mark and
+ * the address of the data that follows it. FreeByteBuffer tells such a block
+ * from a heap block by that header, not by where the data starts: no heap
+ * promises to put bookkeeping in front of a large block (some keep it
+ * elsewhere and hand out whole reservations). A move reserves the next range
+ * with a header of its own and releases the old one whole.
  */
 #include "Common/BlockMemory.h"
 

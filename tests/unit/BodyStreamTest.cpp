@@ -195,6 +195,25 @@ std::string Chunked(const std::string& body, size_t chunk, const std::string& ta
     return out + tail;
 }
 
+/* A diverting assembly given head alone, and the body stream it hands the
+ * body to (to memory, or to a file's limits); true when both started. */
+bool StreamAfterHead(const std::string& head, bool toMemory, ResponseAssembly* a, BodyStream* b)
+{
+    if (!StartResponseAssembly(a))
+        return false;
+    a->divertBody = toMemory ? DIVERT_MEMORY : DIVERT_FILE;
+    char* space = nullptr;
+    int32_t room = 0;
+    if (!ReserveResponseSpace(a, &space, &room) || room < int32_t(head.size()))
+        return false;
+    memcpy(space, head.data(), head.size());
+    if (AddReceivedBytes(a, int32_t(head.size())) != ASSEMBLY_BODY_AHEAD)
+        return false;
+    BodySetup setup;
+    SetUpDivertedBody(a, toMemory ? 1 : 0, &setup);
+    return StartBodyStream(b, &setup) == 1;
+}
+
 struct Case {
     const char* name;
     std::string answer;
@@ -295,18 +314,9 @@ TEST(BodyStream, AFileBodyTakesLengthsNoBlockHolds)
     /* 4 GiB and more: the count is 64 bits all the way. */
     const std::string huge = "HTTP/1.1 200 OK\r\nContent-Length: 5000000000\r\n\r\n";
     ResponseAssembly a;
-    ASSERT_TRUE(StartResponseAssembly(&a));
-    a.divertBody = DIVERT_FILE;
-    char* space = nullptr;
-    int32_t room = 0;
-    ASSERT_TRUE(ReserveResponseSpace(&a, &space, &room));
-    memcpy(space, huge.data(), huge.size());
-    ASSERT_EQ(ASSEMBLY_BODY_AHEAD, AddReceivedBytes(&a, int32_t(huge.size())));
-    BodySetup setup;
-    SetUpDivertedBody(&a, 0, &setup);
-    EXPECT_EQ(5000000000ll, setup.announced);
     BodyStream b;
-    ASSERT_TRUE(StartBodyStream(&b, &setup));
+    ASSERT_TRUE(StreamAfterHead(huge, false, &a, &b));
+    EXPECT_EQ(5000000000ll, b.setup.announced);
     const std::string piece(1 << 20, 'z');
     int status = ASSEMBLY_MORE;
     for (int64_t sent = 0; sent < 5000000000ll && status == ASSEMBLY_MORE;) {
@@ -341,17 +351,8 @@ TEST(BodyStream, MemoryAndAddressSpaceFollowTheArrivingBytes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ResponseAssembly a;
-        ASSERT_TRUE(StartResponseAssembly(&a));
-        a.divertBody = DIVERT_MEMORY;
-        char* space = nullptr;
-        int32_t room = 0;
-        ASSERT_TRUE(ReserveResponseSpace(&a, &space, &room));
-        memcpy(space, c.answer.data(), c.head.size());
-        ASSERT_EQ(ASSEMBLY_BODY_AHEAD, AddReceivedBytes(&a, int32_t(c.head.size())));
-        BodySetup setup;
-        SetUpDivertedBody(&a, 1, &setup);
         BodyStream b;
-        ASSERT_TRUE(StartBodyStream(&b, &setup));
+        ASSERT_TRUE(StreamAfterHead(c.head, true, &a, &b));
         int status = ASSEMBLY_MORE;
         for (size_t at = c.head.size(); at < c.answer.size() && status == ASSEMBLY_MORE;) {
             const size_t take = std::min<size_t>(100000, c.answer.size() - at);
