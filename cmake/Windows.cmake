@@ -56,7 +56,7 @@ add_custom_target(KesvarMessages ALL DEPENDS ${CMAKE_BINARY_DIR}/bin/KesvarMessa
 # It links the platform-free core for the library's own PAC evaluator.
 file(GLOB ORVISTO_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*.cpp)
 add_executable(orvisto ${ORVISTO_TOOL_SOURCES})
-target_include_directories(orvisto PRIVATE ${CMAKE_SOURCE_DIR}/include)
+target_include_directories(orvisto PRIVATE ${ORVISTO_INCLUDE_DIRS})
 target_link_libraries(orvisto PRIVATE orvisto_core ws2_32 secur32 advapi32 version)
 target_compile_options(orvisto PRIVATE -Wall -Wextra)
 target_link_options(orvisto PRIVATE ${ORVISTO_STATIC_RUNTIME})

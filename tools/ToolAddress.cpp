@@ -1,4 +1,4 @@
-#include "ToolAddress.h"
+#include "tools/ToolAddress.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -1,11 +1,11 @@
-#include "ToolCommands.h"
+#include "tools/ToolCommands.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 #include "Orvisto.h"
-#include "ToolIo.h"
-#include "ToolSubcommands.h"
+#include "tools/ToolIo.h"
+#include "tools/ToolSubcommands.h"
 
 int UsageError(const char* command, const std::string& message)
 {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ToolArgs.h"
-#include "ToolLibrary.h"
+#include "tools/ToolArgs.h"
+#include "tools/ToolLibrary.h"
 
 /* Exit codes besides the result codes 0 to 3 of the operations. */
 enum {

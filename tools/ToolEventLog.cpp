@@ -1,6 +1,6 @@
 #include <stdio.h>
 
-#include "ToolEventLog.h"
+#include "tools/ToolEventLog.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "ToolText.h"
+#include "tools/ToolText.h"
 
 namespace {
 

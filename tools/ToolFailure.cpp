@@ -5,13 +5,13 @@
  * after it means the road was fine and the library failed afterwards (a
  * file it could not write, for example); its own text then says what.
  */
-#include "ToolFailure.h"
+#include "tools/ToolFailure.h"
 
 #include <string.h>
 
 #include "Common/Messages.h"
-#include "ToolText.h"
-#include "ToolWinsock.h"
+#include "tools/ToolText.h"
+#include "tools/ToolWinsock.h"
 
 namespace {
 

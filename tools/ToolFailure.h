@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ToolRoad.h"
+#include "tools/ToolRoad.h"
 
 struct FailureLine {
     std::string text;  /* without the leading "orvisto: " */

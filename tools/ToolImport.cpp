@@ -1,4 +1,4 @@
-#include "ToolImport.h"
+#include "tools/ToolImport.h"
 
 #include <string.h>
 

@@ -1,4 +1,4 @@
-#include "ToolIo.h"
+#include "tools/ToolIo.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "ToolUnicode.h"
+#include "tools/ToolUnicode.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ToolPac.h"
+#include "tools/ToolPac.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -6,7 +6,7 @@
 #include "Common/JSInterpreter/DottedAddress.h"
 #include "Common/JSInterpreter/PacEvaluator.h"
 #include "Common/ProxyList.h"
-#include "ToolText.h"
+#include "tools/ToolText.h"
 
 namespace {
 

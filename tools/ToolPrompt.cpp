@@ -1,8 +1,8 @@
-#include "ToolPrompt.h"
+#include "tools/ToolPrompt.h"
 
 #include <windows.h>
 
-#include "ToolUnicode.h"
+#include "tools/ToolUnicode.h"
 
 namespace {
 

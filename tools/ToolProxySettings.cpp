@@ -1,12 +1,12 @@
-#include "ToolProxySettings.h"
+#include "tools/ToolProxySettings.h"
 
 #include <stdio.h>
 
 #include "Common/AsciiText.h"
-#include "ToolAddress.h"
-#include "ToolIo.h"
-#include "ToolPrompt.h"
-#include "ToolUnicode.h"
+#include "tools/ToolAddress.h"
+#include "tools/ToolIo.h"
+#include "tools/ToolPrompt.h"
+#include "tools/ToolUnicode.h"
 
 namespace {
 

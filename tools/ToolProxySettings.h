@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ToolArgs.h"
+#include "tools/ToolArgs.h"
 
 struct ProxySettings {
     int useProxy = 0;

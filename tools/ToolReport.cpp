@@ -1,4 +1,4 @@
-#include "ToolReport.h"
+#include "tools/ToolReport.h"
 
 #include <windows.h>
 
@@ -7,12 +7,12 @@
 
 #include "Common/Messages.h"
 #include "Orvisto.h"
-#include "ToolCommands.h"
-#include "ToolFailure.h"
-#include "ToolIo.h"
-#include "ToolText.h"
-#include "ToolTrace.h"
-#include "ToolWriteOut.h"
+#include "tools/ToolCommands.h"
+#include "tools/ToolFailure.h"
+#include "tools/ToolIo.h"
+#include "tools/ToolText.h"
+#include "tools/ToolTrace.h"
+#include "tools/ToolWriteOut.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "ToolRoad.h"
+#include "tools/ToolRoad.h"
 
 struct ReportedCall {
     int result = 0;

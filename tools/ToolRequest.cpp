@@ -1,22 +1,22 @@
 /* The request subcommands: read the command line, check it before anything
  * is sent, call the operation with the road watched, then show the outcome
  * and write the body. */
-#include "ToolSubcommands.h"
+#include "tools/ToolSubcommands.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 #include "Common/AsciiText.h"
 #include "Orvisto.h"
-#include "ToolAddress.h"
-#include "ToolCommands.h"
-#include "ToolIo.h"
-#include "ToolProxySettings.h"
-#include "ToolReport.h"
-#include "ToolRoad.h"
-#include "ToolTrace.h"
-#include "ToolUnicode.h"
-#include "ToolWriteOut.h"
+#include "tools/ToolAddress.h"
+#include "tools/ToolCommands.h"
+#include "tools/ToolIo.h"
+#include "tools/ToolProxySettings.h"
+#include "tools/ToolReport.h"
+#include "tools/ToolRoad.h"
+#include "tools/ToolTrace.h"
+#include "tools/ToolUnicode.h"
+#include "tools/ToolWriteOut.h"
 
 namespace {
 

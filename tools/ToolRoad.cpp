@@ -5,7 +5,7 @@
  * server; after it, a step is with a proxy the script or the host named when
  * one matches, and with the destination otherwise.
  */
-#include "ToolRoad.h"
+#include "tools/ToolRoad.h"
 
 #include <stdlib.h>
 

@@ -1,6 +1,6 @@
 /* The subcommands that send no request of the host's: the PAC tester, the
  * event-source chores and the version. */
-#include "ToolSubcommands.h"
+#include "tools/ToolSubcommands.h"
 
 #include <winsock2.h>
 
@@ -10,16 +10,16 @@
 #include "Common/JSInterpreter/DottedAddress.h"
 #include "Common/JSInterpreter/PacAddressFunctions.h"
 #include "Orvisto.h"
-#include "ToolAddress.h"
-#include "ToolCommands.h"
-#include "ToolEventLog.h"
-#include "ToolFailure.h"
-#include "ToolIo.h"
-#include "ToolPac.h"
-#include "ToolText.h"
-#include "ToolTrace.h"
-#include "ToolUnicode.h"
 #include "proxy/SplitUrl.h"
+#include "tools/ToolAddress.h"
+#include "tools/ToolCommands.h"
+#include "tools/ToolEventLog.h"
+#include "tools/ToolFailure.h"
+#include "tools/ToolIo.h"
+#include "tools/ToolPac.h"
+#include "tools/ToolText.h"
+#include "tools/ToolTrace.h"
+#include "tools/ToolUnicode.h"
 
 namespace {
 

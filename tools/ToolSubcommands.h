@@ -2,8 +2,8 @@
 #ifndef ORVISTO_TOOL_TOOLSUBCOMMANDS_H
 #define ORVISTO_TOOL_TOOLSUBCOMMANDS_H
 
-#include "ToolArgs.h"
-#include "ToolLibrary.h"
+#include "tools/ToolArgs.h"
+#include "tools/ToolLibrary.h"
 
 /* The request operations (ToolRequest.cpp). */
 int RunService(const ToolLibrary& library, const ToolArgs& args);

@@ -11,7 +11,7 @@
  * SECPKG_CRED_OUTBOUND, and Kerberos ignores ISC_REQ_ALLOCATE_MEMORY with an
  * empty output buffer. On Windows the calls pass unchanged.
  */
-#include "ToolTrace.h"
+#include "tools/ToolTrace.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -27,12 +27,12 @@
 
 #include "Common/AsciiText.h"
 #include "Common/CredentialMask.h"
-#include "ToolImport.h"
-#include "ToolIo.h"
-#include "ToolPac.h"
-#include "ToolRoad.h"
-#include "ToolText.h"
-#include "ToolWinsock.h"
+#include "tools/ToolImport.h"
+#include "tools/ToolIo.h"
+#include "tools/ToolPac.h"
+#include "tools/ToolRoad.h"
+#include "tools/ToolText.h"
+#include "tools/ToolWinsock.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ToolUnicode.h"
+#include "tools/ToolUnicode.h"
 
 #include <windows.h>
 

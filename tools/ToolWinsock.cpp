@@ -1,4 +1,4 @@
-#include "ToolWinsock.h"
+#include "tools/ToolWinsock.h"
 
 #include <winsock2.h>
 

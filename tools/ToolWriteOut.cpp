@@ -1,9 +1,9 @@
-#include "ToolWriteOut.h"
+#include "tools/ToolWriteOut.h"
 
 #include <stdio.h>
 
-#include "ToolIo.h"
-#include "ToolText.h"
+#include "tools/ToolIo.h"
+#include "tools/ToolText.h"
 
 namespace {
 

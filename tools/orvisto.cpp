@@ -7,13 +7,13 @@
 
 #include <string>
 
-#include "ToolArgs.h"
-#include "ToolCommands.h"
-#include "ToolEventLog.h"
-#include "ToolIo.h"
-#include "ToolLibrary.h"
-#include "ToolTrace.h"
-#include "ToolUnicode.h"
+#include "tools/ToolArgs.h"
+#include "tools/ToolCommands.h"
+#include "tools/ToolEventLog.h"
+#include "tools/ToolIo.h"
+#include "tools/ToolLibrary.h"
+#include "tools/ToolTrace.h"
+#include "tools/ToolUnicode.h"
 
 int main()
 {
