@@ -35,7 +35,7 @@ orvisto_pdb(orvisto orvisto.exe)
 
 # Everything in the shipped binaries has its debug information as CodeView,
 # the form a PDB holds.
-foreach(target duktape orvisto_core orvisto_win Orvisto orvisto)
+foreach(target duktape orvisto_core orvisto_win orvisto_hooks_win Orvisto orvisto)
   target_compile_options(${target} PRIVATE -gcodeview)
 endforeach()
 
@@ -47,7 +47,7 @@ endforeach()
 file(CREATE_LINK ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/orvisto-source SYMBOLIC)
 set(ORVISTO_FOLDER_FREE ${CMAKE_SOURCE_DIR}/cmake/folder-free-command.sh ${CMAKE_SOURCE_DIR}
   ${CMAKE_BINARY_DIR})
-foreach(target duktape orvisto_core orvisto_win Orvisto orvisto)
+foreach(target duktape orvisto_core orvisto_win orvisto_hooks_win Orvisto orvisto)
   target_compile_options(${target} PRIVATE -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
   set_target_properties(${target} PROPERTIES C_COMPILER_LAUNCHER "${ORVISTO_FOLDER_FREE}"
     CXX_COMPILER_LAUNCHER "${ORVISTO_FOLDER_FREE}" CXX_LINKER_LAUNCHER "${ORVISTO_FOLDER_FREE}")

@@ -52,12 +52,18 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll
   VERBATIM)
 add_custom_target(KesvarMessages ALL DEPENDS ${CMAKE_BINARY_DIR}/bin/KesvarMessages.dll)
 
+# The hooks the tool and the Wine tests set in the library's import table:
+# one archive, so that both watch and adapt the library the same way.
+add_library(orvisto_hooks_win STATIC tools/hooks/ImportPatchWin.cpp tools/hooks/WineSspiWin.cpp)
+target_include_directories(orvisto_hooks_win PUBLIC ${ORVISTO_INCLUDE_DIRS})
+target_compile_options(orvisto_hooks_win PRIVATE -Wall -Wextra)
+
 # The host command-line tool: loads the DLL like any host.
 # It links the platform-free core for the library's own PAC evaluator.
 file(GLOB ORVISTO_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*.cpp)
 add_executable(orvisto ${ORVISTO_TOOL_SOURCES})
 target_include_directories(orvisto PRIVATE ${ORVISTO_INCLUDE_DIRS})
-target_link_libraries(orvisto PRIVATE orvisto_core ws2_32 secur32 advapi32 version)
+target_link_libraries(orvisto PRIVATE orvisto_hooks_win orvisto_core ws2_32 secur32 advapi32 version)
 target_compile_options(orvisto PRIVATE -Wall -Wextra)
 target_link_options(orvisto PRIVATE ${ORVISTO_STATIC_RUNTIME})
 add_dependencies(orvisto Orvisto)

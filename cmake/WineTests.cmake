@@ -49,7 +49,7 @@ add_library(orvisto_win_test_support STATIC ${ORVISTO_WIN_SUPPORT})
 orvisto_own_sources(orvisto_win_test_support)
 target_include_directories(orvisto_win_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/win/support
   ${CMAKE_SOURCE_DIR}/tests/common)
-target_link_libraries(orvisto_win_test_support PUBLIC orvisto_win GTest::gtest dbghelp)
+target_link_libraries(orvisto_win_test_support PUBLIC orvisto_hooks_win orvisto_win GTest::gtest dbghelp)
 
 file(GLOB ORVISTO_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/test_*.cpp)
 foreach(src IN LISTS ORVISTO_WIN_TESTS)

@@ -6,10 +6,9 @@
  * nothing the trace does in between may disturb it.
  *
  * Under Wine the SSPI wrappers also bridge the two points where Wine's
- * security packages differ from Windows, so that Negotiate and NTLM can be
- * tried with the tool there: the packages refuse SECPKG_CRED_BOTH and accept
- * SECPKG_CRED_OUTBOUND, and Kerberos ignores ISC_REQ_ALLOCATE_MEMORY with an
- * empty output buffer. On Windows the calls pass unchanged.
+ * security packages differ from Windows (tools/hooks/WineSspiWin.h), so that
+ * Negotiate and NTLM can be tried with the tool there. On Windows the calls
+ * pass unchanged.
  */
 #include "tools/ToolTrace.h"
 
@@ -27,12 +26,13 @@
 
 #include "Common/AsciiText.h"
 #include "Common/CredentialMask.h"
-#include "tools/ToolImport.h"
 #include "tools/ToolIo.h"
 #include "tools/ToolPac.h"
 #include "tools/ToolRoad.h"
 #include "tools/ToolText.h"
 #include "tools/ToolWinsock.h"
+#include "tools/hooks/ImportPatchWin.h"
+#include "tools/hooks/WineSspiWin.h"
 
 namespace {
 
@@ -40,9 +40,6 @@ namespace {
 const size_t HEAD_LIMIT = 64 * 1024;
 /* The PAC script is kept for the tool's own evaluation up to this size. */
 const size_t PAC_SCRIPT_LIMIT = 4 * 1024 * 1024;
-/* The output block handed to a Wine package that does not allocate its own:
- * far more than any NTLM or Kerberos token. */
-const unsigned long WINE_TOKEN_ROOM = 64 * 1024;
 /* The progress line is redrawn at most this often. */
 const double PROGRESS_EVERY_MS = 200.0;
 const double BYTES_PER_MIB = 1048576.0;
@@ -787,7 +784,7 @@ SECURITY_STATUS SEC_ENTRY WatchedAcquire(SEC_CHAR* principal, SEC_CHAR* package,
                                          void* getKeyArgument, PCredHandle credential,
                                          PTimeStamp expiry)
 {
-    unsigned long passed = bridgeWine && use == SECPKG_CRED_BOTH ? SECPKG_CRED_OUTBOUND : use;
+    const unsigned long passed = bridgeWine ? WineCredentialUse(use) : use;
     SECURITY_STATUS status = originalAcquire(principal, package, passed, logonId, authData, getKey,
                                              getKeyArgument, credential, expiry);
     KeptError kept;
@@ -816,28 +813,15 @@ SECURITY_STATUS SEC_ENTRY WatchedInitialize(PCredHandle credential, PCtxtHandle 
                                             PCtxtHandle newContext, PSecBufferDesc output,
                                             unsigned long* attributes, PTimeStamp expiry)
 {
-    SecBuffer* out = output && output->cBuffers == 1 ? output->pBuffers : nullptr;
-    void* block = nullptr;
-    unsigned long passed = wanted;
-    if (bridgeWine && (wanted & ISC_REQ_ALLOCATE_MEMORY) && out && out->cbBuffer == 0 &&
-        !out->pvBuffer) {
-        /* The library gives the token back with FreeContextBuffer, which
-         * takes a block of the process heap under Wine. */
-        block = HeapAlloc(GetProcessHeap(), 0, WINE_TOKEN_ROOM);
-        if (block) {
-            out->pvBuffer = block;
-            out->cbBuffer = WINE_TOKEN_ROOM;
-            passed &= ~static_cast<unsigned long>(ISC_REQ_ALLOCATE_MEMORY);
-        }
-    }
-    SECURITY_STATUS status =
-        originalInitialize(credential, context, target, passed, reserved1, representation, input,
-                           reserved2, newContext, output, attributes, expiry);
-    if (block && (status < 0 || out->cbBuffer == 0)) {
-        HeapFree(GetProcessHeap(), 0, block);
-        out->pvBuffer = nullptr;
-        out->cbBuffer = 0;
-    }
+    /* The library gives a token in the room back with FreeContextBuffer,
+     * which frees it under Wine as any of its own. */
+    WineTokenRoom room = {wanted, nullptr, nullptr};
+    if (bridgeWine)
+        room = GiveTokenRoom(wanted, output);
+    SECURITY_STATUS status = originalInitialize(credential, context, target, room.requirements,
+                                                reserved1, representation, input, reserved2,
+                                                newContext, output, attributes, expiry);
+    SettleTokenRoom(room, status);
     KeptError kept;
     Line("* SSPI token for %s: %lu bytes in, %lu bytes out, 0x%08lX", target ? target : "?",
          TokenBytes(input), status >= 0 ? TokenBytes(output) : 0,
@@ -894,8 +878,8 @@ template <typename T>
 void Watch(HMODULE dll, const char* from, const char* name, T wrapper, T* original,
            std::vector<std::string>* missing)
 {
-    void* previous = ReplaceImport(dll, from, name, reinterpret_cast<void*>(wrapper));
-    if (previous)
+    void* previous = nullptr;
+    if (PatchImport(dll, from, name, reinterpret_cast<void*>(wrapper), &previous))
         *original = reinterpret_cast<T>(previous);
     else
         missing->push_back(name);

@@ -20,9 +20,9 @@
 #include "CaPeers.h"
 #include "Common/Messages.h"
 #include "EventCapture.h"
-#include "ImportPatch.h"
 #include "OrvistoHost.h"
 #include "TestText.h"
+#include "tools/hooks/ImportPatchWin.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "DLL/Connector.h"
 #include "DLL/RequestId.h"
 #include "EventCapture.h"
-#include "ImportPatch.h"
 #include "OrvistoHost.h"
 #include "diagnostics/EventSource.h"
+#include "tools/hooks/ImportPatchWin.h"
 
 namespace {
 

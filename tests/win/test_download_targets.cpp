@@ -14,10 +14,10 @@
 
 #include "Common/Messages.h"
 #include "EventCapture.h"
-#include "ImportPatch.h"
 #include "OrvistoHost.h"
 #include "PeerFiles.h"
 #include "TestText.h"
+#include "tools/hooks/ImportPatchWin.h"
 
 namespace {
 

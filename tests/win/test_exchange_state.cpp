@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "DLL/Connector.h"
-#include "ImportPatch.h"
 #include "http/ExchangeHandlesWin.h"
 #include "http/ExchangeState.h"
+#include "tools/hooks/ImportPatchWin.h"
 
 namespace {
 

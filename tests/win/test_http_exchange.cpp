@@ -21,13 +21,13 @@
 #include "Common/Messages.h"
 #include "DLL/Connector.h"
 #include "ErrorTextRule.h"
-#include "ImportPatch.h"
 #include "PeerFiles.h"
 #include "TestText.h"
 #include "http/Challenges.h"
 #include "http/ExchangeHandlesWin.h"
 #include "http/ExchangeState.h"
 #include "http/HttpExchange.h"
+#include "tools/hooks/ImportPatchWin.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "ImportPatch.h"
 #include "OrvistoHost.h"
 #include "tcp/TcpTransport.h"
+#include "tools/hooks/ImportPatchWin.h"
 
 namespace {
 

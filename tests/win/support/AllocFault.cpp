@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "ImportPatch.h"
+#include "tools/hooks/ImportPatchWin.h"
 
 namespace {
 

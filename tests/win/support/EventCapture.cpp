@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "ImportPatch.h"
+#include "tools/hooks/ImportPatchWin.h"
 
 namespace {
 

@@ -3,15 +3,12 @@
 #include <mutex>
 #include <set>
 
-#include "ImportPatch.h"
+#include "tools/hooks/ImportPatchWin.h"
+#include "tools/hooks/WineSspiWin.h"
 
 namespace {
 
 const char SECUR32[] = "secur32.dll";
-
-/* Room for the output token when the bridge supplies the block: far more
- * than a Kerberos AP-REQ or an NTLM message needs. */
-const unsigned long BRIDGE_TOKEN_ROOM = 64 * 1024;
 
 using AcquireFn = decltype(&AcquireCredentialsHandleA);
 using InitializeFn = decltype(&InitializeSecurityContextA);
@@ -61,9 +58,8 @@ SECURITY_STATUS SEC_ENTRY BridgeAcquire(SEC_CHAR* principal, SEC_CHAR* package,
         current = mode;
         refused = !refusedPackage.empty() && call.package == refusedPackage;
     }
-    unsigned long use = credentialUse;
-    if (current == SSPI_ADAPT_WINE && use == SECPKG_CRED_BOTH)
-        use = SECPKG_CRED_OUTBOUND;
+    const unsigned long use =
+        current == SSPI_ADAPT_WINE ? WineCredentialUse(credentialUse) : credentialUse;
     if (refused) {
         call.status = SEC_E_SECPKG_NOT_FOUND;
     } else if (current == SSPI_ENDLESS) {
@@ -111,16 +107,6 @@ SECURITY_STATUS SEC_ENTRY BridgeInitialize(PCredHandle credentials, PCtxtHandle 
         current = mode;
     }
     void* block = nullptr;
-    unsigned long passed = requirements;
-    if (current == SSPI_ADAPT_WINE && (requirements & ISC_REQ_ALLOCATE_MEMORY) && out &&
-        output->cBuffers == 1 && out->cbBuffer == 0 && !out->pvBuffer) {
-        block = HeapAlloc(GetProcessHeap(), 0, BRIDGE_TOKEN_ROOM);
-        if (block) {
-            out->pvBuffer = block;
-            out->cbBuffer = BRIDGE_TOKEN_ROOM;
-            passed &= ~static_cast<unsigned long>(ISC_REQ_ALLOCATE_MEMORY);
-        }
-    }
     if (current == SSPI_ENDLESS) {
         block = out ? HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, ENDLESS_TOKEN_LENGTH) : nullptr;
         if (block) {
@@ -130,15 +116,13 @@ SECURITY_STATUS SEC_ENTRY BridgeInitialize(PCredHandle credentials, PCtxtHandle 
         newContext->dwLower = newContext->dwUpper = ENDLESS_HANDLE;
         call.status = block ? SEC_I_CONTINUE_NEEDED : SEC_E_INSUFFICIENT_MEMORY;
     } else {
-        call.status =
-            originalInitialize(credentials, context, target, passed, reserved1, representation,
-                               input, reserved2, newContext, output, attributes, expiry);
-    }
-    if (block && (call.status < 0 || out->cbBuffer == 0)) {
-        HeapFree(GetProcessHeap(), 0, block);
-        out->pvBuffer = nullptr;
-        out->cbBuffer = 0;
-        block = nullptr;
+        WineTokenRoom room = {requirements, nullptr, nullptr};
+        if (current == SSPI_ADAPT_WINE)
+            room = GiveTokenRoom(requirements, output);
+        call.status = originalInitialize(credentials, context, target, room.requirements, reserved1,
+                                         representation, input, reserved2, newContext, output,
+                                         attributes, expiry);
+        block = SettleTokenRoom(room, call.status);
     }
 
     std::lock_guard<std::mutex> guard(lock);

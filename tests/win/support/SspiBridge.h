@@ -1,11 +1,8 @@
 /* Wrappers around the secur32 calls of a module, for the tests: they record
  * what the library asks of the security packages and, when told to, bridge
- * the two points where Wine's packages differ from Windows:
- *  - the NTLM and Kerberos packages (and so Negotiate) refuse
- *    SECPKG_CRED_BOTH; SECPKG_CRED_OUTBOUND is what they support;
- *  - Kerberos ignores ISC_REQ_ALLOCATE_MEMORY and then finds the empty output
- *    buffer too small; the bridge hands it a block of its own instead and
- *    frees that block when the library calls FreeContextBuffer.
+ * the two points where Wine's packages differ from Windows, as the tool does
+ * (tools/hooks/WineSspiWin.h); the token room the bridge hands a package is
+ * freed here when the library calls FreeContextBuffer.
  * The library itself stays exact; only the calls it makes are adapted. */
 #ifndef ORVISTO_TEST_SSPIBRIDGE_H
 #define ORVISTO_TEST_SSPIBRIDGE_H

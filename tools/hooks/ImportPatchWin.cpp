@@ -1,10 +1,10 @@
-#include "tools/ToolImport.h"
+#include "tools/hooks/ImportPatchWin.h"
 
 #include <string.h>
 
 namespace {
 
-/* The slot of one imported function by name, or null. */
+/* The slot of one function imported by name, or null. */
 ULONG_PTR* FindImportSlot(HMODULE module, const char* dll, const char* function)
 {
     unsigned char* base = reinterpret_cast<unsigned char*>(module);
@@ -36,16 +36,16 @@ ULONG_PTR* FindImportSlot(HMODULE module, const char* dll, const char* function)
 
 } // namespace
 
-void* ReplaceImport(HMODULE module, const char* dll, const char* function, void* replacement)
+bool PatchImport(HMODULE module, const char* dll, const char* function, void* replacement,
+                 void** original)
 {
     ULONG_PTR* slot = FindImportSlot(module, dll, function);
-    if (!slot)
-        return nullptr;
     DWORD old;
-    if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old))
-        return nullptr;
-    void* previous = reinterpret_cast<void*>(*slot);
+    if (!slot || !VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old))
+        return false;
+    if (original)
+        *original = reinterpret_cast<void*>(*slot);
     *slot = reinterpret_cast<ULONG_PTR>(replacement);
     VirtualProtect(slot, sizeof *slot, old, &old);
-    return previous;
+    return true;
 }
