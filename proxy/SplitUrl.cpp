@@ -36,6 +36,17 @@ int UrlSchemePrefixLength(const char* url)
     return 0;
 }
 
+UrlParts FindUrlParts(const char* url)
+{
+    UrlParts parts;
+    parts.hostStart = static_cast<size_t>(UrlSchemePrefixLength(url));
+    parts.hostLength = strcspn(url + parts.hostStart, "/");
+    parts.pathStart = parts.hostStart + parts.hostLength;
+    while (url[parts.pathStart] == '/')
+        parts.pathStart++;
+    return parts;
+}
+
 int SplitUrl(const char* url, char* hostOut, char* pathOut)
 {
     if (hostOut)
@@ -44,12 +55,10 @@ int SplitUrl(const char* url, char* hostOut, char* pathOut)
         pathOut[0] = '\0';
     if (!url || TextHoldsLineBreak(url))
         return 0;
-    const char* host = url + UrlSchemePrefixLength(url);
-    const size_t hostLength = strcspn(host, "/");
-    const char* path = host + hostLength;
-    while (*path == '/')
-        path++;
-    if (HostFieldIsBroken(host, hostLength) || !CopyPart(host, hostLength, hostOut) ||
+    const UrlParts parts = FindUrlParts(url);
+    const char* host = url + parts.hostStart;
+    const char* path = url + parts.pathStart;
+    if (HostFieldIsBroken(host, parts.hostLength) || !CopyPart(host, parts.hostLength, hostOut) ||
         !CopyPart(path, strlen(path), pathOut)) {
         if (hostOut)
             hostOut[0] = '\0';

@@ -7,11 +7,23 @@
 /* Host field and path buffers hold at most 271 characters and their zero. */
 enum { URL_PART_SIZE = 272 };
 
+/* Where the parts of a URL lie: the host field is the hostLength characters
+ * from hostStart, the path runs from pathStart to the end. */
+struct UrlParts {
+    size_t hostStart;
+    size_t hostLength;
+    size_t pathStart;
+};
+
+/* The parts of url (not null): after an "http://" or "https://" prefix (any
+ * case), the host field runs up to the next '/'; the path follows that '/'
+ * and every '/' directly after it. Nothing is checked or refused here: that
+ * is SplitUrl's part. */
+UrlParts FindUrlParts(const char* url);
+
 /*
- * Skips an "http://" or "https://" prefix (any case); the host field is the
- * text up to the next '/'; the path follows that '/' and every '/' directly
- * after it. Either output may be null, and only a part that is asked for is
- * measured. Returns 1, or 0 (outputs emptied) when url is null, holds a CR
+ * Cuts url into its parts as FindUrlParts finds them. Either output may be
+ * null, and only a part that is asked for is measured. Returns 1, or 0 (outputs emptied) when url is null, holds a CR
  * or LF (its parts go into request heads), its host field opens a bracket
  * it does not close as an IPv6 literal's ("[::1", a zone), or a part asked
  * for is longer than URL_PART_SIZE - 1 characters; nothing is written

@@ -2,8 +2,11 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "Common/AsciiText.h"
+#include "Common/HostField.h"
+#include "proxy/SplitUrl.h"
 
 namespace {
 
@@ -29,18 +32,12 @@ std::string PercentEncoded(const std::string& url, size_t from)
 
 } // namespace
 
-std::string HostField(const std::string& address, std::string* path)
+std::string UrlHostField(const std::string& address, std::string* path)
 {
-    size_t from = AsciiStartsWithNoCase(address.c_str(), "http://")    ? 7
-                  : AsciiStartsWithNoCase(address.c_str(), "https://") ? 8
-                                                                       : 0;
-    size_t slash = address.find('/', from);
-    if (path) {
-        size_t rest =
-            slash == std::string::npos ? address.size() : address.find_first_not_of('/', slash);
-        *path = rest == std::string::npos ? "" : address.substr(rest);
-    }
-    return address.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+    const UrlParts parts = FindUrlParts(address.c_str());
+    if (path)
+        *path = address.substr(parts.pathStart);
+    return address.substr(parts.hostStart, parts.hostLength);
 }
 
 void WarnPlainHttp(const std::string& address)
@@ -63,11 +60,10 @@ std::string NormalizeUrl(std::string* url)
                    "(http:// only)";
         *url = "http://" + *url;
     }
-    std::string host = HostField(*url, nullptr);
-    if (host.empty() || host[0] == ':')
+    const UrlParts parts = FindUrlParts(url->c_str());
+    if (parts.hostLength == 0 || (*url)[parts.hostStart] == ':')
         return "the URL '" + *url + "' names no host";
-    const size_t afterHost = url->find(host) + host.size();
-    *url = PercentEncoded(*url, afterHost);
+    *url = PercentEncoded(*url, parts.hostStart + parts.hostLength);
     return "";
 }
 
@@ -82,8 +78,10 @@ bool ValidPort(const std::string& text)
 
 std::string PortOf(const std::string& field)
 {
-    /* After an IPv6 address's closing bracket, or a name's first ':'. */
-    size_t from = field.empty() || field[0] != '[' ? 0 : field.find(']');
-    size_t colon = from == std::string::npos ? from : field.find(':', from);
-    return colon == std::string::npos ? "" : field.substr(colon + 1);
+    HostField parts;
+    if (SplitHostField(field.c_str(), HOST_FIELD_WITH_PORT, &parts) != HOST_FIELD_OK ||
+        !parts.hasPort)
+        return "";
+    /* The port's text follows the host, its brackets and the ':'. */
+    return field.substr(strlen(parts.host) + (parts.bracketed ? 2 : 0) + 1);
 }

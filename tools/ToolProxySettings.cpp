@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "Common/AsciiText.h"
+#include "proxy/SplitUrl.h"
 #include "tools/ToolAddress.h"
 #include "tools/ToolIo.h"
 #include "tools/ToolPrompt.h"
@@ -26,14 +27,13 @@ std::string ReadProxyAddress(const ToolArgs& args, ProxySettings* proxy)
         return NotAnsiReason("the proxy", address);
     if (AsciiStartsWithNoCase(address.c_str(), "https://"))
         WarnPlainHttp(address);
-    std::string field = HostField(address, &path);
+    std::string field = UrlHostField(address, &path);
     std::string given = OptionValue(args, "proxy-port", "");
     if (HasOption(args, "proxy-port") && !ValidPort(given))
         return "--proxy-port '" + given + "' is no port (1 to 65535)";
     if (!path.empty()) { /* a PAC script: the library fetches it by this address */
         proxy->pac = true;
-        proxy->address =
-            AsciiStartsWithNoCase(address.c_str(), "http") ? address : "http://" + address;
+        proxy->address = UrlSchemePrefixLength(address.c_str()) > 0 ? address : "http://" + address;
         proxy->port = HasOption(args, "proxy-port") ? given : DEFAULT_PAC_PORT;
         return "";
     }

@@ -307,9 +307,9 @@ void AddProxies(const ProxySettings& proxy, const std::string& destination, Call
         return;
     }
     plan.pacUrl = proxy.address;
-    plan.pacServer = EndpointOf(HostField(proxy.address, nullptr), PortNumber(proxy.port));
+    plan.pacServer = EndpointOf(UrlHostField(proxy.address, nullptr), PortNumber(proxy.port));
     std::string path;
-    const std::string field = HostField(destination, &path);
+    const std::string field = UrlHostField(destination, &path);
     request->trace.pacUrl = AnsiText(proxy.address);
     request->trace.pacTarget = field;
     request->trace.pacCallUrl = "http://" + field + "/" + path;
@@ -398,9 +398,9 @@ CallLine DescribeService(const ToolArgs& args, const Call& call, const Request&)
     const std::vector<std::string> entries = ServerEntries(call.servers);
     for (const std::string& entry : entries)
         line.plan.servers.push_back(
-            EndpointOf(HostField(entry, nullptr), PortNumber(PortOption(args))));
+            EndpointOf(UrlHostField(entry, nullptr), PortNumber(PortOption(args))));
     std::string path;
-    line.url = "http://" + HostField(entries[0], &path) + "/" + path;
+    line.url = "http://" + UrlHostField(entries[0], &path) + "/" + path;
     return line;
 }
 
@@ -448,7 +448,7 @@ CallLine UrlLine(const std::string& what, const std::string& url, unsigned port)
     CallLine line;
     line.what = what;
     line.url = url;
-    line.plan.servers.push_back(EndpointOf(HostField(url, nullptr), port));
+    line.plan.servers.push_back(EndpointOf(UrlHostField(url, nullptr), port));
     return line;
 }
 

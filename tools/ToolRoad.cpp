@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include "Common/HostField.h"
+#include "tools/ToolAddress.h"
 
 namespace {
 
@@ -76,15 +77,6 @@ RoadPeer Peer(RoadRole role, const Endpoint& endpoint, const RoadStep& step)
     return peer;
 }
 
-/* The host field of an absolute URL "http://host:port/path". */
-std::string HostFieldOf(const std::string& url)
-{
-    size_t from = url.find("://");
-    from = from == std::string::npos ? 0 : from + 3;
-    size_t slash = url.find('/', from);
-    return url.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
-}
-
 } // namespace
 
 Endpoint EndpointOf(const std::string& hostField, unsigned defaultPort)
@@ -149,8 +141,8 @@ RoadSummary SummarizeRoad(const RoadPlan& plan, const std::vector<RoadStep>& roa
         summary.httpCode = step.status;
         summary.httpReason = step.reason;
         if (peer.role == ROLE_PROXY && !step.target.empty()) /* the request names its server */
-            summary.server =
-                RoadPeer{ROLE_SERVER, EndpointOf(HostFieldOf(step.target), HTTP_PORT), ""};
+            summary.server = RoadPeer{
+                ROLE_SERVER, EndpointOf(UrlHostField(step.target, nullptr), HTTP_PORT), ""};
     }
     return summary;
 }

@@ -99,7 +99,7 @@ int ReadScript(const std::string& from, std::string* script)
     connector->Release();
     if (result != RESULT_OK) {
         RoadPlan plan;
-        plan.servers.push_back(EndpointOf(HostField(from, nullptr), HTTP_PORT));
+        plan.servers.push_back(EndpointOf(UrlHostField(from, nullptr), HTTP_PORT));
         fprintf(stderr, "orvisto pac: the script could not be fetched from %s (%s): %s\n",
                 from.c_str(), ResultName(result),
                 DescribeFailure(plan, RoadSteps(), "").text.c_str());

@@ -106,6 +106,28 @@ TEST(SplitUrl, RefusesPartsThatDoNotFitAndNullUrls)
     EXPECT_STREQ("", path);
 }
 
+/* The host tool reads the same parts of what the library refuses, to name
+ * the host in its own lines. */
+TEST(SplitUrl, PartsAreFoundWhereSplitUrlRefuses)
+{
+    const std::string tooLong(URL_PART_SIZE, 'h');
+    struct Case {
+        std::string url;
+        std::string host;
+        std::string path;
+    } cases[] = {
+        {"HTTPS://[::1/p//q", "[::1", "p//q"},
+        {"http://h\r\nX: y/p", "h\r\nX: y", "p"},
+        {"http://" + tooLong + "//" + tooLong, tooLong, tooLong},
+        {"https://", "", ""},
+    };
+    for (const Case& c : cases) {
+        const UrlParts parts = FindUrlParts(c.url.c_str());
+        EXPECT_EQ(c.host, c.url.substr(parts.hostStart, parts.hostLength)) << c.url;
+        EXPECT_EQ(c.path, c.url.substr(parts.pathStart)) << c.url;
+    }
+}
+
 TEST(SplitUrl, HostNameOfAFieldIsWhatAScriptSees)
 {
     struct Case {
