@@ -95,28 +95,40 @@ void StoreToken(Parse* p, Span data)
         list->token[p->slot] = decoded;
 }
 
+/* One challenge's slots: the scheme name, and its data when there is any. 0
+ * only when the list could not be made, which ends the walk. */
+int StoreChallenge(const ChallengeText* challenge, void* context)
+{
+    Parse* p = static_cast<Parse*>(context);
+    if (!StoreScheme(p, Span{challenge->scheme, challenge->schemeLength}))
+        return !p->stopped;
+    if (challenge->dataLength > 0)
+        StoreToken(p, Span{challenge->data, challenge->dataLength});
+    return 1;
+}
+
 /* One comma-separated item: a scheme name, then optional challenge data;
- * further tokens (parameters such as realm=) are not used. */
-void ParseItem(Parse* p, Span item)
+ * further tokens (parameters such as realm=) are not used. 0 when take
+ * ended the walk. */
+int ReadItem(Span item, TakeChallenge take, void* context)
 {
     item = SkipLeadingSpace(item);
     if (item.length == 0)
-        return;
-    Span name = TakeToken(&item);
-    if (name.length == 0 || !StoreScheme(p, name))
-        return;
-    if (item.length == 0)
-        return;
-    Span data = TakeToken(&item);
-    if (data.length > 0)
-        StoreToken(p, data);
+        return 1;
+    const Span name = TakeToken(&item);
+    if (name.length == 0)
+        return 1;
+    const Span data = item.length > 0 ? TakeToken(&item) : Span{item.data, 0};
+    const ChallengeText challenge = {name.data, name.length, data.data, data.length};
+    return take(&challenge, context);
 }
 
 /* The value of one field (after the name): optional SP/HT, ':', then items
  * separated by ','. Folded continuation lines are white space to the items.
  * FindHeaderField found the field only because that colon is there, on the
- * name's own line, so it is stepped over without a test. */
-void ParseFieldValue(Parse* p, Span value)
+ * name's own line, so it is stepped over without a test. 0 when take ended
+ * the walk. */
+int ReadFieldValue(Span value, TakeChallenge take, void* context)
 {
     while (IsBlank(*value.data)) {
         value.data++;
@@ -124,20 +136,42 @@ void ParseFieldValue(Parse* p, Span value)
     }
     value.data++; /* the colon */
     value.length--;
-    while (value.length > 0 && !p->stopped) {
+    while (value.length > 0) {
         const void* comma = memchr(value.data, ',', static_cast<size_t>(value.length));
         const int32_t itemLength =
             comma ? static_cast<int32_t>(static_cast<const char*>(comma) - value.data)
                   : value.length;
-        ParseItem(p, Span{value.data, itemLength});
+        if (!ReadItem(Span{value.data, itemLength}, take, context))
+            return 0;
         if (!comma)
             break;
         value.data += itemLength + 1;
         value.length -= itemLength + 1;
     }
+    return 1;
 }
 
 } // namespace
+
+void WalkChallenges(const char* head, int32_t length, const char* field, TakeChallenge take,
+                    void* context)
+{
+    if (!head || length <= 0 || !field)
+        return;
+    const int32_t nameLength = static_cast<int32_t>(strlen(field));
+    int32_t from = 0;
+    int32_t nameOffset = 0;
+    int32_t fieldLength = 0;
+    while (FindHeaderField(head + from, length - from, field, &nameOffset, &fieldLength)) {
+        /* FindHeaderField gives a name behind a CR LF and a field at least
+         * as long as the name, so both spans below lie inside the head. */
+        const char* name = head + from + nameOffset;
+        if (!ReadFieldValue(Span{name + nameLength, fieldLength - nameLength}, take, context))
+            return;
+        /* The next search starts at the CR LF that ends this field. */
+        from += nameOffset + fieldLength;
+    }
+}
 
 void ParseProxyChallenges(const char* response, int32_t length, ChallengeList** list)
 {
@@ -148,21 +182,8 @@ void ParseProxyChallenges(const char* response, int32_t length, ChallengeList** 
     if (headEnd < 0)
         return;
     const int32_t headLength = headEnd + static_cast<int32_t>(sizeof HEAD_END - 1);
-    const int32_t nameLength = static_cast<int32_t>(sizeof CHALLENGE_FIELD - 1);
-
     Parse p = {list, 0, 0};
-    int32_t from = 0;
-    int32_t nameOffset = 0;
-    int32_t fieldLength = 0;
-    while (!p.stopped && FindHeaderField(response + from, headLength - from, CHALLENGE_FIELD,
-                                         &nameOffset, &fieldLength)) {
-        /* FindHeaderField gives a name behind a CR LF and a field at least
-         * as long as the name, so both spans below lie inside the head. */
-        const char* field = response + from + nameOffset;
-        ParseFieldValue(&p, Span{field + nameLength, fieldLength - nameLength});
-        /* The next search starts at the CR LF that ends this field. */
-        from += nameOffset + fieldLength;
-    }
+    WalkChallenges(response, headLength, CHALLENGE_FIELD, StoreChallenge, &p);
 }
 
 void FreeChallengeList(ChallengeList* list)

@@ -9,7 +9,9 @@
 
 #include <string.h>
 
+#include "Common/AsciiText.h"
 #include "Common/Messages.h"
+#include "http/Schemes.h"
 #include "tools/ToolText.h"
 #include "tools/ToolWinsock.h"
 
@@ -35,8 +37,6 @@ const size_t RETURN_SHOWN_BYTES = 160;
 const int STATUS_UNAUTHORIZED = 401;
 const int STATUS_PROXY_AUTH = 407;
 
-/* The schemes the library answers a challenge with. */
-const char* const SPOKEN_SCHEMES[] = {"Basic", "Negotiate", "NTLM"};
 /* A proxy may offer a great many; beyond this only those are named. */
 const size_t SCHEMES_SHOWN_MAX = 4;
 
@@ -86,25 +86,13 @@ std::string StatusText(const RoadStep& step)
     return std::to_string(step.status) + (step.reason.empty() ? "" : " " + step.reason);
 }
 
+/* Whether the library answers a challenge of this scheme. */
 bool IsSpoken(const std::string& scheme)
 {
-    for (const char* spoken : SPOKEN_SCHEMES)
-        if (_stricmp(scheme.c_str(), spoken) == 0)
+    for (const SchemeEntry& entry : SCHEME_TABLE)
+        if (entry.headerName && AsciiTextsEqualNoCase(scheme.c_str(), entry.headerName))
             return true;
     return false;
-}
-
-/* The schemes of "A, B, C" one by one. */
-std::vector<std::string> Schemes(const std::string& offered)
-{
-    std::vector<std::string> schemes;
-    for (size_t at = 0; at < offered.size();) {
-        size_t end = offered.find(", ", at);
-        schemes.push_back(
-            offered.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        at = end == std::string::npos ? offered.size() : end + 2;
-    }
-    return schemes;
 }
 
 /* "; it offers Basic, NTLM": a long list of challenges is cut to the
@@ -142,7 +130,7 @@ FailureLine Line(const std::string& text, const std::string& cause, int error = 
 
 FailureLine ProxyAuthLine(const RoadPlan& plan, const RoadStep& step, const RoadPeer& peer)
 {
-    const std::vector<std::string> schemes = Schemes(step.offered);
+    const std::vector<std::string>& schemes = step.offered;
     const std::string offers = OffersText(schemes);
     if (!step.scheme.empty()) {
         const std::string whose = plan.user.empty() ? "" : " of '" + plan.user + "'";
@@ -169,7 +157,7 @@ FailureLine AnswerLine(const RoadPlan& plan, const RoadStep& step, const RoadPee
         return ProxyAuthLine(plan, step, peer);
     if (step.status == STATUS_UNAUTHORIZED)
         return Line(PeerText(peer) + " wants authentication: " + StatusText(step) +
-                        (step.offered.empty() ? "" : OffersText(Schemes(step.offered))) +
+                        (step.offered.empty() ? "" : OffersText(step.offered)) +
                         " (the library authenticates to proxies only)",
                     CAUSE_SERVER_AUTH);
     if (peer.role == ROLE_PROXY)

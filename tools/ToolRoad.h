@@ -28,10 +28,12 @@ struct RoadStep {
     unsigned port = 0;
     int error = 0; /* Winsock's */
     /* An answer: its status and reason phrase, the schemes it offers
-     * (Proxy-Authenticate or WWW-Authenticate), and of its request the URL
-     * and the scheme of the credentials sent ("" for none). */
+     * (Proxy-Authenticate or WWW-Authenticate) in order, and of its request
+     * the URL and the scheme of the credentials sent ("" for none). */
     int status = 0;
-    std::string reason, offered, target, scheme;
+    std::string reason;
+    std::vector<std::string> offered;
+    std::string target, scheme;
     bool pacDownload = false; /* the answer of the PAC script's download */
     /* A cut answer: body bytes received, and expected (-1: not announced;
      * with headWhole false the head itself was cut). */

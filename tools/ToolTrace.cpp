@@ -26,6 +26,7 @@
 
 #include "Common/AsciiText.h"
 #include "Common/CredentialMask.h"
+#include "http/Challenges.h"
 #include "tools/ToolIo.h"
 #include "tools/ToolPac.h"
 #include "tools/ToolRoad.h"
@@ -321,21 +322,29 @@ void ShowRequestHead(SocketRoad* road)
 }
 
 /* The schemes of a head's challenge fields of the given name
- * ("Proxy-Authenticate:" or "WWW-Authenticate:"), in the order offered. */
-std::string OfferedSchemes(const std::vector<std::string>& lines,
-                           const char* name = "Proxy-Authenticate:")
+ * ("Proxy-Authenticate" or "WWW-Authenticate"), in the order offered, read
+ * as the library reads them from the masked head. */
+std::vector<std::string> OfferedSchemes(const std::string& head, const char* field)
 {
-    std::string offered;
-    for (const std::string& line : lines) {
-        if (!AsciiStartsWithNoCase(line.c_str(), name))
-            continue;
-        size_t from = line.find_first_not_of(' ', strlen(name));
-        if (from == std::string::npos)
-            continue;
-        size_t to = line.find(' ', from);
-        offered += (offered.empty() ? "" : ", ") + line.substr(from, to - from);
-    }
-    return offered;
+    std::vector<std::string> schemes;
+    WalkChallenges(
+        head.data(), static_cast<int32_t>(head.size()), field,
+        [](const ChallengeText* challenge, void* context) {
+            static_cast<std::vector<std::string>*>(context)->emplace_back(
+                challenge->scheme, static_cast<size_t>(challenge->schemeLength));
+            return 1;
+        },
+        &schemes);
+    return schemes;
+}
+
+/* "A, B, C". */
+std::string Joined(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return text;
 }
 
 /* The answer's head, read for the road's figures and shown masked: a proxy
@@ -352,7 +361,8 @@ void ShowResponseHead(SocketRoad* road)
         if (AsciiStartsWithNoCase(line.c_str(), "Content-Length:"))
             road->contentLength = atoll(line.c_str() + strlen("Content-Length:"));
     }
-    const std::vector<std::string> lines = HeadLines(Masked(road->receivedHead, road->sentHead));
+    const std::string shown = Masked(road->receivedHead, road->sentHead);
+    const std::vector<std::string> lines = HeadLines(shown);
     if (lines.empty())
         return;
     Line("< %s", Printable(lines[0].data(), lines[0].size()).c_str());
@@ -363,16 +373,16 @@ void ShowResponseHead(SocketRoad* road)
             AsciiStartsWithNoCase(line.c_str(), "Proxy-Connection:"))
             Line("< %s", Printable(line.data(), line.size()).c_str());
     }
-    std::string offered = OfferedSchemes(lines);
+    const std::vector<std::string> offered = OfferedSchemes(shown, "Proxy-Authenticate");
     if (!offered.empty())
-        Line("* the proxy offers: %s", offered.c_str());
+        Line("* the proxy offers: %s", Joined(offered).c_str());
     RoadStep step = StepAt(ROAD_ANSWERED, *road);
     step.status = road->status;
     /* The reason phrase: what follows the status code. */
     size_t code = lines[0].find(' ');
     size_t reason = code == std::string::npos ? code : lines[0].find(' ', code + 1);
     step.reason = reason == std::string::npos ? "" : lines[0].substr(reason + 1);
-    step.offered = offered.empty() ? OfferedSchemes(lines, "WWW-Authenticate:") : offered;
+    step.offered = offered.empty() ? OfferedSchemes(shown, "WWW-Authenticate") : offered;
     step.target = road->target;
     step.scheme = road->scheme;
     step.pacDownload = road->pacDownload;

@@ -51,7 +51,53 @@ std::string Answer(const std::string& fields, const std::string& body = "")
            body;
 }
 
+/* What a walk of the head for field hands over, as "name[data]" joined by
+ * " ", taking at most `most` challenges. */
+std::string Walk(const std::string& head, const char* field, int most = CHALLENGE_SLOTS * 2)
+{
+    struct Taken {
+        std::string text;
+        int left;
+    } taken = {"", most};
+    WalkChallenges(
+        head.data(), static_cast<int32_t>(head.size()), field,
+        [](const ChallengeText* c, void* context) {
+            Taken* t = static_cast<Taken*>(context);
+            t->text += (t->text.empty() ? "" : " ") + std::string(c->scheme, c->schemeLength);
+            if (c->dataLength > 0)
+                t->text += "[" + std::string(c->data, c->dataLength) + "]";
+            return --t->left > 0 ? 1 : 0;
+        },
+        &taken);
+    return taken.text;
+}
+
 } // namespace
+
+/* The host tool reads the schemes of a head with the walk the attempt loop's
+ * list is made by: any field name, every challenge (no slots), the head as
+ * far as it came. */
+TEST(Challenges, WalkHandsOverEveryChallengeOfTheNamedField)
+{
+    const std::string head = std::string("HTTP/1.1 401 Unauthorized\r\n") +
+                             "WWW-Authenticate: Negotiate, NTLM YWJj\r\n" +
+                             "Proxy-Authenticate: Basic realm=\"a, b\"\r\n" +
+                             "www-authenticate: Basic realm=\"r\"\r\n";
+    EXPECT_EQ("Negotiate NTLM[YWJj] Basic[realm=\"r\"]", Walk(head, "WWW-Authenticate"));
+    EXPECT_EQ("Negotiate", Walk(head, "WWW-Authenticate", 1)) << "take ends the walk";
+    EXPECT_EQ(Walk(head, "WWW-Authenticate"),
+              Walk(head + "WWW-Authenticate: Kerberos", "WWW-Authenticate"))
+        << "a field whose line end has not come";
+    EXPECT_EQ("", Walk(head, "Authenticate"));
+
+    std::string many = "HTTP/1.1 407 Proxy Authentication Required\r\n";
+    std::string all;
+    for (int i = 0; i < CHALLENGE_SLOTS * 3; i++) {
+        many += "Proxy-Authenticate: S" + std::to_string(i) + "\r\n";
+        all += (i ? " S" : "S") + std::to_string(i);
+    }
+    EXPECT_EQ(all, Walk(many, "Proxy-Authenticate", CHALLENGE_SLOTS * 3));
+}
 
 /* "YWJj" is the base64 of "abc", "eHl6" of "xyz", "MTIzNA==" of "1234". */
 TEST(Challenges, ReadsTheFieldsOfTheHead)
