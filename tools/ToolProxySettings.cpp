@@ -16,9 +16,9 @@ namespace {
 const char PASSWORD_VARIABLE[] = "ORVISTO_PROXY_PASSWORD";
 const char DEFAULT_PAC_PORT[] = "80";
 
-std::string ReadProxyAddress(const ToolArgs& args, ProxySettings* proxy)
+std::string ReadProxyAddress(const ToolArgs& args, ToolProxy* proxy)
 {
-    proxy->useProxy = 1;
+    proxy->settings.useProxy = 1;
     std::string address = OptionValue(args, "proxy", ""), path;
     if (address.empty())
         return "the proxy address is empty";
@@ -50,7 +50,7 @@ std::string ReadProxyAddress(const ToolArgs& args, ProxySettings* proxy)
 }
 
 /* A password typed or given as text, in the library's form. */
-std::string TakePassword(const std::string& utf8, ProxySettings* proxy)
+std::string TakePassword(const std::string& utf8, ToolProxy* proxy)
 {
     if (!AnsiFromUtf8(utf8, &proxy->password))
         return NotAnsiReason("the proxy password", "(not shown)");
@@ -58,7 +58,7 @@ std::string TakePassword(const std::string& utf8, ProxySettings* proxy)
 }
 
 /* The password from the console, or an empty one when there is none. */
-std::string AskPassword(ProxySettings* proxy)
+std::string AskPassword(ToolProxy* proxy)
 {
     std::string typed;
     if (AskHidden("orvisto: proxy password for '" + proxy->user + "': ", &typed))
@@ -71,9 +71,8 @@ std::string AskPassword(ProxySettings* proxy)
     return "";
 }
 
-} // namespace
-
-std::string ReadProxySettings(const ToolArgs& args, ProxySettings* proxy)
+/* The options into *proxy; "" or the usage error. */
+std::string ReadProxyOptions(const ToolArgs& args, ToolProxy* proxy)
 {
     if (HasOption(args, "proxy")) {
         std::string problem = ReadProxyAddress(args, proxy);
@@ -88,7 +87,7 @@ std::string ReadProxySettings(const ToolArgs& args, ProxySettings* proxy)
             return "a proxy password needs --proxy-user";
         return "";
     }
-    proxy->auth = 1;
+    proxy->settings.proxyAuth = 1;
     std::string user = OptionValue(args, "proxy-user", "");
     size_t colon = user.find(':');
     bool inUser = colon != std::string::npos;
@@ -112,4 +111,24 @@ std::string ReadProxySettings(const ToolArgs& args, ProxySettings* proxy)
     if (EnvironmentValue(PASSWORD_VARIABLE, &fromEnvironment))
         return TakePassword(fromEnvironment, proxy);
     return AskPassword(proxy);
+}
+
+/* The library's record points at the texts in the form it is given them. */
+void PointSettings(ToolProxy* proxy)
+{
+    proxy->libraryAddress = AnsiText(proxy->address);
+    proxy->libraryUser = AnsiText(proxy->user);
+    proxy->settings.address = proxy->libraryAddress.c_str();
+    proxy->settings.port = proxy->port.c_str();
+    proxy->settings.user = proxy->libraryUser.c_str();
+    proxy->settings.password = proxy->password.c_str();
+}
+
+} // namespace
+
+std::string ReadProxySettings(const ToolArgs& args, ToolProxy* proxy)
+{
+    const std::string problem = ReadProxyOptions(args, proxy);
+    PointSettings(proxy);
+    return problem;
 }

@@ -124,18 +124,19 @@ int OpenConnector(const ToolLibrary& library, const ToolArgs& args, Request* req
     return 0;
 }
 
-void StartCall(Request* request, const std::string& what, const ProxySettings* proxy)
+void StartCall(Request* request, const std::string& what, const ToolProxy* proxy)
 {
-    if (proxy && proxy->auth) {
+    const bool auth = proxy && proxy->settings.proxyAuth != 0;
+    if (auth) {
         request->trace.proxyUser = proxy->user;
         request->trace.proxyPassword = proxy->password;
     }
     BeginTrace(request->trace);
     TraceLine("* %s", what.c_str());
-    if (proxy && proxy->useProxy)
+    if (proxy && proxy->settings.useProxy)
         TraceLine("* %s %s, port %s%s%s", proxy->pac ? "PAC script" : "proxy",
-                  proxy->address.c_str(), proxy->port.c_str(),
-                  proxy->auth ? ", credentials of " : "", proxy->auth ? proxy->user.c_str() : "");
+                  proxy->address.c_str(), proxy->port.c_str(), auth ? ", credentials of " : "",
+                  auth ? proxy->user.c_str() : "");
     QueryPerformanceCounter(&request->start);
 }
 
@@ -233,8 +234,8 @@ std::string CheckLibraryTexts(const ToolArgs& args)
 /* What every request subcommand shares: the required options, the port,
  * the texts for the library, the proxy settings and the output. 0 or the
  * exit code. */
-int CheckCommon(const ToolArgs& args, const std::vector<const char*>& required,
-                ProxySettings* proxy, Request* request)
+int CheckCommon(const ToolArgs& args, const std::vector<const char*>& required, ToolProxy* proxy,
+                Request* request)
 {
     for (const char* name : required)
         if (!HasOption(args, name))
@@ -252,7 +253,7 @@ int CheckCommon(const ToolArgs& args, const std::vector<const char*>& required,
 
 /* What one request carries from its checks to its call. */
 struct Call {
-    ProxySettings proxy;
+    ToolProxy proxy;
     std::string body;
     std::string url;     /* get, post: the normalized URL */
     std::string servers; /* service: the list as given */
@@ -294,13 +295,13 @@ unsigned PortNumber(const std::string& text)
 /* The proxies into the plan, and what the trace needs to follow a PAC
  * script: its address and FindProxyForURL's arguments as the library makes
  * them from the destination (the URL whole, the host name bare). */
-void AddProxies(const ProxySettings& proxy, const std::string& destination, CallLine* line,
+void AddProxies(const ToolProxy& proxy, const std::string& destination, CallLine* line,
                 Request* request)
 {
     RoadPlan& plan = line->plan;
-    plan.credentials = proxy.auth != 0;
+    plan.credentials = proxy.settings.proxyAuth != 0;
     plan.user = proxy.user;
-    if (!proxy.useProxy)
+    if (!proxy.settings.useProxy)
         return;
     if (!proxy.pac) {
         plan.proxy = EndpointOf(proxy.address, PortNumber(proxy.port));
@@ -310,7 +311,7 @@ void AddProxies(const ProxySettings& proxy, const std::string& destination, Call
     plan.pacServer = EndpointOf(UrlHostField(proxy.address, nullptr), PortNumber(proxy.port));
     std::string path;
     const std::string field = UrlHostField(destination, &path);
-    request->trace.pacUrl = AnsiText(proxy.address);
+    request->trace.pacUrl = proxy.libraryAddress;
     request->trace.pacTarget = field;
     request->trace.pacCallUrl = "http://" + field + "/" + path;
     request->trace.pacCallHost = EndpointOf(field, 0).name;
@@ -326,7 +327,7 @@ int RunOperation(const ToolLibrary& library, const ToolArgs& args, const Operati
     request.command = operation.command;
     if (operation.setUp)
         operation.setUp(args, &request);
-    ProxySettings* proxy = operation.takesProxy ? &call.proxy : nullptr;
+    ToolProxy* proxy = operation.takesProxy ? &call.proxy : nullptr;
     if (int failed = CheckCommon(args, operation.required, proxy, &request))
         return failed;
     if (operation.check)
@@ -411,12 +412,12 @@ int SendService(const ToolArgs& args, Call* call, Request* request)
     std::vector<char> servers(list.begin(), list.end());
     servers.push_back('\0');
     const std::string port = PortOption(args);
-    const ProxySettings& proxy = call->proxy;
+    const ProxySettings& proxy = call->proxy.settings;
     ByteBuffer requestBody = BodyBuffer(call->body);
     int result = request->connector->SendServiceRequest(
         &requestBody, servers.data(), port.c_str(), call->serviceType, proxy.useProxy,
-        AnsiText(proxy.address).c_str(), proxy.port.c_str(), proxy.auth,
-        AnsiText(proxy.user).c_str(), proxy.password.c_str(), request->ResponseArgument());
+        proxy.address, proxy.port, proxy.proxyAuth, proxy.user, proxy.password,
+        request->ResponseArgument());
     if (result == RESULT_OK && !request->silent)
         fprintf(stderr, "servers: %s\n", servers.data());
     return result;
@@ -461,12 +462,12 @@ CallLine DescribeGet(const ToolArgs&, const Call& call, const Request& request)
 
 int SendGet(const ToolArgs&, Call* call, Request* request)
 {
-    const ProxySettings& proxy = call->proxy;
+    const ProxySettings& proxy = call->proxy.settings;
     const std::string file = AnsiText(request->file);
     return request->connector->SendGetRequest(
-        AnsiText(call->url).c_str(), proxy.useProxy, AnsiText(proxy.address).c_str(),
-        proxy.port.c_str(), proxy.auth, AnsiText(proxy.user).c_str(), proxy.password.c_str(),
-        request->ResponseArgument(), file.empty() ? nullptr : file.c_str());
+        AnsiText(call->url).c_str(), proxy.useProxy, proxy.address, proxy.port, proxy.proxyAuth,
+        proxy.user, proxy.password, request->ResponseArgument(),
+        file.empty() ? nullptr : file.c_str());
 }
 
 CallLine DescribePost(const ToolArgs& args, const Call& call, const Request&)
@@ -479,12 +480,11 @@ CallLine DescribePost(const ToolArgs& args, const Call& call, const Request&)
 int SendPost(const ToolArgs& args, Call* call, Request* request)
 {
     const std::string port = PortOption(args);
-    const ProxySettings& proxy = call->proxy;
+    const ProxySettings& proxy = call->proxy.settings;
     ByteBuffer requestBody = BodyBuffer(call->body);
     return request->connector->SendPostRequest(
-        &requestBody, AnsiText(call->url).c_str(), port.c_str(), proxy.useProxy,
-        AnsiText(proxy.address).c_str(), proxy.port.c_str(), proxy.auth,
-        AnsiText(proxy.user).c_str(), proxy.password.c_str(), request->ResponseArgument());
+        &requestBody, AnsiText(call->url).c_str(), port.c_str(), proxy.useProxy, proxy.address,
+        proxy.port, proxy.proxyAuth, proxy.user, proxy.password, request->ResponseArgument());
 }
 
 CallLine DescribePostDirect(const ToolArgs& args, const Call&, const Request&)
