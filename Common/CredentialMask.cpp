@@ -17,7 +17,6 @@
  */
 #include "Common/CredentialMask.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "Common/AsciiText.h"
@@ -25,6 +24,7 @@
 #include "Common/BasicCredentials.h"
 #include "Common/ByteBuffer.h"
 #include "Common/SecretForms.h"
+#include "Common/Wipe.h"
 
 namespace {
 
@@ -320,28 +320,6 @@ void PutMarker(Output* out)
 
 } // namespace
 
-void WipeBytes(void* block, size_t length)
-{
-    /* memset called through a pointer the compiler cannot see through: the
-     * zeros stay even when the block is freed right after, at memset's
-     * speed for a large body. */
-    static void* (*const volatile wipe)(void*, int, size_t) = memset;
-    if (block && length)
-        wipe(block, 0, length);
-}
-
-void* ResizeWipedBlock(void* block, size_t held, size_t kept, size_t size)
-{
-    void* larger = malloc(size ? size : 1);
-    if (!larger)
-        return nullptr;
-    if (block && kept)
-        memcpy(larger, block, kept < size ? kept : size);
-    WipeBytes(block, held);
-    free(block);
-    return larger;
-}
-
 int MaskCredentials(const unsigned char* data, uint32_t length, const MaskSecrets* secrets,
                     uint32_t outLimit, ByteBuffer* out)
 {
@@ -386,10 +364,4 @@ int MaskCredentials(const unsigned char* data, uint32_t length, const MaskSecret
     out->length = output.used;
     WipeBytes(&set, sizeof set);
     return 1;
-}
-
-void WipeAndFreeByteBuffer(ByteBuffer* buffer)
-{
-    WipeBytes(buffer->data, buffer->length);
-    FreeByteBuffer(buffer);
 }

@@ -1,7 +1,7 @@
 /*
  * Hiding credentials in bytes that are about to become a diagnostic text
- * (the peer's answer in a message, the request bytes in a report), and
- * wiping blocks that held them. Platform-free.
+ * (the peer's answer in a message, the request bytes in a report).
+ * Platform-free.
  *
  * One rule, applied wherever bytes of an exchange are shown:
  *  - the value of every field whose name ends in "authorization" (any case:
@@ -18,7 +18,6 @@
 #ifndef ORVISTO_CREDENTIALMASK_H
 #define ORVISTO_CREDENTIALMASK_H
 
-#include <stddef.h>
 #include <stdint.h>
 
 #include "Orvisto.h"
@@ -38,26 +37,13 @@ struct MaskSecrets {
 
 /*
  * Masks data[0..length) into a new block (*out; free it with
- * WipeAndFreeByteBuffer) holding at most outLimit bytes: the start of the masked
- * form of all of data. A secret or field value that starts within those
+ * WipeAndFreeByteBuffer, Common/Wipe.h) holding at most outLimit bytes: the
+ * start of the masked form of all of data. A secret or field value that starts within those
  * bytes is recognised from the whole of data, so one that straddles the cut
  * is still hidden. secrets may be null (field values only). Returns 1, or 0
  * when memory runs out (*out then stays empty).
  */
 int MaskCredentials(const unsigned char* data, uint32_t length, const MaskSecrets* secrets,
                     uint32_t outLimit, ByteBuffer* out);
-
-/* Overwrites length bytes at block with zeros in a way the compiler may not
- * drop as a dead store before a free. A null block or zero length is allowed. */
-void WipeBytes(void* block, size_t length);
-
-/* Wipes and frees a buffer that may hold credentials (a masked copy, a
- * request with authorization lines); empties the record. */
-void WipeAndFreeByteBuffer(ByteBuffer* buffer);
-
-/* realloc for a block that may hold credentials: a new block of size bytes
- * with the first kept bytes of block copied over, the whole old block of
- * held bytes wiped and freed. Null on failure, block then unchanged. */
-void* ResizeWipedBlock(void* block, size_t held, size_t kept, size_t size);
 
 #endif

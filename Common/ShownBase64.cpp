@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "Common/Base64.h"
+#include "Common/Wipe.h"
 #include "Orvisto.h"
 
 int EncodeShownBase64(const unsigned char* data, uint32_t length, const MaskSecrets* secrets,

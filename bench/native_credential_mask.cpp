@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Common/CredentialMask.h"
+#include "Common/Wipe.h"
 
 namespace {
 

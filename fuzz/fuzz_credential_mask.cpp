@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Common/CredentialMask.h"
+#include "Common/Wipe.h"
 #include "FuzzCheck.h"
 #include "SecretSearch.h"
 

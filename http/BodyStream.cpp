@@ -18,7 +18,7 @@
 #include <string.h>
 
 #include "Common/ByteBuffer.h"
-#include "Common/CredentialMask.h"
+#include "Common/Wipe.h"
 
 /* Where the chunk decoder stands. */
 enum {

@@ -7,9 +7,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "Common/CredentialMask.h"
 #include "Common/HostField.h"
 #include "Common/TextOrEmpty.h"
+#include "Common/Wipe.h"
 #include "http/ExchangeHandles.h"
 #include "http/SecurityStep.h"
 

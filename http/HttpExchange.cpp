@@ -25,6 +25,7 @@
 #include "Common/NameLookup.h"
 #include "Common/SocketRaceWin.h"
 #include "Common/TextOrEmpty.h"
+#include "Common/Wipe.h"
 #include "http/BodyStream.h"
 #include "http/ExchangeHandlesWin.h"
 #include "http/ExchangeState.h"

@@ -26,7 +26,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "Common/CredentialMask.h"
+#include "Common/Wipe.h"
 #include "http/ResponseScan.h"
 
 /* Where the chunk decoder stands. */

@@ -14,6 +14,7 @@
 #include "Common/ByteBuffer.h"
 #include "Common/Messages.h"
 #include "Common/ShownBase64.h"
+#include "Common/Wipe.h"
 #include "Orvisto.h"
 #include "http/Challenges.h"
 #include "http/ResponseScan.h"

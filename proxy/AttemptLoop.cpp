@@ -12,9 +12,9 @@
 #include "proxy/AttemptLoop.h"
 
 #include "Common/ByteBuffer.h"
-#include "Common/CredentialMask.h"
 #include "Common/ErrorText.h"
 #include "Common/Messages.h"
+#include "Common/Wipe.h"
 #include "http/Challenges.h"
 #include "http/ExchangeState.h"
 #include "http/HttpExchange.h"

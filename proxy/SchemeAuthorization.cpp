@@ -17,7 +17,7 @@
 #include "Common/AsciiText.h"
 #include "Common/BasicCredentials.h"
 #include "Common/ByteBuffer.h"
-#include "Common/CredentialMask.h"
+#include "Common/Wipe.h"
 #include "http/Challenges.h"
 #include "http/ExchangeState.h"
 #include "http/Schemes.h"

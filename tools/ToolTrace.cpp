@@ -26,6 +26,7 @@
 
 #include "Common/AsciiText.h"
 #include "Common/CredentialMask.h"
+#include "Common/Wipe.h"
 #include "http/Challenges.h"
 #include "tools/ToolIo.h"
 #include "tools/ToolPac.h"

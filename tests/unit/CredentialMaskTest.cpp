@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Common/CredentialMask.h"
+#include "Common/Wipe.h"
 #include "Orvisto.h"
 #include "PlainBase64.h"
 #include "SecretSearch.h"
