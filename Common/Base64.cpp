@@ -47,6 +47,21 @@ uint32_t GroupBits(const char* in)
            Base64DecodeChar(in[2]) << 6 | Base64DecodeChar(in[3]);
 }
 
+/* 1 when there is a text of one or more groups of 4 characters. */
+bool IsWholeGroups(uint32_t length, const char* text)
+{
+    return text && length != 0 && length % 4 == 0;
+}
+
+/* The bytes one group of 4 characters gives: 3, one fewer for each '='. */
+uint32_t GroupBytes(const char* in)
+{
+    uint32_t pads = 0;
+    for (int k = 0; k < 4; k++)
+        pads += in[k] == PAD;
+    return 3 - (pads > MAX_PADS ? MAX_PADS : pads);
+}
+
 /* Number of trailing '=' of a text whose length is a positive multiple of 4,
  * or MAX_PADS + 1 when the padding is not acceptable: after the first '='
  * only '=' may follow. */
@@ -125,30 +140,33 @@ int Base64CharValue(char c)
 
 int Base64Decode(uint32_t length, const char* text, ByteBuffer* output)
 {
-    if (length == 0 || length % 4 != 0 || !text)
+    if (!IsWholeGroups(length, text))
         return 0;
     const uint32_t pads = CountPads(length, text);
     if (pads > MAX_PADS)
         return 0;
     ByteBuffer decoded = {0, nullptr};
-    if (!AllocateByteBuffer(&decoded, length / 4 * 3 - pads))
+    const uint32_t size = length / 4 * 3 - pads;
+    if (!AllocateByteBuffer(&decoded, size))
         return 0;
-
-    unsigned char* out = decoded.data;
-    const uint32_t fullGroups = pads ? length / 4 - 1 : length / 4;
-    for (uint32_t g = 0; g < fullGroups; g++, out += 3) {
-        const uint32_t bits = GroupBits(text + g * 4);
-        out[0] = static_cast<unsigned char>(bits >> 16);
-        out[1] = static_cast<unsigned char>(bits >> 8);
-        out[2] = static_cast<unsigned char>(bits);
-    }
-    if (pads) {
-        /* The '=' characters count as 0; only the bytes they leave are kept. */
-        const uint32_t bits = GroupBits(text + fullGroups * 4);
-        out[0] = static_cast<unsigned char>(bits >> 16);
-        if (pads == 1)
-            out[1] = static_cast<unsigned char>(bits >> 8);
-    }
+    Base64DecodeInto(length, text, size, &decoded);
     *output = decoded;
+    return 1;
+}
+
+int Base64DecodeInto(uint32_t length, const char* text, uint32_t room, ByteBuffer* output)
+{
+    output->length = 0;
+    if (!IsWholeGroups(length, text))
+        return 0;
+    unsigned char* out = output->data;
+    uint32_t written = 0;
+    for (uint32_t at = 0; at < length && written < room; at += 4) {
+        const uint32_t bits = GroupBits(text + at);
+        const uint32_t bytes = GroupBytes(text + at);
+        for (uint32_t k = 0; k < bytes && written < room; k++)
+            out[written++] = static_cast<unsigned char>(bits >> (16 - 8 * k));
+    }
+    output->length = written;
     return 1;
 }

@@ -29,6 +29,19 @@ int Base64EncodeToString(const ByteBuffer* input, char** text);
  * or no memory; characters outside the alphabet count as 0. */
 int Base64Decode(uint32_t length, const char* text, ByteBuffer* output);
 
+/*
+ * Decodes text (length characters, not zero-terminated) into the caller's
+ * bytes at output->data, writing at most room of them, and sets
+ * output->length to the number written. Each group of 4 characters gives 3
+ * bytes, one fewer for each '=' in it down to 1; characters outside the
+ * alphabet, '=' among them, count as 0. Where the '=' stand is not judged
+ * (Base64Decode does that), so a text that only looks like base64 still
+ * decodes. Returns 1, or 0 (nothing written, length 0) for an empty text
+ * or a length not a multiple of 4. Allocates nothing: a secret decoded
+ * into a block of the caller's can be wiped with it.
+ */
+int Base64DecodeInto(uint32_t length, const char* text, uint32_t room, ByteBuffer* output);
+
 /* The 6-bit value of one character; 0 outside the alphabet. */
 unsigned Base64DecodeChar(char c);
 

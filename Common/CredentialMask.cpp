@@ -142,26 +142,17 @@ bool FollowsBasicWord(const unsigned char* data, uint32_t start)
 uint32_t DecodeBasicCredentials(const unsigned char* value, uint32_t length, unsigned char* out,
                                 uint32_t* passwordAt)
 {
-    if (length == 0 || length % 4 != 0 || length > CREDENTIALS_CODED_MAX)
+    if (length > CREDENTIALS_CODED_MAX)
         return 0;
-    uint32_t decoded = 0;
-    for (uint32_t i = 0; i < length; i += 4) {
-        uint32_t group = 0;
-        int padding = 0;
-        for (int k = 0; k < 4; k++) {
-            const char c = static_cast<char>(value[i + k]);
-            padding += c == '=';
-            group = (group << 6) | Base64DecodeChar(c);
-        }
-        const int bytes = 3 - (padding > 2 ? 2 : padding);
-        for (int k = 0; k < bytes && decoded < CREDENTIALS_TEXT_MAX; k++)
-            out[decoded++] = static_cast<unsigned char>(group >> (16 - 8 * k));
-    }
-    const void* colon = memchr(out, ':', decoded);
+    ByteBuffer decoded = {0, out};
+    if (!Base64DecodeInto(length, reinterpret_cast<const char*>(value), CREDENTIALS_TEXT_MAX,
+                          &decoded))
+        return 0;
+    const void* colon = memchr(out, ':', decoded.length);
     if (!colon)
         return 0;
     *passwordAt = static_cast<uint32_t>(static_cast<const unsigned char*>(colon) - out) + 1;
-    return decoded;
+    return decoded.length;
 }
 
 /* The authorization values of the request's head (up to its blank line). */

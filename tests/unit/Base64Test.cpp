@@ -34,6 +34,25 @@ std::string Decode(const std::string& text)
     return result;
 }
 
+/* Decodes into a block of the test's with room bytes of it offered, or
+ * "<fail>"; no byte past those written may change. */
+std::string DecodeInto(const std::string& text, uint32_t room)
+{
+    unsigned char block[16];
+    memset(block, '#', sizeof block);
+    ByteBuffer output = {99, block};
+    const int decoded =
+        Base64DecodeInto(static_cast<uint32_t>(text.size()), text.data(), room, &output);
+    EXPECT_LE(output.length, room) << text;
+    for (size_t i = output.length; i < sizeof block; i++)
+        EXPECT_EQ('#', block[i]) << text << " changed byte " << i;
+    if (!decoded) {
+        EXPECT_EQ(0u, output.length) << text;
+        return "<fail>";
+    }
+    return std::string(reinterpret_cast<const char*>(block), output.length);
+}
+
 } // namespace
 
 TEST(Base64, EncodesGroupsAndPadding)
@@ -112,6 +131,33 @@ TEST(Base64, DecodesByTheAcceptanceRules)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.bytes, Decode(c.text)) << c.text;
+}
+
+TEST(Base64, DecodeIntoStopsAtItsRoomAndReadsEachGroupAlone)
+{
+    struct Case {
+        std::string text;
+        uint32_t room;
+        std::string bytes;
+    } cases[] = {
+        {"QUJD", 3, "ABC"},
+        {"QUJDRA==", 16, "ABCD"},
+        /* Cut inside a group and between groups. */
+        {"QUJDRA==", 2, "AB"},
+        {"QUJDRA==", 3, "ABC"},
+        {"QUJDRA==", 0, ""},
+        /* A '=' takes a byte off its own group only, wherever it stands. */
+        {"QQ==QUI=", 16, "AAB"},
+        {"Q=Q=", 16, "@"},
+        {"Q===", 16, "@"},
+        {"====", 16, std::string(1, '\0')},
+        /* Refused texts. */
+        {"", 16, "<fail>"},
+        {"QUJ", 16, "<fail>"},
+        {"QUJDR", 16, "<fail>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bytes, DecodeInto(c.text, c.room)) << c.text << " in " << c.room;
 }
 
 TEST(Base64, DecodeReadsOnlyItsLength)
