@@ -57,7 +57,7 @@ foreach(src IN LISTS ORVISTO_FUZZERS)
   target_compile_definitions(${name} PRIVATE ORVISTO_FUZZ_FIRST_BLOCK=${ORVISTO_FUZZ_FIRST_BLOCK})
   target_link_libraries(${name} PRIVATE orvisto_fuzz_core)
   # The plain encoders the tests check the credential mask with.
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -g -O1)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
 

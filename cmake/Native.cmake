@@ -3,11 +3,14 @@ find_package(Threads REQUIRED)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 include(GoogleTest)
 
+# The platform-free test helpers (tests/support/) go in whole, the scripted
+# stand-ins for the Windows files among them.
 file(GLOB ORVISTO_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
-add_executable(orvisto_unit_tests ${ORVISTO_UNIT_TESTS})
+file(GLOB ORVISTO_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+add_executable(orvisto_unit_tests ${ORVISTO_UNIT_TESTS} ${ORVISTO_TEST_SUPPORT})
 orvisto_own_sources(orvisto_unit_tests)
 target_link_libraries(orvisto_unit_tests PRIVATE orvisto_core GTest::gtest_main Threads::Threads)
-target_include_directories(orvisto_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
+target_include_directories(orvisto_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 target_compile_definitions(orvisto_unit_tests PRIVATE
   ORVISTO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
 gtest_discover_tests(orvisto_unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

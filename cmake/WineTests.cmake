@@ -44,11 +44,16 @@ foreach(script IN LISTS ORVISTO_PEERS)
     ENVIRONMENT "${ORVISTO_TEST_ENV}")
 endforeach()
 
-file(GLOB ORVISTO_WIN_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/support/*.cpp)
+# The test helpers: the platform-free ones of tests/support/ but the scripted
+# stand-ins, whose place the real Windows files take here, and the Windows
+# ones of tests/support/win/ (and tests/win/support/, the SSPI bridge).
+file(GLOB ORVISTO_WIN_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/win/*.cpp ${CMAKE_SOURCE_DIR}/tests/win/support/*.cpp)
+list(REMOVE_ITEM ORVISTO_WIN_SUPPORT ${CMAKE_SOURCE_DIR}/tests/support/ScriptedExchange.cpp)
 add_library(orvisto_win_test_support STATIC ${ORVISTO_WIN_SUPPORT})
 orvisto_own_sources(orvisto_win_test_support)
-target_include_directories(orvisto_win_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/win/support
-  ${CMAKE_SOURCE_DIR}/tests/common)
+target_include_directories(orvisto_win_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/support
+  ${CMAKE_SOURCE_DIR}/tests/support/win ${CMAKE_SOURCE_DIR}/tests/win/support)
 target_link_libraries(orvisto_win_test_support PUBLIC orvisto_hooks_win orvisto_win GTest::gtest dbghelp)
 
 file(GLOB ORVISTO_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/test_*.cpp)
@@ -84,7 +89,6 @@ endforeach()
 # can be made.
 add_executable(ipv6_road ${CMAKE_SOURCE_DIR}/tests/win/ipv6_road.cpp)
 orvisto_own_sources(ipv6_road)
-target_include_directories(ipv6_road PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
 target_link_libraries(ipv6_road PRIVATE orvisto_win_test_support GTest::gtest_main)
 target_link_options(ipv6_road PRIVATE ${ORVISTO_STATIC_RUNTIME})
 add_dependencies(ipv6_road Orvisto KesvarMessages orvisto)

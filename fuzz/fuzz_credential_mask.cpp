@@ -1,7 +1,7 @@
 /*
  * The credential mask over arbitrary bytes with one form of the secret put
  * in them. The input gives the form (an index into the plain encodings of
- * tests/common/SecretSearch.h, which know nothing of the mask), where it
+ * tests/support/SecretSearch.h, which know nothing of the mask), where it
  * goes, an output limit, whether the secret is known from a record or only
  * from the request's Basic value, the user and password, and the bytes.
  * What the mask gives must hold no encoding of the password or of

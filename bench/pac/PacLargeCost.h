@@ -6,7 +6,7 @@
  *
  *   PROGRAM [RUNS]
  *
- * For each generated shape (tests/common/PacLargeScripts.h): its size, the
+ * For each generated shape (tests/support/PacLargeScripts.h): its size, the
  * median and the slowest of RUNS evaluations with the library's bounds, the
  * answer for a listed host, and the smallest cap found by halving the
  * interval between a cap that fails and one that answers, to 16 KiB.
@@ -24,7 +24,7 @@
 
 #include "Common/JSInterpreter/PacEvaluator.h"
 #include "Common/ProxyList.h"
-#include "tests/common/PacLargeScripts.h"
+#include "tests/support/PacLargeScripts.h"
 
 namespace paclarge {
 

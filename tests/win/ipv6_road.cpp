@@ -14,7 +14,7 @@
 #include "EventCapture.h"
 #include "OrvistoHost.h"
 #include "TestText.h"
-#include "test_tool_run.h"
+#include "ToolRun.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "Common/Messages.h"
 #include "EventCapture.h"
 #include "OrvistoHost.h"
+#include "ToolRun.h"
 #include "diagnostics/EventSource.h"
-#include "test_tool_run.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // frame peers (tests/peers/tcp.sh) and the CA peers (tests/peers/ca.sh).
 #include <gtest/gtest.h>
 
-#include "test_tool_run.h"
+#include "ToolRun.h"
 
 namespace {
 

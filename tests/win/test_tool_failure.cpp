@@ -6,7 +6,7 @@
 // frame peers.
 #include <gtest/gtest.h>
 
-#include "test_tool_run.h"
+#include "ToolRun.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <stdlib.h>
 
-#include "test_tool_run.h"
+#include "ToolRun.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // that demand authentication (tests/peers/squidauth.sh).
 #include <gtest/gtest.h>
 
-#include "test_tool_run.h"
+#include "ToolRun.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-/* Small text helpers of the Windows tests: expected texts are built here
+/* Small text helpers of the tests: expected texts are built here
  * rather than with the library's own routines, so that a fault in those
  * cannot hide itself. */
 #ifndef ORVISTO_TEST_TESTTEXT_H

@@ -1,5 +1,5 @@
 /*
- * The stand-ins behind tests/unit/ScriptedExchange.h. The exchange parses
+ * The stand-ins behind tests/support/ScriptedExchange.h. The exchange parses
  * the scripted challenges with the library's own parser, so the loop sees
  * them as it would behind a real 407. An NTLM round takes the connection the
  * record keeps, as the real exchange does, and leaves its own connection to
