@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Common/Messages.h"
+#include "Orvisto.h"
 #include "PlainBase64.h"
 
 std::string Format(const char* format, ...)
@@ -35,6 +36,12 @@ std::string PercentEncode(const std::string& bytes)
             out += Format("%%%02X", c);
     }
     return out;
+}
+
+std::string BufferText(const ByteBuffer& buffer)
+{
+    return buffer.data ? std::string(reinterpret_cast<const char*>(buffer.data), buffer.length)
+                       : std::string();
 }
 
 bool StartsWith(const std::string& text, const std::string& start)

@@ -6,6 +6,8 @@
 
 #include <string>
 
+struct ByteBuffer;
+
 /* printf into a string; longer results are cut at 4095 bytes. */
 std::string Format(const char* format, ...);
 
@@ -14,6 +16,9 @@ std::string Base64(const std::string& bytes);
 
 /* Every byte but letters, digits, '-', '.' and '_' as %XX. */
 std::string PercentEncode(const std::string& bytes);
+
+/* The bytes a buffer holds; empty when it holds none. */
+std::string BufferText(const ByteBuffer& buffer);
 
 bool StartsWith(const std::string& text, const std::string& start);
 

@@ -9,6 +9,7 @@
 #include "Common/ErrorText.h"
 #include "Common/Messages.h"
 #include "ScriptedExchange.h"
+#include "TestText.h"
 #include "http/ExchangeState.h"
 #include "proxy/AttemptLoop.h"
 
@@ -216,6 +217,60 @@ TEST(AttemptLoop, ScriptedConversations)
         EXPECT_EQ(c.log, log);
         EXPECT_EQ(0, OutstandingTokens()) << "every package token is given back";
     }
+}
+
+/* The loop's own endings, before any exchange: nothing allowed at or after
+ * the index, or nothing it allows usable without a challenge. */
+TEST(AttemptLoop, WithoutUsableScheme)
+{
+    const char head[] = "GET http://127.0.0.1:23210/ HTTP/1.1\r\nHost: 127.0.0.1:23210\r\n";
+    struct Case {
+        const char* name;
+        uint32_t allowed;
+        int32_t schemeIndex;
+        int result;
+        const char* message; /* the error text's, up to its first conversion */
+    };
+    const Case cases[] = {
+        {"index at end", 15, SCHEME_INDEX_END, RESULT_FAILED, MSG_PROXY_INTERACTION},
+        {"only ntlm", SCHEME_NTLM, 0, RESULT_FAILED, MSG_PROXY_INTERACTION},
+        {"past basic", SCHEME_NONE | SCHEME_BASIC, 2, RESULT_FAILED, MSG_PROXY_INTERACTION},
+    };
+    StartScript({}, head, "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExchangeState* state = nullptr;
+        ASSERT_EQ(1, CreateExchangeState(ScriptConnector(), 1, "localhost", 0, "", "", &state));
+        state->allowedSchemes = c.allowed;
+        state->schemeIndex = c.schemeIndex;
+        char errorText[ERROR_TEXT_CAPACITY] = "stale";
+        const EntryRequest request = {"127.0.0.1", 23209, head, nullptr, {nullptr, nullptr}};
+        EXPECT_EQ(c.result, RunAuthenticatedExchange(ScriptConnector(), state, request,
+                                                     {errorText, sizeof errorText}));
+        EXPECT_EQ(0u, std::string(errorText).find(Lead(c.message))) << errorText;
+        ReleaseExchangeState(ScriptConnector(), state);
+    }
+    EXPECT_TRUE(TakeScriptLog().empty()) << "no attempt, no package asked";
+}
+
+/* No ErrorText, or one too small for any message, is left alone. */
+TEST(AttemptLoop, WithoutErrorRoom)
+{
+    const char head[] = "GET / HTTP/1.1\r\n";
+    StartScript({}, head, "");
+    for (uint32_t capacity : {0u, 4u}) {
+        ExchangeState* state = nullptr;
+        ASSERT_EQ(1, CreateExchangeState(ScriptConnector(), 1, "localhost", 0, "", "", &state));
+        state->allowedSchemes = SCHEME_NTLM;
+        char errorText[8] = "xxxxxxx";
+        const EntryRequest request = {"127.0.0.1", 23209, head, nullptr, {nullptr, nullptr}};
+        EXPECT_EQ(RESULT_FAILED,
+                  RunAuthenticatedExchange(ScriptConnector(), state, request,
+                                           {capacity ? errorText : nullptr, capacity}));
+        EXPECT_STREQ("xxxxxxx", errorText);
+        ReleaseExchangeState(ScriptConnector(), state);
+    }
+    EXPECT_TRUE(TakeScriptLog().empty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The exchange state record: the scheme masks and texts of a new record, the
-// refusal of texts that do not fit, and what reset and release give back.
+// The exchange state record's Windows half: the handles and the socket a new
+// record starts with, and what reset and release give back. The scheme masks
+// and texts of a new record are tested natively.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "DLL/Connector.h"
+#include "ExchangeStateCases.h"
 #include "http/ExchangeHandlesWin.h"
 #include "http/ExchangeState.h"
 #include "tools/hooks/ImportPatchWin.h"
@@ -16,53 +18,6 @@
 namespace {
 
 const ULONG_PTR NONE = ~static_cast<ULONG_PTR>(0);
-
-struct CreateCase {
-    const char* name;
-    int proxyInUse;
-    std::string proxyHost;
-    int userGiven;
-    std::string user;
-    std::string password;
-    int created;
-    uint32_t allowed;
-    std::string principal;
-    std::string storedUser;
-    std::string storedPassword;
-};
-
-std::string Repeat(char c, size_t n)
-{
-    return std::string(n, c);
-}
-
-std::vector<CreateCase> CreateCases()
-{
-    const std::string host251 = Repeat('h', 251);
-    const std::string text256 = Repeat('u', 256);
-    return {
-        {"no proxy", 0, "", 0, "", "", 1, SCHEME_NONE, "", "", ""},
-        {"no proxy ignores credentials", 0, "proxy1", 1, "alice", "secret", 1, SCHEME_NONE, "", "",
-         ""},
-        {"proxy without credentials", 1, "proxy1", 0, "alice", "secret", 1,
-         SCHEME_NONE | SCHEME_NEGOTIATE | SCHEME_NTLM, "HTTP/proxy1", "", ""},
-        {"proxy with credentials", 1, "proxy1", 1, "alice", "secret", 1,
-         SCHEME_BASIC | SCHEME_NEGOTIATE | SCHEME_NTLM, "HTTP/proxy1", "alice", "secret"},
-        {"port left out of the service name", 1, "proxy1:8080", 0, "", "", 1, 13, "HTTP/proxy1", "",
-         ""},
-        {"longest host", 1, host251, 0, "", "", 1, 13, "HTTP/" + host251, "", ""},
-        {"longest host, with a port", 1, host251 + ":3128", 0, "", "", 1, 13, "HTTP/" + host251, "",
-         ""},
-        {"host too long", 1, host251 + "h", 0, "", "", 0, 0, "", "", ""},
-        {"longest user and password", 1, "p", 1, text256, text256, 1, 14, "HTTP/p", text256,
-         text256},
-        {"user too long", 1, "p", 1, text256 + "u", "pw", 0, 0, "", "", ""},
-        {"password too long", 1, "p", 1, "alice", text256 + "x", 0, 0, "", "", ""},
-        {"long credentials not given are not read", 1, "p", 0, text256 + "u", text256 + "x", 1, 13,
-         "HTTP/p", "", ""},
-        {"long host without a proxy is not read", 0, host251 + "hh", 0, "", "", 1, 1, "", "", ""},
-    };
-}
 
 /* Counting stand-ins for the SSPI and socket releases of a record. */
 int g_contextsDeleted;
@@ -130,28 +85,16 @@ protected:
 
 } // namespace
 
-TEST(ExchangeState, CreateTable)
+TEST(ExchangeState, NewRecordsHoldNoHandles)
 {
     Orvisto connector;
     for (const CreateCase& c : CreateCases()) {
-        SCOPED_TRACE(c.name);
-        ExchangeState* sentinel = reinterpret_cast<ExchangeState*>(0x1234);
-        ExchangeState* state = sentinel;
-        const int created =
-            CreateExchangeState(connector, c.proxyInUse, c.proxyHost.c_str(), c.userGiven,
-                                c.user.c_str(), c.password.c_str(), &state);
-        ASSERT_EQ(c.created, created);
-        if (!created) {
-            EXPECT_EQ(sentinel, state) << "nothing is stored on a refusal";
+        if (!c.created)
             continue;
-        }
-        EXPECT_EQ(c.allowed, state->allowedSchemes);
-        EXPECT_EQ(0u, state->triedSchemes);
-        EXPECT_EQ(0, state->schemeIndex);
-        EXPECT_EQ(0u, state->currentScheme);
-        EXPECT_EQ(c.principal, state->servicePrincipalName);
-        EXPECT_EQ(c.storedUser, state->proxyUser);
-        EXPECT_EQ(c.storedPassword, state->proxyPassword);
+        SCOPED_TRACE(c.name);
+        ExchangeState* state = nullptr;
+        ASSERT_EQ(1, CreateExchangeState(connector, c.proxyInUse, c.proxyHost.c_str(), c.userGiven,
+                                         c.user.c_str(), c.password.c_str(), &state));
         EXPECT_EQ(INVALID_SOCKET, state->handles->keptSocket);
         EXPECT_FALSE(IsSecurityHandleLive(&state->handles->credentials));
         EXPECT_FALSE(IsSecurityHandleLive(&state->handles->securityContext));

@@ -1,5 +1,7 @@
-// The authorization lines of each scheme, the preparation's refusals and the
-// attempt loop's own failures, without a real proxy.
+// The handshake schemes' lines as Wine's own packages make them, the
+// acquisition of their credentials, a package that never ends its handshake,
+// and a refused connection passed on by the attempt loop, without a real
+// proxy. The lines and refusals that need no package are tested natively.
 // peers: transport
 #include <gtest/gtest.h>
 
@@ -22,7 +24,6 @@
 #include "http/ExchangeState.h"
 #include "http/SecurityStep.h"
 #include "proxy/AttemptLoop.h"
-#include "proxy/AuthorizationHeader.h"
 #include "proxy/SchemeAuthorization.h"
 
 namespace {
@@ -32,12 +33,6 @@ namespace {
 const int REFUSED_PORT = 23209;
 /* The scripted peer of the transport tests: /raw?data= answers those bytes. */
 const int SCRIPTED_PORT = 23200;
-
-std::string Text(const ByteBuffer& buffer)
-{
-    return buffer.data ? std::string(reinterpret_cast<char*>(buffer.data), buffer.length)
-                       : std::string();
-}
 
 /* A record for a proxy named localhost, with or without credentials. */
 ExchangeState* NewState(const char* user, const char* password)
@@ -67,121 +62,6 @@ protected:
 
 } // namespace
 
-TEST_F(ProxyAuthHeader, FormatsExactLines)
-{
-    struct Case {
-        int keepAlive;
-        const char* scheme;
-        std::string token;
-        const char* lines;
-    };
-    const Case cases[] = {
-        {0, "Basic", "bob:right", "Proxy-Authorization: Basic Ym9iOnJpZ2h0\r\n"},
-        {1, "NTLM", std::string("\x01\x02\x03\x04", 4),
-         "Proxy-Connection: Keep-Alive\r\nProxy-Authorization: NTLM AQIDBA==\r\n"},
-        {0, "Negotiate", "ab", "Proxy-Authorization: Negotiate YWI=\r\n"},
-        /* An empty token still gets the space after the name. */
-        {0, "Negotiate", "", "Proxy-Authorization: Negotiate \r\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.lines);
-        std::string token = c.token;
-        ByteBuffer input = {static_cast<uint32_t>(token.size()),
-                            reinterpret_cast<unsigned char*>(&token[0])};
-        ByteBuffer header = {0, nullptr};
-        ASSERT_EQ(1, BuildProxyAuthorization(c.keepAlive, c.scheme, &input, &header));
-        EXPECT_EQ(c.lines, Text(header));
-        FreeByteBuffer(&header);
-    }
-}
-
-/* None and Basic go out once each; Basic does not look at the challenges. */
-TEST_F(ProxyAuthHeader, NoneAndBasicOnce)
-{
-    ExchangeState* state = NewState("bob", "right");
-    ByteBuffer header = {7, nullptr};
-
-    state->currentScheme = SCHEME_NONE;
-    EXPECT_EQ(1, PrepareProxyAuthorization(LinkedConnector(), state, nullptr, &header));
-    EXPECT_EQ(0u, header.length);
-    state->triedSchemes = SCHEME_NONE;
-    EXPECT_EQ(0, PrepareProxyAuthorization(LinkedConnector(), state, nullptr, &header));
-
-    ChallengeList* ntlmOnly = Challenges({"NTLM"});
-    state->currentScheme = SCHEME_BASIC;
-    ASSERT_EQ(1, PrepareProxyAuthorization(LinkedConnector(), state, ntlmOnly, &header));
-    EXPECT_EQ("Proxy-Authorization: Basic Ym9iOnJpZ2h0\r\n", Text(header));
-    FreeByteBuffer(&header);
-    state->triedSchemes |= SCHEME_BASIC;
-    EXPECT_EQ(0, PrepareProxyAuthorization(LinkedConnector(), state, ntlmOnly, &header));
-    EXPECT_EQ(nullptr, header.data);
-
-    /* Not a scheme of the table. */
-    for (uint32_t scheme : {0u, 16u, 0x80000000u}) {
-        state->currentScheme = scheme;
-        EXPECT_EQ(0, PrepareProxyAuthorization(LinkedConnector(), state, ntlmOnly, &header))
-            << scheme;
-    }
-    FreeChallengeList(ntlmOnly);
-    ReleaseExchangeState(LinkedConnector(), state);
-    EXPECT_TRUE(TakeSspiCalls().empty());
-}
-
-/* "user:password" holds at most 271 characters; longer is refused, never cut. */
-TEST_F(ProxyAuthHeader, BasicCredentialsLimit)
-{
-    struct Case {
-        size_t user, password;
-        int ready;
-    };
-    const Case cases[] = {{200, 70, 1}, {200, 71, 0}, {256, 14, 1}, {256, 15, 0}, {256, 256, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.user + 1 + c.password);
-        const std::string user(c.user, 'u'), password(c.password, 'p');
-        ExchangeState* state = NewState(user.c_str(), password.c_str());
-        ASSERT_NE(nullptr, state);
-        state->currentScheme = SCHEME_BASIC;
-        ByteBuffer header = {0, nullptr};
-        EXPECT_EQ(c.ready, PrepareProxyAuthorization(LinkedConnector(), state, nullptr, &header));
-        if (c.ready) {
-            const size_t coded = (c.user + 1 + c.password + 2) / 3 * 4;
-            EXPECT_EQ(strlen("Proxy-Authorization: Basic \r\n") + coded, header.length);
-        } else {
-            EXPECT_EQ(nullptr, header.data);
-        }
-        FreeByteBuffer(&header);
-        ReleaseExchangeState(LinkedConnector(), state);
-    }
-}
-
-/* The SSPI schemes answer only challenges that offer them, found without
- * regard to letter case; without one the package is never asked. */
-TEST_F(ProxyAuthHeader, SspiSchemesNeedTheirChallenge)
-{
-    struct Case {
-        uint32_t scheme;
-        std::vector<const char*> offered; /* empty: no list at all */
-    };
-    const Case cases[] = {
-        {SCHEME_NEGOTIATE, {}},
-        {SCHEME_NTLM, {}},
-        {SCHEME_NEGOTIATE, {"NTLM", "Basic"}},
-        {SCHEME_NTLM, {"Negotiate", "NTLMv2", "Basic"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.scheme);
-        ExchangeState* state = NewState(nullptr, nullptr);
-        ChallengeList* list = c.offered.empty() ? nullptr : Challenges(c.offered);
-        state->currentScheme = c.scheme;
-        ByteBuffer header = {0, nullptr};
-        EXPECT_EQ(0, PrepareProxyAuthorization(LinkedConnector(), state, list, &header));
-        EXPECT_EQ(nullptr, header.data);
-        FreeChallengeList(list);
-        ReleaseExchangeState(LinkedConnector(), state);
-        EXPECT_TRUE(TakeSspiCalls().empty());
-    }
-}
-
 /* A lower-case "ntlm" challenge serves NTLM: the package's type-1 message
  * goes out behind the keep-alive line, and the record holds the handshake
  * until it is reset. */
@@ -195,7 +75,7 @@ TEST_F(ProxyAuthHeader, NtlmFirstToken)
     /* base64 of "NTLMSSP\0" and message type 1 */
     const std::string lead =
         "Proxy-Connection: Keep-Alive\r\nProxy-Authorization: NTLM TlRMTVNTUAABAAAA";
-    const std::string lines = Text(header);
+    const std::string lines = BufferText(header);
     EXPECT_EQ(0u, lines.find(lead)) << lines;
     EXPECT_EQ("\r\n", lines.substr(lines.size() - 2));
     FreeByteBuffer(&header);
@@ -243,58 +123,21 @@ TEST_F(ProxyAuthHeader, AcquireSchemeCredentials)
     EXPECT_EQ(1, r.credentialsFreed);
 }
 
-/* The loop's own endings, before or instead of any exchange. */
-TEST_F(ProxyAuthHeader, LoopWithoutUsableScheme)
+/* The loop's first attempt is made and its connect result passed on. */
+TEST_F(ProxyAuthHeader, LoopPassesOnTheConnectFailure)
 {
     const char head[] = "GET http://127.0.0.1:23210/ HTTP/1.1\r\nHost: 127.0.0.1:23210\r\n";
-    struct Case {
-        const char* name;
-        uint32_t allowed;
-        int32_t schemeIndex;
-        int result;
-        const char* message; /* the error text's, up to its first conversion */
-    };
-    const Case cases[] = {
-        /* Nothing allowed at or after the index: no attempt at all. */
-        {"index at end", 15, SCHEME_INDEX_END, RESULT_FAILED, MSG_PROXY_INTERACTION},
-        {"only ntlm", SCHEME_NTLM, 0, RESULT_FAILED, MSG_PROXY_INTERACTION},
-        {"past basic", SCHEME_NONE | SCHEME_BASIC, 2, RESULT_FAILED, MSG_PROXY_INTERACTION},
-        /* The first attempt is made and its connect result passed on. */
-        {"none", SCHEME_NONE, 0, RESULT_CONNECT_FAILED, MSG_CONNECT},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExchangeState* state = NewState(nullptr, nullptr);
-        state->allowedSchemes = c.allowed;
-        state->schemeIndex = c.schemeIndex;
-        char errorText[ERROR_TEXT_CAPACITY] = "stale";
-        const EntryRequest request = {"127.0.0.1", REFUSED_PORT, head, nullptr, {nullptr, nullptr}};
-        EXPECT_EQ(c.result, RunAuthenticatedExchange(LinkedConnector(), state, request,
-                                                     {errorText, sizeof errorText}));
-        EXPECT_EQ(0u, std::string(errorText).find(Lead(c.message))) << errorText;
-        if (c.result == RESULT_CONNECT_FAILED) {
-            EXPECT_NE(nullptr, strstr(errorText, ":23209)")) << errorText;
-        }
-        ReleaseExchangeState(LinkedConnector(), state);
-    }
+    ExchangeState* state = NewState(nullptr, nullptr);
+    state->allowedSchemes = SCHEME_NONE;
+    state->schemeIndex = 0;
+    char errorText[ERROR_TEXT_CAPACITY] = "stale";
+    const EntryRequest request = {"127.0.0.1", REFUSED_PORT, head, nullptr, {nullptr, nullptr}};
+    EXPECT_EQ(RESULT_CONNECT_FAILED, RunAuthenticatedExchange(LinkedConnector(), state, request,
+                                                              {errorText, sizeof errorText}));
+    EXPECT_EQ(0u, std::string(errorText).find(Lead(MSG_CONNECT))) << errorText;
+    EXPECT_NE(nullptr, strstr(errorText, ":23209)")) << errorText;
+    ReleaseExchangeState(LinkedConnector(), state);
     EXPECT_TRUE(TakeSspiCalls().empty());
-}
-
-/* No ErrorText, or one too small for any message, is left alone. */
-TEST_F(ProxyAuthHeader, LoopWithoutErrorRoom)
-{
-    const char head[] = "GET / HTTP/1.1\r\n";
-    for (uint32_t capacity : {0u, 4u}) {
-        ExchangeState* state = NewState(nullptr, nullptr);
-        state->allowedSchemes = SCHEME_NTLM;
-        char errorText[8] = "xxxxxxx";
-        const EntryRequest request = {"127.0.0.1", REFUSED_PORT, head, nullptr, {nullptr, nullptr}};
-        EXPECT_EQ(RESULT_FAILED,
-                  RunAuthenticatedExchange(LinkedConnector(), state, request,
-                                           {capacity ? errorText : nullptr, capacity}));
-        EXPECT_STREQ("xxxxxxx", errorText);
-        ReleaseExchangeState(LinkedConnector(), state);
-    }
 }
 
 TEST_F(ProxyAuthHeader, EndlessChallengesGiveTheSchemeUp)
