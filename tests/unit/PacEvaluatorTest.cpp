@@ -9,16 +9,12 @@
 #include <string>
 
 #include "PacRun.h"
+#include "TestText.h"
 
 namespace {
 
 const char CALL_FAILED[] =
     "FindProxyForURL(http://host1.dept1.lan/index.html, host1.dept1.lan) failed: ";
-
-bool StartsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 TEST(PacAnswer, KeepsTheElementsItCanUse)
 {

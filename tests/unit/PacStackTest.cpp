@@ -12,6 +12,7 @@
 
 #include "Common/StackBounds.h"
 #include "PacRun.h"
+#include "TestText.h"
 
 namespace {
 
@@ -43,11 +44,6 @@ void RunOnStack(size_t stackBytes, const std::function<void()>& work)
 std::string StackName(size_t stackBytes)
 {
     return stackBytes ? std::to_string(stackBytes / KiB) + " KiB thread" : "main thread";
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
 }
 
 struct DeepShape {

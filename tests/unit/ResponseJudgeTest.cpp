@@ -8,8 +8,6 @@
  */
 #include <gtest/gtest.h>
 
-#include <stdarg.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -22,7 +20,7 @@
 #include "Common/ErrorText.h"
 #include "Common/Messages.h"
 #include "ErrorTextRule.h"
-#include "PlainBase64.h"
+#include "TestText.h"
 #include "http/Challenges.h"
 #include "http/FileWriter.h"
 #include "http/ResponseJudge.h"
@@ -91,21 +89,6 @@ int WriteBufferToFile(const char* path, const unsigned char* data, uint32_t leng
 namespace {
 
 /* ---- running one answer through the judge ---- */
-
-std::string Format(const char* format, ...)
-{
-    char text[4096];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
-std::string Base64(const std::string& bytes)
-{
-    return PlainBase64(bytes);
-}
 
 /* The pieces a peer sends: the answer cut at the given offsets. A receive
  * takes at most the rest of the current piece, as from a socket. */
