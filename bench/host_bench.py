@@ -434,8 +434,9 @@ def main():
     open(os.path.join(www, "files", "empty"), "w").close()
     if size.big:
         make_file(os.path.join(www, "files", "huge.bin"), size.huge)
-    script = os.path.join(www, "pac", "corporate.js")
-    with open(os.path.join(source_dir, "tests", "data", "pac", "corporate.js")) as f:
+    script = os.path.join(www, "pac", "corporate_own_address.js")
+    fixture = os.path.join(source_dir, "tests", "pac", "evaluator", "corporate_own_address.js")
+    with open(fixture) as f:
         text = f.read()
     with open(script, "w") as f:
         f.write(text)

@@ -12,7 +12,7 @@ orvisto_own_sources(orvisto_unit_tests)
 target_link_libraries(orvisto_unit_tests PRIVATE orvisto_core GTest::gtest_main Threads::Threads)
 target_include_directories(orvisto_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 target_compile_definitions(orvisto_unit_tests PRIVATE
-  ORVISTO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+  ORVISTO_TEST_PAC="${CMAKE_SOURCE_DIR}/tests/pac")
 gtest_discover_tests(orvisto_unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
 # The platform line: no file of the core, nor any header it includes, names a

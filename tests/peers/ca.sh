@@ -37,6 +37,7 @@ BIG_SIZE=$((256 * 1024 * 1024))
 
 PYTHON=/usr/bin/python3
 FILES=$here/ca
+PAC_SCRIPTS=$here/../pac/road
 CA=$DIR/ca
 
 # fill TEMPLATE OUT: writes TEMPLATE with every @NAME@ replaced by $NAME.
@@ -93,7 +94,7 @@ make_downloads() {
   mkdir -p "$DIR/www/static" "$DIR/www/pac"
   openssl rand -out "$DIR/www/static/crl.bin" $CRL_SIZE
   openssl rand -out "$DIR/www/static/big.bin" $BIG_SIZE
-  cp "$FILES/proxy.pac" "$FILES/auth.pac" "$DIR/www/pac/"
+  cp "$PAC_SCRIPTS/proxy.pac" "$PAC_SCRIPTS/auth.pac" "$DIR/www/pac/"
 }
 
 start_ocsp_and_cmp() {

@@ -235,7 +235,7 @@ def make_scripts():
 
 
 # Scripts that recurse deep on the native stack, shared with the unit tests.
-STACK_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "pac")
+STACK_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pac", "evaluator")
 STACK_SCRIPTS = ["stack_regexp_groups", "stack_regexp_5000", "stack_regexp_loop",
                  "stack_helper_tostring", "stack_nested_functions"]
 

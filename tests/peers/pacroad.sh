@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The peers of the PAC road, on loopback:
-#   23220  nginx: PAC scripts from tests/data/pacroad/ under /pac/, and an
+#   23220  nginx: PAC scripts from tests/pac/road/ under /pac/, and an
 #          origin that answers every other path with "origin <uri>"
 #   23221  Squid without authentication
 #   23222  a proxy that answers 500
@@ -18,7 +18,7 @@ peer_args "$@"
 ORIGIN_PORT=23220
 SQUID_PORT=23221
 REFUSED_PORTS="23227 23228 23229"
-SCRIPTS=$(cd "$here/../data/pacroad" && pwd)
+SCRIPTS=$(cd "$here/../pac/road" && pwd)
 PYTHON=/usr/bin/python3
 
 write_nginx_conf() {

@@ -1,4 +1,4 @@
-/* The PAC corpus of tests/pac/ as the agreement tests read it: the table of
+/* The PAC corpus of tests/pac/agreement/ as the agreement tests read it: the table of
  * URL and host pairs, the scripts (three of them generated), and the
  * prologue every evaluation runs first. */
 #ifndef ORVISTO_TEST_PACCORPUS_H

@@ -101,7 +101,7 @@ template <size_t N> void ExpectPacValues(const PacValueCase (&cases)[N])
 
 inline std::string ReadFixture(const char* name)
 {
-    std::ifstream in(std::string(ORVISTO_TEST_DATA) + "/pac/" + name, std::ios::binary);
+    std::ifstream in(std::string(ORVISTO_TEST_PAC) + "/evaluator/" + name, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_FALSE(text.str().empty()) << name;

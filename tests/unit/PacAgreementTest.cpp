@@ -1,4 +1,4 @@
-// The corpus under tests/pac/ evaluated pair by pair by the library and by
+// The corpus under tests/pac/agreement/ evaluated pair by pair by the library and by
 // an independent evaluator (Debian's python3-pacparser, run under
 // libfaketime), with the same clock, time zone, local address and resolver.
 // Every answer must be the same unless the table marks the pair with the
@@ -31,7 +31,7 @@
 
 namespace {
 
-const std::string CORPUS = std::string(ORVISTO_TEST_DATA) + "/../pac/";
+const std::string CORPUS = std::string(ORVISTO_TEST_PAC) + "/agreement/";
 const char PYTHON[] = "/usr/bin/python3";
 const char FAKETIME_LIBRARY[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 // Three hours east of UTC, so that "GMT" and local time differ.

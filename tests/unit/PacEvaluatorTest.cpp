@@ -172,7 +172,7 @@ TEST(PacEvaluator, PassesUrlAndHostAndTakesAnyByteOfTheScript)
 TEST(PacEvaluator, HelpersCanBeCalledAtTopLevel)
 {
     // A corporate script that asks for its own address before FindProxyForURL.
-    const std::string script = ReadFixture("corporate.js");
+    const std::string script = ReadFixture("corporate_own_address.js");
     struct Case {
         const char* url;
         const char* host;

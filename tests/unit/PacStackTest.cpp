@@ -90,7 +90,7 @@ TEST(PacStack, DeepScriptsFailAsAnErrorOnEveryStack)
 
 TEST(PacStack, OrdinaryScriptAnswersWhereverTheMinimumIsLeft)
 {
-    const std::string script = ReadFixture("corporate.js");
+    const std::string script = ReadFixture("corporate_own_address.js");
     const size_t stacks[] = {256 * KiB, 1024 * KiB, 0};
     for (size_t stack : stacks) {
         PacOutcome out;
@@ -113,7 +113,7 @@ __attribute__((noinline)) PacOutcome RunWithRoom(size_t room, const std::string&
 
 TEST(PacStack, RefusedAtOnceBelowTheMinimum)
 {
-    const std::string script = ReadFixture("corporate.js");
+    const std::string script = ReadFixture("corporate_own_address.js");
     struct Case {
         size_t room;
         int result;

@@ -1,5 +1,5 @@
 // peers: ca
-// The PAC corpus of tests/pac/ in the Windows build: every pair of the
+// The PAC corpus of tests/pac/agreement/ in the Windows build: every pair of the
 // scripts that do not read the clock gives the answer the table holds (the
 // one both evaluators agree on natively, or the library's by-design one),
 // with names through Winsock's getaddrinfo; and a sample of pairs runs
@@ -31,7 +31,7 @@ const char RECORDER[] = "127.0.0.1:23266";
 std::string Corpus()
 {
     const char* source = getenv("ORVISTO_SOURCE_DIR");
-    return std::string("Z:") + (source ? source : "") + "/tests/pac/";
+    return std::string("Z:") + (source ? source : "") + "/tests/pac/agreement/";
 }
 
 class PacCorpus : public testing::Test {

@@ -13,7 +13,7 @@ namespace {
 std::string CorpusScript(const char* name)
 {
     const char* source = getenv("ORVISTO_SOURCE_DIR");
-    return WindowsPath(std::string(source ? source : "") + "/tests/pac/" + name);
+    return WindowsPath(std::string(source ? source : "") + "/tests/pac/agreement/" + name);
 }
 
 struct Case {

@@ -13,7 +13,7 @@ namespace {
 std::string Fixture(const char* name)
 {
     const char* source = getenv("ORVISTO_SOURCE_DIR");
-    return WindowsPath(std::string(source ? source : "") + "/tests/data/pac/" + name);
+    return WindowsPath(std::string(source ? source : "") + "/tests/pac/evaluator/" + name);
 }
 
 TEST(ToolPacStack, DeepScriptsEndInTheEvaluatorsError)
