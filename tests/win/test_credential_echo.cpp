@@ -33,10 +33,10 @@
 #include "SecretSearch.h"
 #include "SspiBridge.h"
 #include "TestText.h"
+#include "ToolRun.h"
 #include "http/ExchangeState.h"
 #include "http/HttpExchange.h"
 #include "proxy/AttemptLoop.h"
-#include "test_tool_run.h"
 
 namespace {
 
