@@ -1,6 +1,7 @@
-# Tests that run under Wine. Every tests/win/test_*.cpp is one test program,
-# linked with the library's objects (for routines below the connector) and
-# run with Orvisto.dll beside it (for the connector as hosts see it).
+# Tests that run under Wine. Every tests/win/<Name>Test.cpp is one test
+# program, the test win.<Name>, linked with the library's objects (for
+# routines below the connector) and run with Orvisto.dll beside it (for the
+# connector as hosts see it).
 # A line "// peers: a b" in a test file makes its test need the loopback
 # peers tests/peers/a.sh and tests/peers/b.sh, started once per run.
 
@@ -56,15 +57,18 @@ target_include_directories(orvisto_win_test_support PUBLIC ${CMAKE_SOURCE_DIR}/t
   ${CMAKE_SOURCE_DIR}/tests/support/win ${CMAKE_SOURCE_DIR}/tests/win/support)
 target_link_libraries(orvisto_win_test_support PUBLIC orvisto_hooks_win orvisto_win GTest::gtest dbghelp)
 
-file(GLOB ORVISTO_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/test_*.cpp)
+file(GLOB ORVISTO_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*Test.cpp)
+# The IPv6 roads' program runs through a script of its own, below.
+list(REMOVE_ITEM ORVISTO_WIN_TESTS ${CMAKE_SOURCE_DIR}/tests/win/Ipv6RoadTest.cpp)
 foreach(src IN LISTS ORVISTO_WIN_TESTS)
   get_filename_component(name ${src} NAME_WE)
+  string(REGEX REPLACE "Test$" "" test ${name})
   add_executable(${name} ${src})
   orvisto_own_sources(${name})
   target_link_libraries(${name} PRIVATE orvisto_win_test_support GTest::gtest_main)
   target_link_options(${name} PRIVATE ${ORVISTO_STATIC_RUNTIME})
   add_dependencies(${name} Orvisto KesvarMessages orvisto)
-  add_test(NAME win.${name}
+  add_test(NAME win.${test}
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/gtest-run.sh $<TARGET_FILE:${name}> --gtest_brief=1
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   set(fixtures wine)
@@ -80,18 +84,18 @@ foreach(src IN LISTS ORVISTO_WIN_TESTS)
   endforeach()
   # The longest program takes under a minute; a limit well above that ends a
   # program left waiting on a wineserver that went away, for its second run.
-  set_tests_properties(win.${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}"
+  set_tests_properties(win.${test} PROPERTIES FIXTURES_REQUIRED "${fixtures}"
     ENVIRONMENT "${ORVISTO_TEST_ENV}" TIMEOUT 150)
 endforeach()
 
 # The IPv6 roads run in a network namespace of their own, with a Wine prefix
 # of their own (ipv6_road.sh says why); skipped where no namespace with IPv6
 # can be made.
-add_executable(ipv6_road ${CMAKE_SOURCE_DIR}/tests/win/ipv6_road.cpp)
-orvisto_own_sources(ipv6_road)
-target_link_libraries(ipv6_road PRIVATE orvisto_win_test_support GTest::gtest_main)
-target_link_options(ipv6_road PRIVATE ${ORVISTO_STATIC_RUNTIME})
-add_dependencies(ipv6_road Orvisto KesvarMessages orvisto)
+add_executable(Ipv6RoadTest ${CMAKE_SOURCE_DIR}/tests/win/Ipv6RoadTest.cpp)
+orvisto_own_sources(Ipv6RoadTest)
+target_link_libraries(Ipv6RoadTest PRIVATE orvisto_win_test_support GTest::gtest_main)
+target_link_options(Ipv6RoadTest PRIVATE ${ORVISTO_STATIC_RUNTIME})
+add_dependencies(Ipv6RoadTest Orvisto KesvarMessages orvisto)
 add_test(NAME win.ipv6_road
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/ipv6_road.sh ${CMAKE_BINARY_DIR}/bin
           ${CMAKE_BINARY_DIR}/wineprefix-ipv6)
@@ -130,10 +134,10 @@ foreach(page IN ITEMS 1252 1251)
     set(locale_env LC_ALL=C.UTF-8)
     set(locale_fixture "")
   endif()
-  add_test(NAME win.event_text_cp${page}
-    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/gtest-run.sh $<TARGET_FILE:test_event_text> --gtest_brief=1
+  add_test(NAME win.EventText.cp${page}
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win/gtest-run.sh $<TARGET_FILE:EventTextTest> --gtest_brief=1
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  set_tests_properties(win.event_text_cp${page} PROPERTIES
+  set_tests_properties(win.EventText.cp${page} PROPERTIES
     FIXTURES_REQUIRED "wine;${locale_fixture}" TIMEOUT 150
     ENVIRONMENT "${ORVISTO_TEST_ENV};${locale_env};ORVISTO_EXPECT_ACP=${page}")
 endforeach()

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The IPv6 roads end to end: ipv6_road.exe under Wine against real peers on
+# The IPv6 roads end to end: Ipv6RoadTest.exe under Wine against real peers on
 # ::1, in a network and mount namespace of the test's own, so that the
 # names it needs come from a hosts file of its own and a black-holed address
 # drops SYNs by a firewall rule of its own, without touching the machine's.
@@ -173,7 +173,7 @@ fi
 
 cd "$bin"
 status=0
-"$here/gtest-run.sh" "$bin/ipv6_road.exe" --gtest_brief=1 || status=$?
+"$here/gtest-run.sh" "$bin/Ipv6RoadTest.exe" --gtest_brief=1 || status=$?
 if [ $status != 0 ]; then
   echo "--- squid access log"; cat "$work/squid/access.log" 2>/dev/null || true
   echo "--- nginx access log"; cat "$work/ngx/access.log" 2>/dev/null || true
