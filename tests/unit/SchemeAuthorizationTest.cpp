@@ -3,13 +3,13 @@
 // offers.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <string.h>
 
 #include <string>
 #include <vector>
 
 #include "Common/ByteBuffer.h"
+#include "ProxyRecords.h"
 #include "ScriptedExchange.h"
 #include "TestText.h"
 #include "http/Challenges.h"
@@ -18,22 +18,10 @@
 
 namespace {
 
-/* A record for a proxy named localhost, with or without credentials. */
+/* A localhost proxy's record, on the scripted connector. */
 ExchangeState* NewState(const char* user, const char* password)
 {
-    ExchangeState* state = nullptr;
-    EXPECT_TRUE(CreateExchangeState(ScriptConnector(), 1, "localhost", user != nullptr,
-                                    user ? user : "", password ? password : "", &state));
-    return state;
-}
-
-/* A challenge list naming the given schemes, without tokens. */
-ChallengeList* Challenges(const std::vector<const char*>& names)
-{
-    ChallengeList* list = static_cast<ChallengeList*>(calloc(1, sizeof(ChallengeList)));
-    for (size_t i = 0; i < names.size() && i < CHALLENGE_SLOTS; i++)
-        list->schemeName[i] = strdup(names[i]);
-    return list;
+    return NewProxyState(ScriptConnector(), user, password);
 }
 
 class SchemeAuthorization : public testing::Test {

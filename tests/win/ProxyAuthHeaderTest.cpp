@@ -17,6 +17,7 @@
 #include "Common/Messages.h"
 #include "DLL/OrvistoBase.h"
 #include "OrvistoHost.h"
+#include "ProxyRecords.h"
 #include "SspiBridge.h"
 #include "TestText.h"
 #include "http/Challenges.h"
@@ -34,22 +35,10 @@ const int REFUSED_PORT = 23209;
 /* The scripted peer of the transport tests: /raw?data= answers those bytes. */
 const int SCRIPTED_PORT = 23200;
 
-/* A record for a proxy named localhost, with or without credentials. */
+/* A localhost proxy's record, on the linked connector. */
 ExchangeState* NewState(const char* user, const char* password)
 {
-    ExchangeState* state = nullptr;
-    EXPECT_TRUE(CreateExchangeState(LinkedConnector(), 1, "localhost", user != nullptr,
-                                    user ? user : "", password ? password : "", &state));
-    return state;
-}
-
-/* A challenge list naming the given schemes, without tokens. */
-ChallengeList* Challenges(const std::vector<const char*>& names)
-{
-    ChallengeList* list = static_cast<ChallengeList*>(calloc(1, sizeof(ChallengeList)));
-    for (size_t i = 0; i < names.size() && i < CHALLENGE_SLOTS; i++)
-        list->schemeName[i] = strdup(names[i]);
-    return list;
+    return NewProxyState(LinkedConnector(), user, password);
 }
 
 class ProxyAuthHeader : public testing::Test {
