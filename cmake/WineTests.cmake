@@ -47,14 +47,14 @@ endforeach()
 
 # The test helpers: the platform-free ones of tests/support/ but the scripted
 # stand-ins, whose place the real Windows files take here, and the Windows
-# ones of tests/support/win/ (and tests/win/support/, the SSPI bridge).
+# ones of tests/support/win/.
 file(GLOB ORVISTO_WIN_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp
-  ${CMAKE_SOURCE_DIR}/tests/support/win/*.cpp ${CMAKE_SOURCE_DIR}/tests/win/support/*.cpp)
+  ${CMAKE_SOURCE_DIR}/tests/support/win/*.cpp)
 list(REMOVE_ITEM ORVISTO_WIN_SUPPORT ${CMAKE_SOURCE_DIR}/tests/support/ScriptedExchange.cpp)
 add_library(orvisto_win_test_support STATIC ${ORVISTO_WIN_SUPPORT})
 orvisto_own_sources(orvisto_win_test_support)
 target_include_directories(orvisto_win_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/support
-  ${CMAKE_SOURCE_DIR}/tests/support/win ${CMAKE_SOURCE_DIR}/tests/win/support)
+  ${CMAKE_SOURCE_DIR}/tests/support/win)
 target_link_libraries(orvisto_win_test_support PUBLIC orvisto_hooks_win orvisto_win GTest::gtest dbghelp)
 
 file(GLOB ORVISTO_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*Test.cpp)
