@@ -3,11 +3,11 @@
 
 # Everything that needs Windows: sockets, SSPI, the Event Log, the connector.
 add_library(orvisto_win STATIC
-  DLL/Connector.cpp DLL/RequestId.cpp DLL/ServiceRequest.cpp DLL/WebRequest.cpp
+  DLL/Connector.cpp DLL/RequestIdWin.cpp DLL/ServiceRequest.cpp DLL/WebRequest.cpp
   DLL/DirectPost.cpp
-  http/ExchangeHandlesWin.cpp http/SecurityStepWin.cpp http/HttpExchange.cpp http/FileWriter.cpp
-  diagnostics/EventSource.cpp diagnostics/RequestReport.cpp diagnostics/RequestTimerWin.cpp
-  tcp/TcpTransport.cpp tcp/FramePayload.cpp Common/SocketRaceWin.cpp)
+  http/ExchangeHandlesWin.cpp http/SecurityStepWin.cpp http/HttpExchangeWin.cpp http/FileWriterWin.cpp
+  diagnostics/EventSourceWin.cpp diagnostics/RequestReportWin.cpp diagnostics/RequestTimerWin.cpp
+  tcp/TcpTransportWin.cpp tcp/FramePayload.cpp Common/SocketRaceWin.cpp)
 orvisto_own_sources(orvisto_win)
 target_compile_definitions(orvisto_win PUBLIC ORVISTO_BUILDING_DLL)
 target_link_libraries(orvisto_win PUBLIC orvisto_core ws2_32 advapi32 secur32)
@@ -23,7 +23,7 @@ set(ORVISTO_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 # A PE time stamp would make every link of the same sources differ.
 set(ORVISTO_NO_TIMESTAMP -Wl,--no-insert-timestamp)
 
-add_library(Orvisto SHARED DLL/Exports.cpp DLL/Orvisto.def)
+add_library(Orvisto SHARED DLL/ExportsWin.cpp DLL/Orvisto.def)
 orvisto_add_version_resource(Orvisto Orvisto.dll)
 orvisto_own_sources(Orvisto)
 target_link_libraries(Orvisto PRIVATE orvisto_win)

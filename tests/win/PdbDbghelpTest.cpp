@@ -105,7 +105,7 @@ TEST_F(PdbSymbols, TheModuleIsDescribedByItsPdb)
 TEST_F(PdbSymbols, AnAddressInsideARoutineGivesItsNameFileAndLine)
 {
     const Routine routines[] = {
-        {"OrvistoGetInterface", true, "DLL/Exports.cpp"},
+        {"OrvistoGetInterface", true, "DLL/ExportsWin.cpp"},
         {"SplitUrl", false, "proxy/SplitUrl.cpp"},
     };
     for (const Routine& routine : routines) {

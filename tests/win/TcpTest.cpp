@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "OrvistoHost.h"
-#include "tcp/TcpTransport.h"
+#include "tcp/TcpTransportWin.h"
 #include "tools/hooks/ImportPatchWin.h"
 
 namespace {

@@ -15,7 +15,7 @@ check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; fail=1; fi; 
 # binary, routine, source file of the routine, where its address comes from
 # (the export table, or the PDB's public symbols).
 routines=(
-  "Orvisto.dll OrvistoGetInterface DLL/Exports.cpp exports"
+  "Orvisto.dll OrvistoGetInterface DLL/ExportsWin.cpp exports"
   "Orvisto.dll SplitUrl proxy/SplitUrl.cpp publics"
   "orvisto.exe EvaluatePacScript Common/JSInterpreter/PacEvaluator.cpp publics"
 )

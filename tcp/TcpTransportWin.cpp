@@ -1,4 +1,4 @@
-#include "tcp/TcpTransport.h"
+#include "tcp/TcpTransportWin.h"
 
 #include <string.h>
 
