@@ -7,7 +7,7 @@
 #include "DLL/ServiceRequest.h"
 #include "DLL/WebRequest.h"
 #include "diagnostics/EventSource.h"
-#include "tcp/TcpTransportWin.h"
+#include "tcp/TcpTransport.h"
 
 OrvistoBase::OrvistoBase() : codePage(0)
 {

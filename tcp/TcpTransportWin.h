@@ -1,19 +1,14 @@
-/* One length-prefixed frame each way over an overlapped TCP socket.
- *
- * The frame is the same in both directions: a 32-bit little-endian payload
- * length (the ByteBuffer's length field as it lies in memory), then the
- * payload. Every send and receive is started overlapped and awaited on the
- * connection's one event, with a time limit per wait.
- *
- * Windows only. */
-#ifndef ORVISTO_TCPTRANSPORT_H
-#define ORVISTO_TCPTRANSPORT_H
+/* The frames of tcp/TcpTransport.h over an overlapped Winsock socket: every
+ * send and receive is started overlapped and awaited on the connection's one
+ * event, with a time limit per wait. */
+#ifndef ORVISTO_TCPTRANSPORTWIN_H
+#define ORVISTO_TCPTRANSPORTWIN_H
 
 #include <winsock2.h>
 
 #include <stdint.h>
 
-#include "Orvisto.h"
+#include "tcp/TcpTransport.h"
 
 /* Each wait for a send or receive completion ends after this; as long as the
  * HTTP waits, so a stalled peer cannot hold the caller's thread for ever. */
@@ -49,10 +44,5 @@ int ReceiveAllWithin(TcpTransport* transport, unsigned char* data, uint32_t leng
  * payload itself could not be read: it is then emptied (no data, length 0). */
 int Exchange(TcpTransport* transport, const ByteBuffer* request, const char* host, uint16_t port,
              ByteBuffer* response);
-
-/* The operation behind IOrvisto::SendTcpRequest: 0 success, 1 failure. The
- * low 16 bits of port's number are the port. */
-int SendTcpRequest(const ByteBuffer* request, const char* host, const char* port,
-                   ByteBuffer* response);
 
 #endif
