@@ -33,7 +33,7 @@ add_library(orvisto_fuzz_core STATIC
   diagnostics/ReportText.cpp Common/ErrorText.cpp Common/TextCut.cpp
   Common/JSInterpreter/PacEvaluator.cpp Common/JSInterpreter/PacFunctions.cpp Common/JSInterpreter/PacArguments.cpp Common/JSInterpreter/DottedAddress.cpp
   Common/JSInterpreter/ShellMatch.cpp Common/JSInterpreter/PacAnswer.cpp
-  Common/JSInterpreter/PacSandbox.cpp Common/JSInterpreter/FloatControl.cpp
+  Common/JSInterpreter/PacSandbox.cpp Common/JSInterpreter/FloatControlPosix.cpp
   Common/JSInterpreter/PacTimeFunctions.cpp Common/JSInterpreter/PacAddressFunctions.cpp
   Common/StackBoundsPosix.cpp
   fuzz/support/FuzzResolver.cpp
