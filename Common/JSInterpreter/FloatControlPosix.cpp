@@ -1,27 +1,18 @@
+/* The float control on the floating-point environment: the whole of it is
+ * saved and put back, so the exception flags a script raised go too. */
 #include "Common/JSInterpreter/FloatControl.h"
 
-#if defined(_WIN32)
+#include <fenv.h>
+#include <string.h>
 
-#include <float.h>
-
-void MaskFloatExceptions(SavedFloatControl* saved)
-{
-    *saved = _controlfp(0, 0);
-    _controlfp(_MCW_EM, _MCW_EM);
-}
-
-void RestoreFloatControl(const SavedFloatControl* saved)
-{
-    /* Only the mask bits were changed; the other fields are left alone, as
-     * some of them (precision) cannot be set on x86-64. */
-    _controlfp(*saved & _MCW_EM, _MCW_EM);
-}
-
-#else
+static_assert(sizeof(fenv_t) <= FLOAT_CONTROL_ROOM, "the environment fits the saved record");
 
 void MaskFloatExceptions(SavedFloatControl* saved)
 {
-    fegetenv(saved);
+    fenv_t environment;
+    fegetenv(&environment);
+    memcpy(saved->settings, &environment, sizeof environment);
+    /* Only glibc has a call that turns traps on; elsewhere they stay off. */
 #if defined(__GLIBC__)
     fedisableexcept(FE_ALL_EXCEPT);
 #endif
@@ -29,7 +20,7 @@ void MaskFloatExceptions(SavedFloatControl* saved)
 
 void RestoreFloatControl(const SavedFloatControl* saved)
 {
-    fesetenv(saved);
+    fenv_t environment;
+    memcpy(&environment, saved->settings, sizeof environment);
+    fesetenv(&environment);
 }
-
-#endif
