@@ -35,7 +35,7 @@ add_library(orvisto_fuzz_core STATIC
   Common/JSInterpreter/ShellMatch.cpp Common/JSInterpreter/PacAnswer.cpp
   Common/JSInterpreter/PacSandbox.cpp Common/JSInterpreter/FloatControlPosix.cpp
   Common/JSInterpreter/PacTimeFunctions.cpp Common/JSInterpreter/PacAddressFunctions.cpp
-  Common/StackBoundsPosix.cpp
+  Common/StackBoundsPosix.cpp Common/BrokenDownTimePosix.cpp
   fuzz/support/FuzzResolver.cpp
   tcp/FramePayload.cpp)
 target_include_directories(orvisto_fuzz_core PUBLIC ${ORVISTO_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/fuzz/support)

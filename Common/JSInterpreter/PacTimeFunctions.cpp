@@ -25,6 +25,7 @@
 #include <time.h>
 
 #include "Common/AsciiText.h"
+#include "Common/BrokenDownTime.h"
 #include "Common/JSInterpreter/PacArguments.h"
 
 namespace {
@@ -56,17 +57,7 @@ Moment ReadClock(bool utc)
     const time_t now = clockNow ? static_cast<time_t>(clockNow()) : time(nullptr);
     struct tm parts;
     memset(&parts, 0, sizeof parts);
-#ifdef _WIN32
-    if (utc)
-        gmtime_s(&parts, &now);
-    else
-        localtime_s(&parts, &now);
-#else
-    if (utc)
-        gmtime_r(&now, &parts);
-    else
-        localtime_r(&now, &parts);
-#endif
+    BreakDownTime(now, utc, &parts);
     const Moment moment = {parts.tm_year + 1900, parts.tm_mon, parts.tm_mday, parts.tm_wday,
                            parts.tm_hour * 3600 + parts.tm_min * 60 + parts.tm_sec};
     return moment;
