@@ -1,6 +1,7 @@
 /*
  * Turning host texts into addresses: every name-service call of the library,
- * on both systems (the BSD calls Winsock shares). The connections try every
+ * on both systems (the BSD calls Winsock shares: NameLookupWin.cpp and
+ * NameLookupPosix.cpp around NameLookupCalls.inc). The connections try every
  * address of a name, IPv6 included; PAC scripts see the list too. On
  * Windows Winsock must have been started; without it every look-up simply
  * fails. Addresses are in network byte order.
