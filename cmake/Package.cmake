@@ -33,9 +33,13 @@ endfunction()
 orvisto_pdb(Orvisto Orvisto.dll)
 orvisto_pdb(orvisto orvisto.exe)
 
+# What goes into the shipped binaries: every archive and the two links.
+set(ORVISTO_SHIPPED_TARGETS duktape orvisto_core orvisto_transport orvisto_road orvisto_operations
+  orvisto_hooks_win Orvisto orvisto)
+
 # Everything in the shipped binaries has its debug information as CodeView,
 # the form a PDB holds.
-foreach(target duktape orvisto_core orvisto_win orvisto_hooks_win Orvisto orvisto)
+foreach(target IN LISTS ORVISTO_SHIPPED_TARGETS)
   target_compile_options(${target} PRIVATE -gcodeview)
 endforeach()
 
@@ -47,7 +51,7 @@ endforeach()
 file(CREATE_LINK ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/orvisto-source SYMBOLIC)
 set(ORVISTO_FOLDER_FREE ${CMAKE_SOURCE_DIR}/cmake/folder-free-command.sh ${CMAKE_SOURCE_DIR}
   ${CMAKE_BINARY_DIR})
-foreach(target duktape orvisto_core orvisto_win orvisto_hooks_win Orvisto orvisto)
+foreach(target IN LISTS ORVISTO_SHIPPED_TARGETS)
   target_compile_options(${target} PRIVATE -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
   set_target_properties(${target} PROPERTIES C_COMPILER_LAUNCHER "${ORVISTO_FOLDER_FREE}"
     CXX_COMPILER_LAUNCHER "${ORVISTO_FOLDER_FREE}" CXX_LINKER_LAUNCHER "${ORVISTO_FOLDER_FREE}")

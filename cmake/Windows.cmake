@@ -1,20 +1,33 @@
 # The DLL, its import libraries, the message-table DLL, the host tool and the
 # tests that run under Wine.
 
-# Everything that needs Windows: sockets, SSPI, the Event Log, the connector.
-add_library(orvisto_win STATIC
+# The transport: the exchange over Winsock and its judge, the SSPI step, the
+# exchange record's handles, the file writer and the connect race's sockets.
+add_library(orvisto_transport STATIC
+  http/HttpExchangeWin.cpp http/ResponseJudge.cpp http/FileWriterWin.cpp
+  http/SecurityStepWin.cpp http/ExchangeHandlesWin.cpp Common/SocketRaceWin.cpp)
+orvisto_own_sources(orvisto_transport)
+target_link_libraries(orvisto_transport PUBLIC orvisto_core ws2_32 secur32)
+
+# The operations above the road: the connector, the service, web and direct
+# requests, the TCP frames, the request identifier, the timing and the Event
+# Log.
+add_library(orvisto_operations STATIC
   DLL/Connector.cpp DLL/RequestIdWin.cpp DLL/ServiceRequest.cpp DLL/WebRequest.cpp
   DLL/DirectPost.cpp
-  http/ExchangeHandlesWin.cpp http/SecurityStepWin.cpp http/HttpExchangeWin.cpp http/FileWriterWin.cpp
   diagnostics/EventSourceWin.cpp diagnostics/RequestReportWin.cpp diagnostics/RequestTimerWin.cpp
-  tcp/TcpTransportWin.cpp tcp/FramePayload.cpp Common/SocketRaceWin.cpp)
-orvisto_own_sources(orvisto_win)
-target_compile_definitions(orvisto_win PUBLIC ORVISTO_BUILDING_DLL)
-target_link_libraries(orvisto_win PUBLIC orvisto_core ws2_32 advapi32 secur32)
-# The core's proxy walk, attempt loop and exchange record call down into the exchange,
-# the SSPI step and the record's Windows half here: the two archives need
-# each other, so the linker is given them both again after the core.
-target_link_libraries(orvisto_core INTERFACE $<LINK_ONLY:orvisto_win>)
+  tcp/TcpTransportWin.cpp tcp/FramePayload.cpp)
+orvisto_own_sources(orvisto_operations)
+target_compile_definitions(orvisto_operations PUBLIC ORVISTO_BUILDING_DLL)
+target_link_libraries(orvisto_operations PUBLIC orvisto_road ws2_32 advapi32)
+
+# The archives in layer order, as their symbols show: lld links them in any
+# order, so the link alone would not tell a lower archive calling up.
+find_program(LLVM_NM llvm-nm REQUIRED)
+add_test(NAME win.archive_layers
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/archive_layers.sh ${LLVM_NM}
+          $<TARGET_FILE:orvisto_core> $<TARGET_FILE:orvisto_transport>
+          $<TARGET_FILE:orvisto_road> $<TARGET_FILE:orvisto_operations>)
 
 include(cmake/Version.cmake)
 
@@ -26,7 +39,7 @@ set(ORVISTO_NO_TIMESTAMP -Wl,--no-insert-timestamp)
 add_library(Orvisto SHARED DLL/ExportsWin.cpp DLL/Orvisto.def)
 orvisto_add_version_resource(Orvisto Orvisto.dll)
 orvisto_own_sources(Orvisto)
-target_link_libraries(Orvisto PRIVATE orvisto_win)
+target_link_libraries(Orvisto PRIVATE orvisto_operations)
 target_link_options(Orvisto PRIVATE ${ORVISTO_STATIC_RUNTIME})
 set_target_properties(Orvisto PROPERTIES PREFIX "" OUTPUT_NAME Orvisto
   IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a"
@@ -77,7 +90,7 @@ foreach(src IN LISTS ORVISTO_WIN_BENCHES)
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src})
   orvisto_own_sources(${name})
-  target_link_libraries(${name} PRIVATE orvisto_win)
+  target_link_libraries(${name} PRIVATE orvisto_operations)
   target_link_options(${name} PRIVATE ${ORVISTO_STATIC_RUNTIME})
 endforeach()
 

@@ -55,7 +55,7 @@ add_library(orvisto_win_test_support STATIC ${ORVISTO_WIN_SUPPORT})
 orvisto_own_sources(orvisto_win_test_support)
 target_include_directories(orvisto_win_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/support
   ${CMAKE_SOURCE_DIR}/tests/support/win)
-target_link_libraries(orvisto_win_test_support PUBLIC orvisto_hooks_win orvisto_win GTest::gtest dbghelp)
+target_link_libraries(orvisto_win_test_support PUBLIC orvisto_hooks_win orvisto_operations GTest::gtest dbghelp)
 
 file(GLOB ORVISTO_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*Test.cpp)
 # The IPv6 roads' program runs through a script of its own, below.

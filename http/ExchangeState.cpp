@@ -10,8 +10,7 @@
 #include "Common/HostField.h"
 #include "Common/TextOrEmpty.h"
 #include "Common/Wipe.h"
-#include "http/ExchangeHandles.h"
-#include "http/SecurityStep.h"
+#include "http/Transport.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "Common/Wipe.h"
 #include "http/Challenges.h"
 #include "http/ExchangeState.h"
-#include "http/HttpExchange.h"
 #include "http/RequestHead.h"
 #include "http/Schemes.h"
+#include "http/Transport.h"
 #include "proxy/SchemeAuthorization.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "http/Challenges.h"
 #include "http/ExchangeState.h"
 #include "http/Schemes.h"
-#include "http/SecurityStep.h"
+#include "http/Transport.h"
 #include "proxy/AuthorizationHeader.h"
 
 namespace {

@@ -13,11 +13,9 @@
 #include "Common/ByteBuffer.h"
 #include "Common/ErrorText.h"
 #include "http/Challenges.h"
-#include "http/ExchangeHandles.h"
 #include "http/ExchangeState.h"
-#include "http/HttpExchange.h"
 #include "http/Schemes.h"
-#include "http/SecurityStep.h"
+#include "http/Transport.h"
 
 /* The half of the record a real build keeps SSPI handles and a socket in. */
 struct ExchangeHandles {

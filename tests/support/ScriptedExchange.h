@@ -1,7 +1,8 @@
-/* Scripted stand-ins for what the attempt loop calls below it: the exchange
- * (a table of answers), the SSPI packages (a table of steps) and the Windows
- * half of the exchange record. Linked into the native tests instead of the
- * Windows files; every call they take is written to one log, in order. */
+/* Scripted stand-ins for the transport (http/Transport.h), what the road
+ * calls below it: the exchange (a table of answers), the SSPI packages (a
+ * table of steps) and the system half of the exchange record. Natively they
+ * are the transport archive that the road links in place of the Windows
+ * one; every call they take is written to one log, in order. */
 #ifndef ORVISTO_SCRIPTEDEXCHANGE_H
 #define ORVISTO_SCRIPTEDEXCHANGE_H
 
