@@ -1,4 +1,5 @@
-/* The calling thread's request identifier. Windows only. */
+/* The calling thread's request identifier, kept in a thread-local slot of
+ * the system (RequestIdWin.cpp). */
 #ifndef ORVISTO_REQUESTID_H
 #define ORVISTO_REQUESTID_H
 

@@ -24,15 +24,11 @@ target_compile_definitions(orvisto_unit_tests PRIVATE
   ORVISTO_TEST_PAC="${CMAKE_SOURCE_DIR}/tests/pac")
 gtest_discover_tests(orvisto_unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
-# The platform line: no file of the core, nor any header it includes, names a
-# Windows header; the system seams are the exceptions.
-add_test(NAME platform_line
-  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/platform_line.sh ${CMAKE_SOURCE_DIR}
-          $<TARGET_PROPERTY:orvisto_core,SOURCES>
-  COMMAND_EXPAND_LISTS)
-list(JOIN ORVISTO_SYSTEM_SEAMS " " ORVISTO_SYSTEM_SEAMS_TEXT)
-set_tests_properties(platform_line PROPERTIES
-  ENVIRONMENT "ORVISTO_SYSTEM_SEAMS=${ORVISTO_SYSTEM_SEAMS_TEXT}")
+# The platform line: a file of the library that names a system's headers
+# is that system's half by name, and no other file asks which system it is
+# on; the second test shows the checker naming each kind of break.
+add_test(NAME platform_line COMMAND bash ${CMAKE_SOURCE_DIR}/tests/platform_line.sh ${CMAKE_SOURCE_DIR})
+add_test(NAME platform_line.checker COMMAND bash ${CMAKE_SOURCE_DIR}/tests/platform_line.sh --self-test)
 
 # The archives in layer order: core, scripted transport, road. The second
 # test shows the checker seeing a lower archive that calls up.

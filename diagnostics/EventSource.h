@@ -1,4 +1,5 @@
-/* The Event Log source of the library and the event writer. Windows only. */
+/* The Event Log source of the library and the event writer; the writing is
+ * EventSourceWin.cpp. */
 #ifndef ORVISTO_EVENTSOURCE_H
 #define ORVISTO_EVENTSOURCE_H
 

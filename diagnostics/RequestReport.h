@@ -1,4 +1,4 @@
-/* Writing a failed or slow request to the Event Log. Windows only. */
+/* Writing a failed or slow request to the Event Log (RequestReportWin.cpp). */
 #ifndef ORVISTO_REQUESTREPORT_H
 #define ORVISTO_REQUESTREPORT_H
 

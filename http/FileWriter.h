@@ -1,7 +1,7 @@
 /*
  * Writing a downloaded body to a file. The declarations are platform-free,
  * so that the response judge that calls them builds everywhere; the writing
- * itself (FileWriter.cpp) is Windows only.
+ * itself is FileWriterWin.cpp.
  *
  * The body goes to a temporary file beside the target, named so that no
  * other thread or process can pick the same name, and replaces the target

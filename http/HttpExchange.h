@@ -1,5 +1,7 @@
-/* One HTTP request over one blocking TCP connection: the socket work.
- * Windows only; what the answer comes to is judged in http/ResponseJudge. */
+/* One HTTP request over one blocking TCP connection: the socket work, part
+ * of the transport (http/Transport.h). Platform-free declarations: Winsock
+ * does the work in http/HttpExchangeWin.cpp, natively the scripted stand-in
+ * answers; what the answer comes to is judged in http/ResponseJudge. */
 #ifndef ORVISTO_HTTPEXCHANGE_H
 #define ORVISTO_HTTPEXCHANGE_H
 
