@@ -148,11 +148,42 @@ void Close(void* context, uint32_t attempt)
     race->sockets[attempt] = INVALID_SOCKET;
 }
 
+/* One address has nothing to race against, so it is connected blocking, as
+ * every connection was before connections raced: that spares the switch to
+ * non-blocking and back, the wait and the error read, four calls into the
+ * system for each request (under Wine, round trips that cost a small request
+ * a third of its time). */
+SOCKET ConnectOnly(const IpAddress& address, uint16_t port, SocketKind kind, RaceOutcome* outcome)
+{
+    outcome->winner = -1;
+    outcome->failedAttempt = 0;
+    SOCKET s = OpenSocket(address.family == IP_FAMILY_V6 ? AF_INET6 : AF_INET, kind);
+    if (s == INVALID_SOCKET) {
+        outcome->failure = ATTEMPT_NO_SOCKET;
+        outcome->error = WSAGetLastError();
+        return INVALID_SOCKET;
+    }
+    sockaddr_storage peer;
+    const int length = FillPeer(address, port, &peer);
+    if (ConnectSocket(s, kind, peer, length) != 0) {
+        outcome->failure = ATTEMPT_FAILED;
+        outcome->error = WSAGetLastError();
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    outcome->winner = 0;
+    outcome->failure = ATTEMPT_FAILED;
+    outcome->error = 0;
+    return s;
+}
+
 } // namespace
 
 SOCKET ConnectToAny(const IpAddress* addresses, uint32_t count, uint16_t port, SocketKind kind,
                     RaceOutcome* outcome)
 {
+    if (count == 1)
+        return ConnectOnly(addresses[0], port, kind, outcome);
     SocketRace race;
     race.addresses = addresses;
     race.port = port;

@@ -17,7 +17,8 @@ enum SocketKind { SOCKET_KIND_PLAIN, SOCKET_KIND_OVERLAPPED };
 
 /* Connects to whichever of addresses[0..count) answers first at port (in
  * network terms, the low 16 bits the caller chose), trying them in the
- * order given. Returns the connected socket, in blocking mode as a socket
+ * order given; a lone address is connected blocking, with nothing to race.
+ * Returns the connected socket, in blocking mode as a socket
  * is made, or INVALID_SOCKET with *outcome telling the failure. */
 SOCKET ConnectToAny(const IpAddress* addresses, uint32_t count, uint16_t port, SocketKind kind,
                     RaceOutcome* outcome);
