@@ -9,7 +9,10 @@
  * too). The same pieces through a diverting assembly and a body stream (to
  * memory, or to a sink as a file takes it) must give what the whole-answer
  * assembly gives: the status, the body, and for a cut answer the count held
- * and its first bytes.
+ * and its first bytes. The bytes behind the head (all of them when there is
+ * none) go to the chunk decoder alone, whole, in the same pieces and a byte
+ * at a time, the rest of each span handed again in front of the next bytes:
+ * the three must give the same status, kept bytes and rest.
  */
 #include <stdint.h>
 #include <stdlib.h>
@@ -20,6 +23,7 @@
 #include "Common/ByteBuffer.h"
 #include "FuzzCheck.h"
 #include "http/BodyStream.h"
+#include "http/ChunkDecoder.h"
 #include "http/ResponseAssembly.h"
 #include "http/ResponseScan.h"
 
@@ -241,6 +245,84 @@ bool OneStartsTheOther(const std::string& a, const std::string& b)
 {
     return a.size() < b.size() ? b.compare(0, a.size(), a) == 0 : a.compare(0, b.size(), b) == 0;
 }
+
+/* What the chunk decoder gave for a whole body. */
+struct Decoded {
+    int status;
+    std::string kept;
+    std::string rest; /* what the caller still holds at the end */
+    int64_t decoded;
+    bool completeAtClose;
+};
+
+/* The chunk decoder alone, fed in pieces (whole when pieces is null, a byte
+ * at a time when byByte) by a caller that keeps the rest in front. */
+Decoded FeedDecoder(const std::string& body, Pieces* pieces, bool byByte, int64_t decodedMax,
+                    int32_t keepTrailer)
+{
+    ChunkDecoder decoder;
+    StartChunkDecoder(&decoder, decodedMax, keepTrailer);
+    Decoded out = {CHUNKS_MORE, std::string(), std::string(), 0, false};
+    std::string pending;
+    for (size_t fed = 0; fed < body.size() && out.status == CHUNKS_MORE;) {
+        size_t count = byByte ? 1 : pieces ? pieces->Next() : body.size();
+        if (count > body.size() - fed)
+            count = body.size() - fed;
+        pending.append(body, fed, count);
+        fed += count;
+        size_t used = 0;
+        do {
+            DecodedSpan span = {0, 0};
+            out.status =
+                DecodeChunkSpan(&decoder, pending.data() + used, pending.size() - used, &span);
+            FUZZ_CHECK(span.kept <= span.used && used + span.used <= pending.size());
+            out.kept.append(pending, used, span.kept);
+            used += span.used;
+            FUZZ_CHECK(out.status != CHUNKS_AGAIN || used < pending.size());
+        } while (out.status == CHUNKS_AGAIN);
+        pending.erase(0, used);
+        FUZZ_CHECK(out.status != CHUNKS_MORE || pending.size() < size_t(CHUNK_LINE_MAX));
+    }
+    out.rest = pending;
+    out.decoded = decoder.decoded;
+    out.completeAtClose = ChunksCompleteAtClose(&decoder);
+    FUZZ_CHECK(out.decoded <= decodedMax && size_t(out.decoded) <= out.kept.size());
+    FUZZ_CHECK(keepTrailer || size_t(out.decoded) == out.kept.size());
+    return out;
+}
+
+void CheckSameDecoding(const Decoded& a, const Decoded& b)
+{
+    FUZZ_CHECK(a.status == b.status);
+    FUZZ_CHECK(a.decoded == b.decoded);
+    if (a.status == CHUNKS_TOO_LONG) {
+        /* How much of a refused trailer was kept depends on the cut. */
+        FUZZ_CHECK(OneStartsTheOther(a.kept, b.kept));
+        return;
+    }
+    FUZZ_CHECK(a.kept == b.kept);
+    if (a.status == CHUNKS_MORE)
+        FUZZ_CHECK(a.rest == b.rest && a.completeAtClose == b.completeAtClose);
+}
+
+/* The bytes behind the head through the chunk decoder, three ways; its
+ * limit is tight when the switch says so, so that it is reached. */
+void CheckDecoder(const char* response, size_t length, Pieces* pieces, uint8_t switches)
+{
+    const std::string whole(response, length);
+    const size_t head = whole.find("\r\n\r\n");
+    const std::string body = head == std::string::npos ? whole : whole.substr(head + 4);
+    const int64_t decodedMax = switches & 0x20 ? int64_t(body.size() / 2) : int64_t(1) << 40;
+    const int32_t keepTrailer = switches & 0x40 ? 1 : 0;
+    const Decoded once = FeedDecoder(body, nullptr, false, decodedMax, keepTrailer);
+    CheckSameDecoding(once, FeedDecoder(body, pieces, false, decodedMax, keepTrailer));
+    CheckSameDecoding(once, FeedDecoder(body, nullptr, true, decodedMax, keepTrailer));
+    /* Keeping the trailer or not changes nothing before it. */
+    const Decoded other = FeedDecoder(body, nullptr, false, decodedMax, !keepTrailer);
+    FUZZ_CHECK(other.status == once.status && other.decoded == once.decoded);
+    FUZZ_CHECK(other.kept.compare(0, size_t(other.decoded), once.kept, 0, size_t(once.decoded)) ==
+               0);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
@@ -261,6 +343,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     /* The diverted road in the same pieces as cut. */
     Pieces again = start;
     CheckDiverted(cut, FeedDiverted(response, length, &again, !toFile), toFile);
+    again = start;
+    CheckDecoder(response, length, &again, input[4]);
     FUZZ_CHECK(cut.status == whole.status);
     FUZZ_CHECK(OneStartsTheOther(whole.held, cut.held));
     FUZZ_CHECK(cut.hasBody == whole.hasBody);

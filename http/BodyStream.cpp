@@ -1,16 +1,12 @@
 /*
  * A 2xx body decoded as it arrives.
  *
- * The chunk decoder reads the grammar the assembly reads,
- *
- *   chunked-body = *chunk last-chunk trailer CRLF
- *   chunk        = chunk-size-line chunk-data CRLF
- *
- * but from pieces: chunk data goes on straight from the piece it came in,
- * and only a chunk-size line split across pieces is gathered in a line
- * buffer of CHUNK_LINE_MAX bytes (a longer line is invalid anyway). The size
- * line is judged by ParseChunkSize over the bytes from the line's start up to
- * its first LF, the same bytes the assembly judges it by.
+ * A chunked body goes through the chunk decoder (ChunkDecoder.h) piece by
+ * piece, decoded where it came in and handed on from there, never moved. What the
+ * decoder leaves undecoded at a piece's end (a part of a size line, or a CR)
+ * waits in a buffer of CHUNK_LINE_MAX bytes and is decoded again with the
+ * next bytes behind it, so the decoder sees the bytes the assembly would
+ * hand it.
  */
 #include "http/BodyStream.h"
 
@@ -19,15 +15,6 @@
 
 #include "Common/ByteBuffer.h"
 #include "Common/Wipe.h"
-
-/* Where the chunk decoder stands. */
-enum {
-    STREAM_CHUNK_LINE = 0, /* at or inside a chunk-size line */
-    STREAM_CHUNK_DATA,     /* inside chunk data */
-    STREAM_CHUNK_DATA_END, /* at the CR LF behind chunk data */
-    STREAM_CHUNK_TRAILER,  /* after the zero-size chunk, up to an empty line */
-    STREAM_CHUNK_DONE
-};
 
 void SetUpDivertedBody(const ResponseAssembly* assembly, int32_t toMemory, BodySetup* setup)
 {
@@ -61,6 +48,9 @@ int StartBodyStream(BodyStream* stream, const BodySetup* setup)
 {
     memset(stream, 0, sizeof *stream);
     stream->setup = *setup;
+    /* Trailer lines are dropped: a body has no place for them. */
+    if (setup->framing == FRAMING_CHUNKED)
+        StartChunkDecoder(&stream->chunks, setup->decodedMax, 0);
     return 1;
 }
 
@@ -169,148 +159,69 @@ int Emit(BodyStream* stream, const char* data, size_t count)
     return 1;
 }
 
-/* Gathers the size line up to its first LF (or the line limit) and reads it
- * once a line end may be there. Returns the bytes used, or -1 with the
- * status set. */
-int64_t TakeChunkLine(BodyStream* stream, const char* data, size_t count)
+/* Decodes a span where it lies and hands on each run the decoder keeps;
+ * *used is where the rest it left unread begins. */
+AssemblyStatus DecodeAndEmit(BodyStream* stream, const char* data, size_t count, size_t* used)
 {
-    size_t room = static_cast<size_t>(CHUNK_LINE_MAX - stream->lineHeld);
-    size_t take = count < room ? count : room;
-    const void* lf = memchr(data, '\n', take);
-    if (lf)
-        take = static_cast<size_t>(static_cast<const char*>(lf) - data) + 1;
-    memcpy(stream->line + stream->lineHeld, data, take);
-    stream->lineHeld += static_cast<int32_t>(take);
-    if (!lf && stream->lineHeld < CHUNK_LINE_MAX)
-        return static_cast<int64_t>(take); /* no line end can be there yet */
-
-    int32_t lineLength = 0;
-    uint32_t size = 0;
-    const ChunkSizeResult found =
-        ParseChunkSize(stream->line, stream->lineHeld, &lineLength, &size);
-    if (found == CHUNK_SIZE_INCOMPLETE)
-        return static_cast<int64_t>(take); /* a bare LF: the line goes on */
-    if (found == CHUNK_SIZE_INVALID) {
-        stream->status = ASSEMBLY_BAD_CHUNK_SIZE;
-        return -1;
+    *used = 0;
+    ChunkStatus status = CHUNKS_AGAIN;
+    while (status == CHUNKS_AGAIN) {
+        DecodedSpan span = {0, 0};
+        status = DecodeChunkSpan(&stream->chunks, data + *used, count - *used, &span);
+        /* The kept bytes came before whatever the status is about. */
+        if (!Emit(stream, data + *used, span.kept))
+            return ASSEMBLY_NO_MEMORY;
+        *used += span.used;
     }
-    stream->lineHeld = 0;
-    if (size == 0) {
-        stream->chunkState = STREAM_CHUNK_TRAILER;
-        stream->trailerLine = 0;
-        stream->sawCr = 0;
-        return static_cast<int64_t>(take);
-    }
-    /* A chunk the body could never hold is refused now rather than after
-     * gigabytes. */
-    if (static_cast<int64_t>(size) > stream->setup.decodedMax - stream->decoded) {
-        stream->status = ASSEMBLY_BAD_CHUNK_SIZE;
-        return -1;
-    }
-    stream->chunkLeft = size;
-    stream->chunkState = STREAM_CHUNK_DATA;
-    return static_cast<int64_t>(take);
+    return AssemblyStatusOfChunks(status);
 }
 
-/* The CR LF behind chunk data; anything else there means the size line gave
- * the wrong size. */
-int64_t TakeDataEnd(BodyStream* stream, const char* data, size_t count)
+/* Decodes the rest left in stream->rest with as many of the bytes behind it
+ * as the buffer takes, until the rest is decided; *at is how many of data
+ * that took. */
+AssemblyStatus DecodeRest(BodyStream* stream, const char* data, size_t count, size_t* at)
 {
-    size_t used = 0;
-    if (!stream->sawCr) {
-        if (data[0] != '\r') {
-            stream->status = ASSEMBLY_BAD_CHUNK_SIZE;
-            return -1;
+    while (stream->restHeld > 0) {
+        const size_t held = static_cast<size_t>(stream->restHeld);
+        size_t joined = sizeof stream->rest - held;
+        if (joined > count - *at)
+            joined = count - *at;
+        memcpy(stream->rest + held, data + *at, joined);
+        size_t used = 0;
+        const AssemblyStatus status = DecodeAndEmit(stream, stream->rest, held + joined, &used);
+        if (status != ASSEMBLY_MORE)
+            return status;
+        const size_t left = held + joined - used;
+        if (left <= joined) {
+            /* The new rest lies in data too, just before the bytes not
+             * joined: it is decoded there. */
+            *at += joined - left;
+            stream->restHeld = 0;
+            break;
         }
-        stream->sawCr = 1;
-        used = 1;
-        if (count == 1)
-            return 1;
+        memmove(stream->rest, stream->rest + used, left);
+        stream->restHeld = static_cast<int32_t>(left);
+        *at += joined;
+        if (*at == count)
+            break;
     }
-    if (data[used] != '\n') {
-        stream->status = ASSEMBLY_BAD_CHUNK_SIZE;
-        return -1;
-    }
-    stream->sawCr = 0;
-    stream->chunkState = STREAM_CHUNK_LINE;
-    return static_cast<int64_t>(used + 1);
-}
-
-/* Trailer lines, dropped, up to the empty line that ends the body: a line
- * ends at its first CR LF, wherever the pieces split it. */
-int64_t TakeTrailer(BodyStream* stream, const char* data, size_t count)
-{
-    size_t at = 0;
-    while (at < count) {
-        const void* found = memchr(data + at, '\n', count - at);
-        if (!found) {
-            stream->trailerLine += static_cast<int64_t>(count - at);
-            stream->trailerTotal += static_cast<int64_t>(count - at);
-            if (stream->trailerTotal > stream->setup.decodedMax - stream->decoded) {
-                /* Trailer lines take room in a kept answer too. */
-                stream->status = ASSEMBLY_NO_MEMORY;
-                return -1;
-            }
-            stream->sawCr = data[count - 1] == '\r';
-            return static_cast<int64_t>(count);
-        }
-        const size_t lf = static_cast<size_t>(static_cast<const char*>(found) - data);
-        stream->trailerTotal += static_cast<int64_t>(lf + 1 - at);
-        const bool crBefore = lf > at ? data[lf - 1] == '\r' : stream->sawCr != 0;
-        const int64_t lineLength = stream->trailerLine + static_cast<int64_t>(lf - at) + 1;
-        at = lf + 1;
-        stream->sawCr = 0;
-        if (!crBefore) {
-            stream->trailerLine = lineLength;
-            continue;
-        }
-        if (lineLength == 2) {
-            stream->chunkState = STREAM_CHUNK_DONE;
-            stream->status = ASSEMBLY_COMPLETE;
-            return static_cast<int64_t>(count); /* nothing after the final empty line */
-        }
-        stream->trailerLine = 0;
-    }
-    return static_cast<int64_t>(count);
+    return ASSEMBLY_MORE;
 }
 
 AssemblyStatus FeedChunked(BodyStream* stream, const char* data, size_t count)
 {
     size_t at = 0;
-    while (at < count && stream->status == ASSEMBLY_MORE) {
-        int64_t used = 0;
-        switch (stream->chunkState) {
-        case STREAM_CHUNK_LINE:
-            used = TakeChunkLine(stream, data + at, count - at);
-            break;
-        case STREAM_CHUNK_DATA: {
-            size_t take = count - at;
-            if (take > stream->chunkLeft)
-                take = stream->chunkLeft;
-            if (!Emit(stream, data + at, take)) {
-                stream->status = ASSEMBLY_NO_MEMORY;
-                return stream->status;
-            }
-            stream->chunkLeft -= static_cast<uint32_t>(take);
-            if (stream->chunkLeft == 0)
-                stream->chunkState = STREAM_CHUNK_DATA_END;
-            used = static_cast<int64_t>(take);
-            break;
-        }
-        case STREAM_CHUNK_DATA_END:
-            used = TakeDataEnd(stream, data + at, count - at);
-            break;
-        case STREAM_CHUNK_TRAILER:
-            used = TakeTrailer(stream, data + at, count - at);
-            break;
-        default:
-            return ASSEMBLY_COMPLETE;
-        }
-        if (used < 0)
-            return stream->status;
-        at += static_cast<size_t>(used);
+    AssemblyStatus status = DecodeRest(stream, data, count, &at);
+    if (status != ASSEMBLY_MORE || stream->restHeld > 0)
+        return status;
+    size_t used = 0;
+    status = DecodeAndEmit(stream, data + at, count - at, &used);
+    const size_t left = count - at - used;
+    if (status == ASSEMBLY_MORE && left > 0) {
+        memcpy(stream->rest, data + at + used, left);
+        stream->restHeld = static_cast<int32_t>(left);
     }
-    return stream->status;
+    return status;
 }
 } // namespace
 
@@ -326,8 +237,10 @@ AssemblyStatus FeedBodyStream(BodyStream* stream, const char* data, size_t count
         return stream->status;
     }
     stream->raw += static_cast<int64_t>(count);
-    if (setup.framing == FRAMING_CHUNKED)
-        return FeedChunked(stream, data, count);
+    if (setup.framing == FRAMING_CHUNKED) {
+        stream->status = FeedChunked(stream, data, count);
+        return stream->status;
+    }
     if (!Emit(stream, data, count)) {
         stream->status = ASSEMBLY_NO_MEMORY;
         return stream->status;
@@ -343,9 +256,8 @@ AssemblyStatus CloseBodyStream(BodyStream* stream)
         return stream->status;
     switch (stream->setup.framing) {
     case FRAMING_CHUNKED:
-        /* The zero-size chunk ends the data; a cut trailer loses no data. */
         stream->status =
-            stream->chunkState == STREAM_CHUNK_TRAILER ? ASSEMBLY_COMPLETE : ASSEMBLY_TRUNCATED;
+            ChunksCompleteAtClose(&stream->chunks) ? ASSEMBLY_COMPLETE : ASSEMBLY_TRUNCATED;
         break;
     case FRAMING_LENGTH:
         stream->status = ASSEMBLY_TRUNCATED;
@@ -416,7 +328,7 @@ void EndBodyStream(BodyStream* stream, bool wipe)
         stream->prefix = nullptr;
     }
     if (wipe) {
-        WipeBytes(stream->line, sizeof stream->line);
+        WipeBytes(stream->rest, sizeof stream->rest);
         /* A body that was not handed over may quote the request. */
         if (stream->block.data)
             WipeBytes(stream->block.data,

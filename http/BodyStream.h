@@ -22,6 +22,7 @@
 
 #include "Common/BlockMemory.h"
 #include "Orvisto.h"
+#include "http/ChunkDecoder.h"
 #include "http/ResponseAssembly.h"
 #include "http/ResponseScan.h"
 
@@ -56,14 +57,10 @@ struct BodyStream {
     AssemblyStatus status; /* MORE until the body ended */
     int64_t raw;           /* body bytes taken, chunk framing included */
     int64_t decoded;       /* body bytes handed on */
-    /* The chunk decoder: */
-    int32_t chunkState;
-    uint32_t chunkLeft;   /* data bytes of the current chunk still to come */
-    int32_t lineHeld;     /* bytes of the chunk-size line so far, in line */
-    int32_t sawCr;        /* the CR behind chunk data, or ending a trailer piece */
-    int64_t trailerLine;  /* bytes of the current trailer line so far */
-    int64_t trailerTotal; /* bytes of all trailer lines so far */
-    char line[CHUNK_LINE_MAX];
+    /* A chunked body's decoder, and the rest it left undecoded: */
+    ChunkDecoder chunks;
+    int32_t restHeld;          /* bytes of rest */
+    char rest[CHUNK_LINE_MAX]; /* the rest, then the next bytes behind it */
     /* The body's first bytes, and the block of a larger body in memory: */
     char* prefix; /* null until the first byte */
     int32_t prefixHeld;

@@ -2,24 +2,17 @@
  * One HTTP response in one heap block.
  *
  * The block holds, in order: the head (status line, fields, blank line), the
- * body, and free space. For a chunked body the decoder runs after every
- * receive and keeps its place between receives, so each byte is looked at
- * and moved a bounded number of times however the peer splits its sends:
+ * body, and free space. A chunked body is decoded in the block after every
+ * receive by the chunk decoder (ChunkDecoder.h), which keeps its place
+ * between receives, so each byte is looked at and moved a bounded number of
+ * times however the peer splits its sends. Between receives the block reads
  *
- *   chunked-body = *chunk last-chunk trailer CRLF
- *   chunk        = chunk-size-line chunk-data CRLF
- *   last-chunk   = 1*"0" chunk-size-line-rest      (a chunk of size 0)
- *   trailer      = *( field-line CRLF )
+ *   [ head | decoded data (and kept trailer) | undecoded rest | free ]
+ *                                            ^chunkWrite      ^held
  *
- * While decoding, the block reads
- *
- *   [ head | decoded data | (consumed framing) | undecoded bytes | free ]
- *                         ^chunkWrite          ^chunkRead        ^held
- *
- * Chunk data is moved down to chunkWrite as soon as it arrives. At the end
- * of every receive the undecoded rest (never more than a part of one line,
- * as all complete data has been moved) is moved down behind the decoded
- * data, so the consumed framing never takes room in the block.
+ * The rest is what the decoder could not decide yet (a part of one size
+ * line, or a CR), so the consumed framing never takes room in the block; an
+ * answer cut there lets the rest go too, as the framing it is.
  */
 #include "http/ResponseAssembly.h"
 
@@ -29,18 +22,8 @@
 #include "Common/Wipe.h"
 #include "http/ResponseScan.h"
 
-/* Where the chunk decoder stands. */
-enum {
-    CHUNK_LINE = 0, /* at a chunk-size line */
-    CHUNK_DATA,     /* inside chunk data: chunkLeft bytes to go */
-    CHUNK_DATA_END, /* at the CR LF behind chunk data */
-    CHUNK_TRAILER,  /* after the zero-size chunk: trailer lines up to an empty one */
-    CHUNK_DONE
-};
-
 namespace {
 
-const char CRLF[] = "\r\n";
 const char BLANK_LINE[] = "\r\n\r\n";
 } // namespace
 
@@ -186,9 +169,11 @@ AssemblyStatus ChooseFraming(ResponseAssembly* assembly)
         assembly->decoder.framing = FRAMING_CLOSE;
     } else if (IsChunked(head, length)) {
         assembly->decoder.framing = FRAMING_CHUNKED;
-        assembly->decoder.chunkRead = length;
         assembly->decoder.chunkWrite = length;
-        assembly->decoder.chunkState = CHUNK_LINE;
+        /* The trailer is kept behind the data; data and trailer fill the
+         * block behind the head at most. */
+        StartChunkDecoder(&assembly->decoder.chunks,
+                          static_cast<int64_t>(RESPONSE_MAX_CAPACITY) - length, 1);
         if (DivertsBody(assembly))
             return ASSEMBLY_BODY_AHEAD;
     } else if (DivertsBody(assembly)) {
@@ -211,134 +196,34 @@ AssemblyStatus ChooseFraming(ResponseAssembly* assembly)
     return ASSEMBLY_MORE;
 }
 
-/* Moves count bytes from the read position down to the write position. */
-void MoveDecoded(ResponseAssembly* assembly, int32_t count)
+/* Moves count bytes of the block from one offset down to another. */
+void MoveDown(ResponseAssembly* assembly, int32_t to, int32_t from, int32_t count)
 {
-    if (assembly->decoder.chunkRead != assembly->decoder.chunkWrite)
-        memmove(assembly->data + assembly->decoder.chunkWrite,
-                assembly->data + assembly->decoder.chunkRead, static_cast<size_t>(count));
-    assembly->decoder.chunkRead += count;
-    assembly->decoder.chunkWrite += count;
+    if (from != to && count > 0)
+        memmove(assembly->data + to, assembly->data + from, static_cast<size_t>(count));
 }
 
-AssemblyStatus DecodeChunkLine(ResponseAssembly* assembly)
+/* Decodes the undecoded end of the block (the rest the last receive left,
+ * then this receive's bytes) in place: each run the decoder keeps is moved
+ * down behind the decoded data, and what it leaves unread behind that. */
+AssemblyStatus DecodeHeldChunks(ResponseAssembly* assembly)
 {
-    int32_t lineLength = 0;
-    uint32_t size = 0;
-    const ChunkSizeResult found =
-        ParseChunkSize(assembly->data + assembly->decoder.chunkRead,
-                       assembly->held - assembly->decoder.chunkRead, &lineLength, &size);
-    if (found == CHUNK_SIZE_INCOMPLETE)
-        return ASSEMBLY_MORE;
-    if (found == CHUNK_SIZE_INVALID)
-        return ASSEMBLY_BAD_CHUNK_SIZE;
-    assembly->decoder.chunkRead += lineLength;
-    if (size == 0) {
-        assembly->decoder.bodyLength = assembly->decoder.chunkWrite - assembly->headLength;
-        assembly->decoder.chunkState = CHUNK_TRAILER;
-        assembly->decoder.lineScanned = 0;
-        return ASSEMBLY_MORE;
+    AssemblyDecoder* decoder = &assembly->decoder;
+    int32_t read = decoder->chunkWrite;
+    ChunkStatus status = CHUNKS_AGAIN;
+    while (status == CHUNKS_AGAIN) {
+        DecodedSpan span = {0, 0};
+        status = DecodeChunkSpan(&decoder->chunks, assembly->data + read,
+                                 static_cast<size_t>(assembly->held - read), &span);
+        MoveDown(assembly, decoder->chunkWrite, read, static_cast<int32_t>(span.kept));
+        decoder->chunkWrite += static_cast<int32_t>(span.kept);
+        read += static_cast<int32_t>(span.used);
     }
-    /* A chunk that the largest block could never hold behind what is
-     * decoded already is refused now rather than after gigabytes. */
-    if (size > static_cast<uint32_t>(RESPONSE_MAX_CAPACITY - assembly->decoder.chunkWrite))
-        return ASSEMBLY_BAD_CHUNK_SIZE;
-    assembly->decoder.chunkLeft = static_cast<int32_t>(size);
-    assembly->decoder.chunkState = CHUNK_DATA;
-    return ASSEMBLY_MORE;
-}
-
-void DecodeChunkData(ResponseAssembly* assembly)
-{
-    const int32_t available = assembly->held - assembly->decoder.chunkRead;
-    const int32_t count =
-        available < assembly->decoder.chunkLeft ? available : assembly->decoder.chunkLeft;
-    MoveDecoded(assembly, count);
-    assembly->decoder.chunkLeft -= count;
-    if (assembly->decoder.chunkLeft == 0)
-        assembly->decoder.chunkState = CHUNK_DATA_END;
-}
-
-/* The CR LF behind chunk data. Anything else there means the size line gave
- * the wrong size, so it is refused as such. */
-AssemblyStatus DecodeChunkDataEnd(ResponseAssembly* assembly)
-{
-    const char* at = assembly->data + assembly->decoder.chunkRead;
-    const int32_t available = assembly->held - assembly->decoder.chunkRead;
-    if (available >= 1 && at[0] != '\r')
-        return ASSEMBLY_BAD_CHUNK_SIZE;
-    if (available < 2)
-        return ASSEMBLY_MORE;
-    if (at[1] != '\n')
-        return ASSEMBLY_BAD_CHUNK_SIZE;
-    assembly->decoder.chunkRead += 2;
-    assembly->decoder.chunkState = CHUNK_LINE;
-    return ASSEMBLY_MORE;
-}
-
-/* One trailer line: an empty one ends the body; a field line is kept behind
- * the decoded data. The search for the line end goes on where it stopped. */
-AssemblyStatus DecodeTrailerLine(ResponseAssembly* assembly)
-{
-    const int32_t available = assembly->held - assembly->decoder.chunkRead;
-    int32_t from = assembly->decoder.lineScanned;
-    int32_t at =
-        FindBytes(assembly->data + assembly->decoder.chunkRead + from, available - from, CRLF);
-    if (at < 0) {
-        assembly->decoder.lineScanned = available > 1 ? available - 1 : 0;
-        return ASSEMBLY_MORE;
-    }
-    const int32_t lineLength = from + at + 2;
-    assembly->decoder.lineScanned = 0;
-    if (lineLength == 2) {
-        assembly->decoder.chunkRead += 2;
-        assembly->decoder.chunkState = CHUNK_DONE;
-        return ASSEMBLY_COMPLETE;
-    }
-    MoveDecoded(assembly, lineLength);
-    return ASSEMBLY_MORE;
-}
-
-/* Decodes what has arrived; stops when a step needs more bytes. */
-AssemblyStatus DecodeChunks(ResponseAssembly* assembly)
-{
-    for (;;) {
-        const int32_t before = assembly->decoder.chunkRead;
-        const int32_t state = assembly->decoder.chunkState;
-        AssemblyStatus status = ASSEMBLY_MORE;
-        switch (state) {
-        case CHUNK_LINE:
-            status = DecodeChunkLine(assembly);
-            break;
-        case CHUNK_DATA:
-            DecodeChunkData(assembly);
-            break;
-        case CHUNK_DATA_END:
-            status = DecodeChunkDataEnd(assembly);
-            break;
-        case CHUNK_TRAILER:
-            status = DecodeTrailerLine(assembly);
-            break;
-        default:
-            return ASSEMBLY_COMPLETE;
-        }
-        if (status != ASSEMBLY_MORE)
-            return status;
-        if (assembly->decoder.chunkRead == before && assembly->decoder.chunkState == state)
-            return ASSEMBLY_MORE; /* this step needs more bytes */
-    }
-}
-
-/* Moves the undecoded rest down behind the decoded data; the rest is at most
- * a part of one line, so this costs little per receive. */
-void CloseDecodingGap(ResponseAssembly* assembly)
-{
-    const int32_t rest = assembly->held - assembly->decoder.chunkRead;
-    if (assembly->decoder.chunkRead != assembly->decoder.chunkWrite && rest > 0)
-        memmove(assembly->data + assembly->decoder.chunkWrite,
-                assembly->data + assembly->decoder.chunkRead, static_cast<size_t>(rest));
-    assembly->held = assembly->decoder.chunkWrite + rest;
-    assembly->decoder.chunkRead = assembly->decoder.chunkWrite;
+    /* Nothing is held after the final empty line. */
+    const int32_t rest = status == CHUNKS_DONE ? 0 : assembly->held - read;
+    MoveDown(assembly, decoder->chunkWrite, read, rest);
+    assembly->held = decoder->chunkWrite + rest;
+    return AssemblyStatusOfChunks(status);
 }
 
 /* The completeness test over what has arrived so far. */
@@ -357,13 +242,8 @@ AssemblyStatus Advance(ResponseAssembly* assembly)
                        static_cast<int64_t>(assembly->headLength) + assembly->decoder.bodyLength
                    ? ASSEMBLY_COMPLETE
                    : ASSEMBLY_MORE;
-    case FRAMING_CHUNKED: {
-        const AssemblyStatus status = DecodeChunks(assembly);
-        CloseDecodingGap(assembly);
-        if (status == ASSEMBLY_COMPLETE)
-            assembly->held = assembly->decoder.chunkWrite; /* nothing after the final empty line */
-        return status;
-    }
+    case FRAMING_CHUNKED:
+        return DecodeHeldChunks(assembly);
     default:
         return ASSEMBLY_MORE;
     }
@@ -376,14 +256,27 @@ AssemblyStatus StatusAtClose(const ResponseAssembly* assembly)
     case FRAMING_LENGTH:
         return ASSEMBLY_TRUNCATED;
     case FRAMING_CHUNKED:
-        /* The zero-size chunk ends the data; a cut trailer loses no data. */
-        return assembly->decoder.chunkState == CHUNK_TRAILER ? ASSEMBLY_COMPLETE
-                                                             : ASSEMBLY_TRUNCATED;
+        return ChunksCompleteAtClose(&assembly->decoder.chunks) ? ASSEMBLY_COMPLETE
+                                                                : ASSEMBLY_TRUNCATED;
     default:
         return ASSEMBLY_COMPLETE;
     }
 }
 } // namespace
+
+AssemblyStatus AssemblyStatusOfChunks(ChunkStatus status)
+{
+    switch (status) {
+    case CHUNKS_DONE:
+        return ASSEMBLY_COMPLETE;
+    case CHUNKS_BAD_SIZE:
+        return ASSEMBLY_BAD_CHUNK_SIZE;
+    case CHUNKS_TOO_LONG:
+        return ASSEMBLY_NO_MEMORY;
+    default:
+        return ASSEMBLY_MORE;
+    }
+}
 
 AssemblyStatus AddReceivedBytes(ResponseAssembly* assembly, int32_t count)
 {
@@ -427,9 +320,7 @@ int LocateResponseBody(const ResponseAssembly* assembly, int32_t* offset, int32_
         return 0;
     int32_t body = assembly->held - assembly->headLength;
     if (assembly->decoder.framing == FRAMING_CHUNKED)
-        body = assembly->decoder.chunkState >= CHUNK_TRAILER
-                   ? assembly->decoder.bodyLength
-                   : assembly->decoder.chunkWrite - assembly->headLength;
+        body = static_cast<int32_t>(assembly->decoder.chunks.decoded);
     if (offset)
         *offset = assembly->headLength;
     if (length)

@@ -18,6 +18,7 @@
 #include <stdint.h>
 
 #include "Orvisto.h"
+#include "http/ChunkDecoder.h"
 
 /* First size of the receive buffer. A fuzzing build shrinks it (and the
  * growth floor with it) so that small inputs reach the block's growth. */
@@ -74,14 +75,11 @@ enum { RESPONSE_MAX_CAPACITY = 0x7FFFFFFF };
 struct AssemblyDecoder {
     AssemblyStatus status; /* ASSEMBLY_MORE until a final status was returned */
     int32_t framing;       /* ResponseFraming */
-    int32_t bodyLength;    /* Content-Length, or the decoded length of a chunked body */
+    int32_t bodyLength;    /* Content-Length (capped at the largest count) */
     int64_t announced;     /* Content-Length as read, for a diverted body */
     int32_t headScan;      /* where the search for the blank line goes on */
-    int32_t chunkRead;     /* offset of the next undecoded byte */
     int32_t chunkWrite;    /* end of the decoded body (and kept trailer) so far */
-    int32_t chunkLeft;     /* data bytes of the current chunk still to move */
-    int32_t chunkState;    /* where the chunk decoder stands */
-    int32_t lineScanned;   /* bytes of the current trailer line searched for its end */
+    ChunkDecoder chunks;   /* a chunked body's decoder */
 };
 
 /* The caller sets divertBody and wipeOnMove after StartResponseAssembly and
@@ -130,6 +128,11 @@ int ReserveResponseSpace(ResponseAssembly* assembly, char** space, int32_t* room
  * below 0 or beyond the reserved room is refused as ASSEMBLY_TRUNCATED.
  */
 AssemblyStatus AddReceivedBytes(ResponseAssembly* assembly, int32_t count);
+
+/* The status an answer has when its chunk decoder (ChunkDecoder.h) gave
+ * status: trailer lines too long for any block are ASSEMBLY_NO_MEMORY, and a
+ * decoder that goes on is ASSEMBLY_MORE. */
+AssemblyStatus AssemblyStatusOfChunks(ChunkStatus status);
 
 /*
  * With divertBody set, the head of an answer with a status from
