@@ -2,10 +2,10 @@
  * A 2xx body decoded as it arrives.
  *
  * A chunked body goes through the chunk decoder (ChunkDecoder.h) piece by
- * piece, decoded where it came in and handed on from there, never moved. What the
- * decoder leaves undecoded at a piece's end (a part of a size line, or a CR)
- * waits in a buffer of CHUNK_LINE_MAX bytes and is decoded again with the
- * next bytes behind it, so the decoder sees the bytes the assembly would
+ * piece, decoded where it came in and handed on from there, never moved.
+ * What the decoder leaves unread at a piece's end (a part of a size line, or
+ * a CR) waits in a buffer of CHUNK_LINE_MAX bytes and is decoded again with
+ * the next bytes behind it, so the decoder sees the bytes the assembly would
  * hand it.
  */
 #include "http/BodyStream.h"

@@ -52,6 +52,17 @@ void AppendAnswerIfWhole(int whole, const ResponseAssembly& assembly, const Answ
         AppendAnswer(judging.error, assembly.data, assembly.held, judging.secrets);
 }
 
+/* The message of an answer cut before its framing was met: count bytes were
+ * held, of which the first length are quoted (none when held is null). */
+int RefuseCutAnswer(int64_t count, const char* held, int32_t length, const AnswerJudging& judging)
+{
+    const int shown = count > INT32_MAX ? INT32_MAX : static_cast<int>(count);
+    const int whole = SetErrorTextF(judging.error, MSG_INCOMPLETE, shown);
+    if (whole && held)
+        AppendAnswer(judging.error, held, length, judging.secrets);
+    return RESULT_FAILED;
+}
+
 /* The message of a file that could not be written. */
 int RefuseFileWrite(int noMemory, const ErrorText& error)
 {
@@ -116,11 +127,8 @@ int RefuseStreamBody(AssemblyStatus status, const BodyStream* stream,
     int64_t count = 0;
     ByteBuffer start = {0, nullptr};
     const int built = BodyStreamHeld(stream, assembly.data, assembly.headLength, &count, &start);
-    const int shown = count > INT32_MAX ? INT32_MAX : static_cast<int>(count);
-    const int whole = SetErrorTextF(judging.error, MSG_INCOMPLETE, shown);
-    if (whole && built)
-        AppendAnswer(judging.error, reinterpret_cast<const char*>(start.data),
-                     static_cast<int32_t>(start.length), judging.secrets);
+    RefuseCutAnswer(count, built ? reinterpret_cast<const char*>(start.data) : nullptr,
+                    static_cast<int32_t>(start.length), judging);
     if (start.data) {
         WipeBytes(start.data, start.length);
         FreeByteBuffer(&start);
@@ -157,9 +165,7 @@ int RefuseFraming(AssemblyStatus status, const ResponseAssembly& assembly,
 {
     switch (status) {
     case ASSEMBLY_TRUNCATED:
-        AppendAnswerIfWhole(SetErrorTextF(judging.error, MSG_INCOMPLETE, assembly.held), assembly,
-                            judging);
-        break;
+        return RefuseCutAnswer(assembly.held, assembly.data, assembly.held, judging);
     case ASSEMBLY_BAD_CHUNK_SIZE:
         SetErrorText(judging.error, MSG_BAD_CHUNK_SIZE);
         break;
