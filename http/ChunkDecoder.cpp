@@ -127,7 +127,8 @@ ChunkStatus TakeDataEnd(ChunkDecoder* decoder, Span* span)
     return CHUNKS_MORE;
 }
 
-/* Length of data up to and with its first CR LF, or 0 when it has none. */
+/* Length of data up to and with its first CR LF, or 0 when it has none. A
+ * LF at data[0] ends nothing: a CR before it would have been left unread. */
 size_t LineEnd(const char* data, size_t count)
 {
     for (size_t from = 1; from < count;) {
