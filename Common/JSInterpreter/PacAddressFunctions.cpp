@@ -189,12 +189,13 @@ duk_ret_t MyIpAddressEx(duk_context* ctx)
     return 1;
 }
 
-/* isResolvableEx(host): host has an address of either family. */
+/* isResolvableEx(host): host has an address of either family. Only the
+ * count is asked for: no room for the addresses, one look-up. */
 duk_ret_t IsResolvableEx(duk_context* ctx)
 {
-    IpAddress first[ADDRESSES_ON_STACK];
-    const IpAddress* addresses = nullptr;
-    duk_push_boolean(ctx, AddressesOf(ctx, ReadNameArgument(ctx, -1), first, &addresses) > 0);
+    const char* name = ReadNameArgument(ctx, -1);
+    IpAddress address;
+    duk_push_boolean(ctx, name && (ReadIpAddress(name, &address) || LookUpNameAll(name, nullptr, 0) > 0));
     return 1;
 }
 
@@ -314,9 +315,9 @@ int ReadSortItems(duk_context* ctx, const char* list, size_t length, SortItem* i
             return 0;
         memcpy(text, list + start, end - start);
         text[end - start] = 0;
-        if (end > start && !ReadIpAddress(text, &item->address))
-            return 0;
         if (end > start) {
+            if (!ReadIpAddress(text, &item->address))
+                return 0;
             item->start = start;
             item->length = end - start;
             (*count)++;
@@ -378,8 +379,12 @@ duk_ret_t SortIpAddressList(duk_context* ctx)
         return 1;
     }
     const char* whole = ReadWholeText(ctx, 0);
+    if (!whole) {
+        duk_push_false(ctx);
+        return 1;
+    }
     char* list = nullptr;
-    const size_t length = whole ? PushWithoutBlanks(ctx, whole, strlen(whole), &list) : 0;
+    const size_t length = PushWithoutBlanks(ctx, whole, strlen(whole), &list);
     size_t room = 1;
     for (size_t i = 0; i < length; i++)
         room += list[i] == ';';
@@ -388,7 +393,7 @@ duk_ret_t SortIpAddressList(duk_context* ctx)
     SortItem* items = static_cast<SortItem*>(duk_push_fixed_buffer(ctx, room * sizeof(SortItem)));
     SortItem* spare = static_cast<SortItem*>(duk_push_fixed_buffer(ctx, room * sizeof(SortItem)));
     size_t count = 0;
-    const int read = whole ? ReadSortItems(ctx, list, length, items, &count) : 0;
+    const int read = ReadSortItems(ctx, list, length, items, &count);
     SortItem* sorted = read > 0 ? SortItems(ctx, items, spare, count) : nullptr;
     if (read < 0 || (read > 0 && !sorted))
         return duk_range_error(ctx, "%s", PAC_TIMEOUT_TEXT);

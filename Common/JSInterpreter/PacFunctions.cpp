@@ -203,8 +203,9 @@ duk_ret_t IsPlainHostName(duk_context* ctx)
     duk_size_t length = 0;
     const char* host = duk_to_lstring(ctx, -1, &length);
     IpAddress address;
+    const bool whole = strlen(host) == length; /* a zero byte inside makes no address */
     duk_push_boolean(ctx, CountByte(host, length, '.') == 0 &&
-                              !ReadIpAddress(ReadWholeText(ctx, -1), &address));
+                              !(whole && ReadIpAddress(host, &address)));
     return 1;
 }
 
