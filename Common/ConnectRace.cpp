@@ -84,9 +84,14 @@ void WaitForAnswer(Race* race)
 {
     const RaceConnector& connector = race->connector;
     uint32_t waitMs = RACE_WAIT_MS;
-    if (race->next < race->count)
-        waitMs = RACE_ATTEMPT_DELAY_MS -
-                 static_cast<uint32_t>(connector.now(connector.context) - race->lastStart);
+    if (race->next < race->count) {
+        /* The clock was read again since the start was judged not due: the
+         * delay may have run out in between, and then the wait is none. */
+        const uint64_t elapsed = connector.now(connector.context) - race->lastStart;
+        waitMs = elapsed >= RACE_ATTEMPT_DELAY_MS
+                     ? 0
+                     : RACE_ATTEMPT_DELAY_MS - static_cast<uint32_t>(elapsed);
+    }
     AttemptEnd ended = {0, ATTEMPT_FAILED, 0};
     const RaceWait wait =
         connector.wait(connector.context, race->pending, race->pendingCount, waitMs, &ended);
@@ -125,7 +130,7 @@ void OrderForConnecting(IpAddress* addresses, uint32_t count)
     /* IPv4 leads whenever there is one; the families then take turns. */
     uint32_t taken4 = 0, taken6 = 0;
     for (uint32_t i = 0; i < count; i++) {
-        const bool wantV4 = (i % 2 == 0) == (v4Count > 0);
+        const bool wantV4 = i % 2 == 0;
         if ((wantV4 && taken4 < v4Count) || taken6 == v6Count)
             addresses[i] = v4[taken4++];
         else
