@@ -24,6 +24,7 @@
 #include "Common/BasicCredentials.h"
 #include "Common/ByteBuffer.h"
 #include "Common/SecretForms.h"
+#include "Common/TextOrEmpty.h"
 #include "Common/Wipe.h"
 
 namespace {
@@ -199,8 +200,8 @@ void CollectSecrets(const MaskSecrets* secrets, SecretSet* set)
     memset(set->starts, 0, sizeof set->starts);
     if (!secrets)
         return;
-    const char* user = secrets->user ? secrets->user : "";
-    const char* password = secrets->password ? secrets->password : "";
+    const char* user = TextOrEmpty(secrets->user);
+    const char* password = TextOrEmpty(secrets->password);
 
     /* The Basic credentials exactly as the header carries them. */
     char text[BASIC_CREDENTIALS_SIZE];

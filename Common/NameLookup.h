@@ -15,10 +15,6 @@
  * it as 0.0.0.0), the TCP transport asks the name service as for any name. */
 enum EmptyHost { EMPTY_HOST_REFUSED, EMPTY_HOST_LOOKED_UP };
 
-/* A dotted address text (inet_addr's forms, "255.255.255.255" included), or
- * else the first IPv4 address the name service has for host. 1 found, 0 not. */
-int ResolveHostIPv4(const char* host, EmptyHost empty, uint32_t* address);
-
 /* The name service alone: the first IPv4 address of name, dotted texts
  * included as the service reads them. 1 found, 0 not. */
 int LookUpNameIPv4(const char* name, uint32_t* address);
