@@ -17,8 +17,11 @@ check() {
   local work i j bad=0
   work=$(mktemp -d)
   for ((i = 1; i <= $#; i++)); do
+    # An archive nm cannot read would define and need nothing, and pass.
+    "$nm" -g --defined-only -j "${!i}" >/dev/null 2>&1 || { echo "cannot read ${!i}"; bad=1; }
     defined "${!i}" >"$work/defined.$i"
     needed "${!i}" >"$work/needed.$i"
+    [[ -s $work/defined.$i ]] || { echo "no symbols read from ${!i}"; bad=1; }
   done
   for ((i = 1; i <= $#; i++)); do
     # What this archive and those below it define.

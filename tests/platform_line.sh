@@ -96,6 +96,7 @@ check() {
     [[ -d $top/$d ]] && find "$top/$d" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \)
   done | sort)
   echo "$count files checked"
+  ((count > 0)) || { echo "no library files under $top"; return 1; }
   return $bad
 }
 

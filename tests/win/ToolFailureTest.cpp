@@ -36,7 +36,8 @@ struct FailureCase {
     const char* name;
     std::vector<std::string> args;
     DWORD exitCode;
-    std::string line;     // the first line in whole, or its start when it ends with '*'
+    std::string line;     // the first line in whole, its start when it ends with '*',
+                          // or a part of it when it starts with '*' too
     std::string cause;    // %{cause}
     std::string status;   // %{http_code}
     std::string road;     // what the closing line ends with
@@ -64,11 +65,17 @@ TEST_P(FailureLine, NamesWhatFailedAndWhere)
     ASSERT_NE(std::string::npos, first) << run.err;
     const std::string line = run.err.substr(first, run.err.find('\n', first) - first);
     const bool byStart = !c.line.empty() && c.line.back() == '*';
-    const std::string wanted = "orvisto: " + c.line.substr(0, c.line.size() - (byStart ? 1 : 0));
-    if (byStart)
-        EXPECT_EQ(0u, line.find(wanted)) << line;
-    else
-        EXPECT_EQ(wanted, line);
+    const bool inside = byStart && c.line.size() > 1 && c.line.front() == '*';
+    if (inside) {
+        EXPECT_TRUE(Contains(line, c.line.substr(1, c.line.size() - 2))) << line;
+    } else {
+        const std::string wanted =
+            "orvisto: " + c.line.substr(0, c.line.size() - (byStart ? 1 : 0));
+        if (byStart)
+            EXPECT_EQ(0u, line.find(wanted)) << line;
+        else
+            EXPECT_EQ(wanted, line);
+    }
 
     // Then the library's own text, and the closing line with the road.
     const std::string rest = run.err.substr(first + line.size() + 1);
@@ -195,8 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"BodyCut",
          {std::string("http://") + HOSTILE + "/case/reset-mid-body"},
          1,
-         // A reset may come as a closed connection or as an error of its own.
-         "*",
+         // A reset may come as a closed connection or as an error of its own:
+         // either way the line names the server and how much of the body came.
+         "*the server 127.0.0.1 port 23350 *",
          "cut-answer",
          "200",
          Closing("200", ", direct")},

@@ -73,7 +73,7 @@ done
 for binary in Orvisto.dll orvisto.exe; do
   image=$build/bin/$binary pdb=$build/bin/$binary.pdb
   record=$(llvm-readobj --coff-debug-directory "$image")
-  check "$binary carries no debug sections" '! llvm-objdump -h "$image" | grep -q " \.debug_"'
+  check "$binary carries no debug sections" 'h=$(llvm-objdump -h "$image") && ! grep -q " \.debug_" <<<"$h"'
   check "$binary names its PDB without a folder" \
     'grep -q -x "  *PDBFileName: $binary\.pdb" <<<"$record"'
   # The binary's record spells the GUID's bytes in order; the PDB groups them
