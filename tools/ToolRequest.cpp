@@ -128,7 +128,8 @@ void StartCall(Request* request, const std::string& what, const ToolProxy* proxy
 {
     const bool auth = proxy && proxy->settings.proxyAuth != 0;
     if (auth) {
-        request->trace.proxyUser = proxy->user;
+        /* The mask looks for what was sent: the user in the ANSI code page. */
+        request->trace.proxyUser = proxy->libraryUser;
         request->trace.proxyPassword = proxy->password;
     }
     BeginTrace(request->trace);

@@ -143,7 +143,16 @@ bool ReadWriteOut(const std::string& given, std::string* format, std::string* er
     *format = given;
     if (!given.empty() && given[0] == '@' && !ReadBody(given.substr(1), format, error))
         return false;
-    for (size_t at = format->find("%{"); at != std::string::npos; at = format->find("%{", at + 1)) {
+    for (size_t at = 0; at < format->size(); at++) {
+        if ((*format)[at] != '%')
+            continue;
+        /* "%%" is a percent sign, as ExpandWriteOut reads it: no variable. */
+        if (at + 1 < format->size() && (*format)[at + 1] == '%') {
+            at++;
+            continue;
+        }
+        if (format->compare(at, 2, "%{") != 0)
+            continue;
         size_t end = at;
         const std::string name = VariableAt(*format, at, &end);
         if (end == at) {
